@@ -1,0 +1,152 @@
+// The per-document editing state: the text chain with the main thread's
+// read point, cursor, view, block, position slots, undo journal and the
+// bookkeeping of work that runs on the document.
+//
+// Locking: the text and every field here are read and changed only under
+// `lock`. The commands of the main thread hold it while they run; workers
+// and the painter take it, and read through a TextReader of their own so
+// that the main thread's point is never moved from another thread.
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/TextChunk.h"
+#include "core/Types.h"
+
+namespace tev {
+
+class BufferHost;
+
+struct PositionSlot {
+    std::int32_t inUse = 0;
+    Column column = 0;
+    LineNo line = 0;
+    Pos position = 0;
+    LineNo topLine = 0;
+    Column leftColumn = 0;
+};
+
+// One occurrence of a multi-line highlight pair in the text.
+struct HighlightRange {
+    Pos start = 0;
+    Pos end = 0;
+    std::uint8_t attribute = 0;
+    std::int32_t pair = 0;
+};
+
+// An error list entry from the project manager; `line` comes first.
+struct ErrorMark {
+    LineNo line = 0;
+    std::string text;
+};
+
+// What the edit window tells the engine about its size and state.
+struct EditView {
+    std::int32_t rows = 23;
+    std::int32_t columns = 80;
+    std::int32_t screenOff = 0;  // counted switch: > 0 stops painting
+};
+
+// The hexadecimal view state; meaningful while hexMode is 1.
+struct HexView {
+    Pos top = 0;                // first byte shown, a multiple of 16
+    std::int32_t rows = 23;     // rows of 16 bytes that fit the window
+    std::int16_t caretPart = 0; // 1 in the digits, 0 in the characters
+    std::int16_t nibble = 0;    // 0 high digit, 1 low digit
+    std::int32_t rowsValid = 1;
+};
+
+struct JournalState {
+    std::vector<unsigned char> ring;  // size() is capacity + 10
+    std::int32_t head = 0;            // next write; while undone records exist, the oldest of them
+    std::int32_t capacity = 0;        // bytes allocated, grows up to size + 1000
+    std::int32_t tail = 0;            // oldest record
+    std::int32_t last = 0;            // newest record
+    std::int32_t size = 0;            // the undo size the ring is laid out for
+    bool anyRecord = false;           // false until a record is written after a reset
+    std::int16_t groupDepth = 0;
+};
+
+struct EditBuffer {
+    EditBuffer();
+    ~EditBuffer();
+    EditBuffer(const EditBuffer&) = delete;
+    EditBuffer& operator=(const EditBuffer&) = delete;
+
+    std::int32_t slot = 0;
+    std::int32_t savedPositionCount = 0;
+    std::int32_t savedPositionBrowse = 0;
+    std::int32_t searchRunning = 0;
+    std::int32_t modified = 0;
+    std::int32_t blockTransformRunning = 0;
+    std::int32_t printing = 0;
+    std::int32_t lineCount = 1;  // 1 + the number of line feeds
+    Pos topPos = 0;
+    LineNo topLine = 1;
+    Column leftColumn = 0;
+    Column anchorColumn = 0;
+    LineNo anchorLine = 0;
+    std::int32_t dragX = 0;
+    std::int32_t dragY = 0;
+    Pos anchorPos = 0;
+    Column blockBeginColumn = -1;
+    LineNo blockBeginLine = -1;
+    Pos blockBeginPos = -1;
+    Column blockEndColumn = -1;
+    LineNo blockEndLine = -1;
+    Pos blockEndPos = -1;
+    std::array<PositionSlot, kSlotCount> slots{};
+    std::vector<HighlightRange> ranges;
+    std::int32_t rangesLive = 1;
+    std::vector<ErrorMark> errorMarks;
+    std::int32_t errorShown = 0;
+    ChunkChain chunks;
+    JournalState journal;
+    std::vector<unsigned char> scratch;  // copy of the bytes of the last journalled deletion
+    std::int32_t scratchCapacity = 0;
+    ReadPoint point;                     // the main thread's read position
+    Pos cursorPos = 0;
+    Pos cursorLineStart = 0;
+    LineNo cursorLine = 1;
+    Column cursorColumn = 1;
+    std::int32_t hexMode = 0;
+    std::int32_t blockHidden = 0;
+    std::int32_t macroPlaybackDepth = 0;
+    std::int32_t bindingMacrosRunning = 0;
+    std::int32_t repeatsRunning = 0;
+    std::int32_t repeatCount = 1;
+    std::int32_t blockTabNesting = 0;  // nesting of the block tab conversion save slots
+
+    // Number of bytes of text; the chain keeps it.
+    Pos length() const { return chunks.length(); }
+
+    EditView view;
+    HexView hex;
+
+    // The window, when the document has one; null for windowless buffers.
+    BufferHost* host = nullptr;
+    // Set by a reset: the document's file is to be read (cleared by loading).
+    bool fileToBeRead = false;
+    // Set while an edit has left cursorLineStart to be found again from the
+    // final bytes (the store does that before it returns).
+    bool lineStartStale = false;
+
+    mutable std::recursive_mutex lock;
+};
+
+// Empties the buffer. `creating` 0: the buffer is reused for another file,
+// so its autosave file goes first (user documents only).
+void ResetBuffer(EditBuffer& b, int creating);
+// Frees the text, the journal and the scratch copy.
+void ReleaseBuffer(EditBuffer& b);
+void MarkModified(EditBuffer& b);
+void ClearModified(EditBuffer& b);
+
+// Slot of the scratch document and of the viewer.
+constexpr std::int32_t kViewerSlot = 25;
+constexpr std::int32_t kScratchSlot = 26;
+
+}  // namespace tev

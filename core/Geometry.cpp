@@ -1,0 +1,327 @@
+#include "core/Geometry.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/Settings.h"
+#include "core/TextStore.h"
+#include "platform/BufferHost.h"
+
+namespace tev {
+
+namespace {
+
+bool atLineEnd(EditBuffer& b, Pos pos)
+{
+    if (pos >= b.length()) return true;
+    const unsigned char c = CharAt(b, pos);
+    if (c == kLineFeed) return true;
+    return c == kCarriageReturn && CharAt(b, pos + 1) == kLineFeed;
+}
+
+// Never between the CR and the LF of a line end.
+void stepOffLineFeedOfCrLf(EditBuffer& b)
+{
+    if (b.cursorPos > 0 && CharAt(b, b.cursorPos) == kLineFeed && CharAt(b, b.cursorPos - 1) == kCarriageReturn)
+        --b.cursorPos;
+}
+
+// Start of line `target` counted from a known line start.
+Pos lineStartFrom(EditBuffer& b, Pos anchorPos, LineNo anchorLine, LineNo target)
+{
+    if (target == anchorLine) return anchorPos;
+    if (target > anchorLine) {
+        const Pos lf = b.chunks.nthLineFeedForward(b.point, anchorPos, target - anchorLine);
+        return lf < 0 ? b.length() : lf + 1;
+    }
+    const Pos lf = b.chunks.nthLineFeedBackward(b.point, anchorPos, static_cast<std::int64_t>(anchorLine - target) + 1);
+    return lf < 0 ? 0 : lf + 1;
+}
+
+}  // namespace
+
+Column NextTabColumn(Column c)
+{
+    const int t = EffectiveTabSize();
+    const Column m = (c + t - 1) / t * t;
+    return m + 1;
+}
+
+Pos LineStartOf(EditBuffer& b, Pos pos)
+{
+    pos = std::clamp<Pos>(pos, 0, b.length());
+    const Pos lf = b.chunks.findLineFeedBackward(b.point, 0, pos);
+    return lf < 0 ? 0 : lf + 1;
+}
+
+Pos LineEndOf(EditBuffer& b, Pos pos)
+{
+    const Pos lf = b.chunks.findLineFeed(b.point, pos, b.length());
+    return lf < 0 ? b.length() : lf;
+}
+
+Column ColumnOfPosition(EditBuffer& b, Pos lineStart, Pos pos)
+{
+    Column col = 1;
+    for (Pos p = lineStart; p < pos && col <= kMaxColumn; ++p)
+        col = CharAt(b, p) == kTab ? NextTabColumn(col) : col + 1;
+    return col;
+}
+
+Pos PositionOfLine(EditBuffer& b, LineNo line)
+{
+    line = std::clamp<LineNo>(line, 1, b.lineCount);
+    struct Anchor {
+        Pos pos;
+        LineNo line;
+    };
+    Anchor best{0, 1};
+    for (const Anchor a : {Anchor{b.cursorLineStart, b.cursorLine}, Anchor{b.topPos, b.topLine}})
+        if (std::abs(a.line - line) < std::abs(best.line - line)) best = a;
+    if (b.lineCount - line < std::abs(best.line - line)) best = Anchor{LineStartOf(b, b.length()), b.lineCount};
+    return lineStartFrom(b, best.pos, best.line, line);
+}
+
+LineNo LineOfPosition(EditBuffer& b, Pos pos)
+{
+    pos = std::clamp<Pos>(pos, 0, b.length());
+    if (pos < std::abs(pos - b.cursorPos)) return 1 + b.chunks.countLineFeeds(b.point, 0, pos);
+    if (pos >= b.cursorPos) return b.cursorLine + b.chunks.countLineFeeds(b.point, b.cursorPos, pos);
+    return b.cursorLine - b.chunks.countLineFeeds(b.point, pos, b.cursorPos);
+}
+
+void LineStartOfCursor(EditBuffer& b)
+{
+    b.cursorLineStart = LineStartOf(b, b.cursorPos);
+}
+
+void ColumnOfCursor(EditBuffer& b, int fix)
+{
+    const Column col = ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+    if (col > kMaxColumn) {
+        b.cursorColumn = kMaxColumn;
+        if (fix == 1) CursorToColumn(b, 2);
+    } else {
+        b.cursorColumn = col;
+    }
+}
+
+void CursorToColumn(EditBuffer& b, int mode)
+{
+    b.cursorPos = b.cursorLineStart;
+    if (b.cursorColumn > kMaxColumn) b.cursorColumn = kMaxColumn;
+    if (b.cursorColumn > 1) {
+        const Pos len = b.length();
+        Column col = 1;
+        Column startCol = 1;
+        for (;;) {
+            if (b.cursorPos >= len) break;
+            const unsigned char c = CharAt(b, b.cursorPos);
+            if (c == kLineFeed) break;
+            startCol = col;
+            col = c == kTab ? NextTabColumn(col) : col + 1;
+            ++b.cursorPos;
+            if (col >= b.cursorColumn) break;
+        }
+        const bool atEnd = b.cursorPos >= len || CharAt(b, b.cursorPos) == kLineFeed;
+        if (!atEnd && col != b.cursorColumn) {
+            if (mode == 1) {
+                b.cursorColumn = col;
+            } else {
+                --b.cursorPos;
+                b.cursorColumn = startCol;
+            }
+        }
+    }
+    stepOffLineFeedOfCrLf(b);
+}
+
+int NextLine(EditBuffer& b)
+{
+    if (b.cursorLine >= b.lineCount) return 0;
+    const Pos lf = b.chunks.findLineFeed(b.point, b.cursorPos, b.length());
+    b.cursorPos = lf < 0 ? b.length() : lf + 1;
+    b.cursorLineStart = b.cursorPos;
+    ++b.cursorLine;
+    return 1;
+}
+
+int PrevLine(EditBuffer& b)
+{
+    if (b.cursorLine <= 1) return 0;
+    b.cursorLineStart = LineStartOf(b, std::max<Pos>(b.cursorLineStart - 1, 0));
+    b.cursorPos = b.cursorLineStart;
+    --b.cursorLine;
+    return 1;
+}
+
+int ColumnRight(EditBuffer& b)
+{
+    if (b.cursorColumn >= kMaxColumn) return 0;
+    ++b.cursorColumn;
+    return 1;
+}
+
+int ColumnLeft(EditBuffer& b)
+{
+    if (b.cursorColumn <= 1) return 0;
+    --b.cursorColumn;
+    return 1;
+}
+
+int ColumnHome(EditBuffer& b)
+{
+    if (b.cursorColumn == 1) return 0;
+    b.cursorColumn = 1;
+    return 1;
+}
+
+int LineEnd(EditBuffer& b)
+{
+    int moved = 0;
+    if (b.cursorPos < b.length()) {
+        b.cursorPos = LineEndOf(b, b.cursorPos);
+        stepOffLineFeedOfCrLf(b);
+        moved = 1;
+    }
+    ColumnOfCursor(b, 1);
+    return moved;
+}
+
+int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn)
+{
+    pos = std::clamp<Pos>(pos, 0, b.length());
+    if (pos > b.cursorPos) b.cursorLine += b.chunks.countLineFeeds(b.point, b.cursorPos, pos);
+    else if (pos < b.cursorPos) b.cursorLine -= b.chunks.countLineFeeds(b.point, pos, b.cursorPos);
+    b.cursorPos = pos;
+    stepOffLineFeedOfCrLf(b);
+    LineStartOfCursor(b);
+    if (setColumn) ColumnOfCursor(b, 1);
+    if (ensureVisible) EnsureCursorVisible(b, false, false);
+    return 1;
+}
+
+int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible)
+{
+    const LineNo target = std::clamp<LineNo>(line, 1, b.lineCount);
+    if (target != b.cursorLine) {
+        b.cursorLineStart = PositionOfLine(b, target);
+        b.cursorPos = b.cursorLineStart;
+        b.cursorLine = target;
+    }
+    if (ensureVisible) EnsureCursorVisible(b, false, false);
+    CursorToColumn(b, 1);
+    return 1;
+}
+
+int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint)
+{
+    const LineNo before = b.topLine;
+    const auto target =
+        static_cast<LineNo>(std::clamp<std::int64_t>(static_cast<std::int64_t>(b.topLine) + delta, 1, b.lineCount));
+    if (std::abs(b.cursorLine - target) < std::abs(b.topLine - target)) {
+        b.topLine = b.cursorLine;
+        b.topPos = b.cursorLineStart;
+    }
+    if (target != b.topLine) {
+        b.topPos = lineStartFrom(b, b.topPos, b.topLine, target);
+        b.topLine = target;
+    }
+    if (repaint && b.host && b.topLine != before) b.host->scrollRowImage(b.topLine - before);
+    return b.topLine != before;
+}
+
+int ScrollColumns(EditBuffer& b, std::int32_t delta)
+{
+    if (b.leftColumn + delta < 0) delta = -b.leftColumn;
+    if (b.leftColumn + delta > kMaxColumn) delta = kMaxColumn - b.leftColumn;
+    b.leftColumn += delta;
+    if (delta != 0 && b.host) b.host->scrollColumnImage(delta);
+    return delta != 0;
+}
+
+int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint)
+{
+    const Pos before = b.hex.top;
+    std::int64_t top = static_cast<std::int64_t>(b.hex.top) + 16LL * delta;
+    if (top > b.length()) top = b.length() / 16 * 16;
+    if (top < 0) top = 0;
+    b.hex.top = static_cast<Pos>(top);
+    if (repaint && b.host && b.hex.top != before) b.host->scrollRowImage((b.hex.top - before) / 16);
+    return b.hex.top != before;
+}
+
+int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll)
+{
+    const Column leftBefore = b.leftColumn;
+    const LineNo topBefore = b.topLine;
+    const Pos hexTopBefore = b.hex.top;
+    std::int32_t rowsMoved = 0;
+    if (!b.hexMode) {
+        std::int32_t d = b.cursorLine - b.topLine;
+        if (d >= 0) d = b.cursorLine > b.topLine + b.view.rows - 1 ? d + 1 - b.view.rows : 0;
+        ScrollLines(b, d, false);
+        if (b.leftColumn + b.view.columns < b.cursorColumn) b.leftColumn = b.cursorColumn - b.view.columns;
+        if (b.leftColumn >= b.cursorColumn) b.leftColumn = b.cursorColumn - 1;
+        rowsMoved = b.topLine - topBefore;
+    } else {
+        std::int32_t d = b.cursorPos / 16 - b.hex.top / 16;
+        if (d >= 0) d = d < b.hex.rows ? 0 : d + 1 - b.hex.rows;
+        ScrollHexRows(b, d, false);
+        rowsMoved = (b.hex.top - hexTopBefore) / 16;
+    }
+    const bool sideways = b.leftColumn != leftBefore;
+    const bool moved = rowsMoved != 0 || sideways;
+    if (b.host) {
+        if (repaintAll) {
+            b.host->repaintAll();
+        } else if (repaint && moved) {
+            b.host->hideCaret();
+            if (rowsMoved != 0 && sideways) b.host->repaintAll();
+            else if (rowsMoved != 0) b.host->scrollRowImage(rowsMoved);
+            else b.host->scrollColumnImage(b.leftColumn - leftBefore);
+            b.host->showCaret();
+        }
+    }
+    return moved;
+}
+
+int SaveSlot(EditBuffer& b, int n)
+{
+    if (n < 0 || n >= kSlotCount) return 0;
+    PositionSlot& s = b.slots[static_cast<std::size_t>(n)];
+    s.inUse = 1;
+    s.position = b.cursorPos;
+    s.line = b.cursorLine;
+    s.column = b.cursorColumn;
+    s.topLine = b.topLine;
+    s.leftColumn = b.leftColumn;
+    return 1;
+}
+
+int RestoreSlot(EditBuffer& b, int n, bool restoreView)
+{
+    if (n < 0 || n >= kSlotCount) return 0;
+    const PositionSlot& s = b.slots[static_cast<std::size_t>(n)];
+    if (!s.inUse) return 0;
+    b.cursorPos = std::clamp<Pos>(s.position, 0, b.length());
+    b.cursorLine = std::clamp<LineNo>(s.line, 1, b.lineCount);
+    b.leftColumn = std::clamp<Column>(s.leftColumn, 0, kMaxColumn);
+    LineStartOfCursor(b);
+    // The position was shifted by edits, the column was not: derive the
+    // column from the position, keeping a virtual column at a line end.
+    const Column col = std::min(ColumnOfPosition(b, b.cursorLineStart, b.cursorPos), kMaxColumn);
+    b.cursorColumn = atLineEnd(b, b.cursorPos) && s.column > col ? std::min(s.column, kMaxColumn) : col;
+    if (!restoreView) return 1;
+    if (!b.hexMode && b.cursorLine >= b.topLine && b.cursorLine < b.topLine + b.view.rows) return 1;
+    if (b.hexMode) {
+        EnsureCursorVisible(b, true, false);
+        return 1;
+    }
+    b.topLine = std::clamp<LineNo>(s.topLine, 1, b.cursorLine);
+    b.topPos = lineStartFrom(b, b.cursorLineStart, b.cursorLine, b.topLine);
+    CursorToColumn(b, 1);
+    return 1;
+}
+
+}  // namespace tev

@@ -1,0 +1,45 @@
+// Lines and display columns over byte positions: the cursor's line, line
+// start and column, the window's first line and left column, and the
+// position slots.
+#pragma once
+
+#include "core/EditBuffer.h"
+
+namespace tev {
+
+void LineStartOfCursor(EditBuffer& b);
+// Sets cursorColumn; at 10000 it becomes 9999 and, with fix, the cursor
+// moves back onto the byte of that column.
+void ColumnOfCursor(EditBuffer& b, int fix);
+// mode 1: a column inside a tab goes after the tab; mode 2: onto the tab.
+void CursorToColumn(EditBuffer& b, int mode);
+int NextLine(EditBuffer& b);
+int PrevLine(EditBuffer& b);
+int ColumnRight(EditBuffer& b);
+int ColumnLeft(EditBuffer& b);
+int ColumnHome(EditBuffer& b);
+int LineEnd(EditBuffer& b);
+int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn);
+int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible);
+int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint);
+int ScrollColumns(EditBuffer& b, std::int32_t delta);
+int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll);
+// Hex view: moves the top offset by delta rows of 16 bytes.
+int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint);
+int SaveSlot(EditBuffer& b, int n);
+int RestoreSlot(EditBuffer& b, int n, bool restoreView);
+
+// Column of `pos` on the line starting at lineStart (at most 9999 + 1 is
+// counted; callers clamp). Reads through the main point.
+Column ColumnOfPosition(EditBuffer& b, Pos lineStart, Pos pos);
+// Start of the line holding pos, and end (its LF, or length).
+Pos LineStartOf(EditBuffer& b, Pos pos);
+Pos LineEndOf(EditBuffer& b, Pos pos);
+// Start position of line `line` (clamped to 1..lineCount).
+Pos PositionOfLine(EditBuffer& b, LineNo line);
+// Line number of pos, counted from the nearest known place.
+LineNo LineOfPosition(EditBuffer& b, Pos pos);
+// The column a tab that starts in column c ends before: M + 1.
+Column NextTabColumn(Column c);
+
+}  // namespace tev

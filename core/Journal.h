@@ -1,0 +1,43 @@
+// The undo and redo journal: one ring of bytes per buffer holding a
+// record per text change and the marks that bracket multi-step commands.
+#pragma once
+
+#include "core/EditBuffer.h"
+
+namespace tev {
+
+enum JournalKind : int { kJournalDeletion = 0, kJournalInsertion = 1, kJournalGroupMark = 2 };
+
+constexpr std::int32_t kJournalHeaderSize = 28;
+
+// Appends a record. Returns 0 when it cannot be stored at all; the journal
+// is then empty.
+int JournalAppend(EditBuffer& b, Pos position, LineNo line, std::int32_t payloadLength, std::int32_t lineFeeds,
+                  const unsigned char* payload, int kind);
+void ResetJournal(EditBuffer& b);
+
+// Every command that changes the text in more than one step brackets the
+// steps; however groups nest, the outermost one is one undo step.
+void BeginGroup(EditBuffer& b);
+void EndGroup(EditBuffer& b);
+
+int Undo(EditBuffer& b);
+int Redo(EditBuffer& b);
+
+// Whether anything can be undone or redone (menu states).
+bool CanUndo(const EditBuffer& b);
+bool CanRedo(const EditBuffer& b);
+
+// Scoped group for command code.
+class UndoGroup {
+public:
+    explicit UndoGroup(EditBuffer& b) : b_(b) { BeginGroup(b_); }
+    ~UndoGroup() { EndGroup(b_); }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+    EditBuffer& b_;
+};
+
+}  // namespace tev

@@ -1,0 +1,35 @@
+// Reading and changing a document's text. Every change goes through
+// InsertText and DeleteText, which journal it, keep the line count and
+// shift every stored position so that each keeps pointing at its text.
+#pragma once
+
+#include "core/EditBuffer.h"
+
+namespace tev {
+
+// The byte at pos through the main thread's point; 0 outside the text (the
+// point then rests at the nearer end).
+unsigned char CharAt(EditBuffer& b, Pos pos);
+
+// Inserts count bytes before pos (on line `line`). Returns 1; 0 when the
+// text would reach 2 GiB, which is refused with a message.
+int InsertText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
+// Deletes count bytes from pos, cut at the end of the text; 0 when nothing goes.
+int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
+// Replaces oldCount bytes at pos by newCount bytes, moving only the difference.
+int OverwriteText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t oldCount, std::int32_t newCount, LineNo line);
+// Inserts the line end of the EndOfLine setting.
+int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line);
+
+// Builds the chain of a freshly loaded text: drops the current chain and
+// takes the given chunks (each at most kChunkSize bytes) in order.
+void BeginLoading(EditBuffer& b);
+// Adds one read of at most kChunkSize bytes; the buffer is adopted (it must
+// come from malloc with `capacity` bytes).
+void AppendLoadedChunk(EditBuffer& b, unsigned char* bytes, std::int32_t count, std::int32_t capacity);
+void FinishLoading(EditBuffer& b);
+
+// The whole text as a string (tests, small documents).
+std::string TextOf(const EditBuffer& b);
+
+}  // namespace tev

@@ -1,0 +1,44 @@
+// The narrow seam through which a document's engine reaches its window.
+// A buffer without a window has no host and does none of this follow-up.
+// Every call is made on the thread that runs the document's commands (the
+// main thread); implementations that touch a toolkit rely on that.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tev {
+
+class BufferHost {
+public:
+    virtual ~BufferHost() = default;
+
+    // Painting.
+    virtual void repaintAll() = 0;
+    // After an edit that changed the number of lines: rows from `line` on move
+    // by rowDelta; the line holding `pos` is painted again.
+    virtual void repaintChange(std::int32_t line, std::int32_t pos, std::int32_t rowDelta) = 0;
+    virtual void repaintLines(std::int32_t firstLine, std::int32_t lastLine) = 0;
+    virtual void scrollRowImage(std::int32_t delta) = 0;
+    virtual void scrollColumnImage(std::int32_t delta) = 0;
+
+    // Caret, scroll bars, status line and menus.
+    virtual void hideCaret() = 0;
+    virtual void showCaret() = 0;
+    virtual void refreshCaret() = 0;
+    virtual void refreshScrollBars() = 0;
+    virtual void refreshStatus() = 0;
+    virtual void refreshMenus() = 0;
+
+    // The modified mark of this document changed: every window list shows it.
+    virtual void windowListChanged() = 0;
+    // The buffer is emptied for another file: its autosave file goes.
+    virtual void deleteAutosaveFile() = 0;
+    // Multi-line highlight ranges need a rescan over [from, to), or over all.
+    virtual void rescanRanges(std::int32_t from, std::int32_t to) = 0;
+    virtual void rescanAllRanges() = 0;
+    // A refused change or other failure the user must see.
+    virtual void reportError(const std::string& text) = 0;
+};
+
+}  // namespace tev

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: once optimised, once under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Test programs never touch the user's own
+# settings: every test points TEV_HOME and XDG_RUNTIME_DIR at a temporary folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TEV_HOME="$scratch/home"
+export XDG_RUNTIME_DIR="$scratch/run"
+mkdir -p "$TEV_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+
+jobs=$(nproc)
+
+echo "== optimised build"
+"$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_BUILD_BENCH=ON
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTEV_SANITIZE=ON -DTEV_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"

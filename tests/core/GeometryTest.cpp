@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "core/Geometry.h"
+#include "core/Journal.h"
+#include "core/TextStore.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev {
+namespace {
+
+using test::LoadText;
+using test::PositionsAreSound;
+
+class GeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetBuiltInDefaults(); }
+};
+
+struct ColumnCase {
+    const char* name;
+    const char* line;
+    Pos pos;
+    Column column;
+    int tabSize;
+};
+
+class ColumnTest : public GeometryTest, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(ColumnTest, ColumnOfCursor)
+{
+    const ColumnCase& c = GetParam();
+    gSettings.TabSize = c.tabSize;
+    EditBuffer b;
+    LoadText(b, c.line);
+    GotoPosition(b, c.pos, false, true);
+    EXPECT_EQ(b.cursorColumn, c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, ColumnTest,
+                         ::testing::Values(ColumnCase{"TabThenA", "\ta", 1, 9, 8},
+                                           ColumnCase{"SevenLettersAndTab", "abcdefg\tx", 8, 9, 8},
+                                           ColumnCase{"EightLettersAndTab", "abcdefgh\tx", 9, 17, 8},
+                                           ColumnCase{"TabSizeFour", "ab\tx", 3, 5, 4},
+                                           ColumnCase{"CrIsOneColumn", "a\rb", 2, 3, 8},
+                                           // A damaged profile's tab size is clamped, never divides by zero.
+                                           ColumnCase{"TabSizeZeroClamped", "\tx", 1, 3, 0},
+                                           ColumnCase{"TabSizeHugeClamped", "\tx", 1, 17, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GeometryTest, CursorToColumnInsideATab)
+{
+    EditBuffer b;
+    LoadText(b, "\tx");
+    for (auto [mode, pos, column] : {std::tuple{1, 1, 9}, {2, 0, 1}}) {
+        b.cursorColumn = 5;
+        CursorToColumn(b, mode);
+        EXPECT_EQ(b.cursorPos, pos) << mode;
+        EXPECT_EQ(b.cursorColumn, column) << mode;
+    }
+}
+
+TEST_F(GeometryTest, CursorToColumnBeyondLineEndIsVirtual)
+{
+    EditBuffer b;
+    LoadText(b, "ab\ncd");
+    b.cursorColumn = 40;
+    CursorToColumn(b, 1);
+    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursorColumn, 40);
+}
+
+TEST_F(GeometryTest, NeverBetweenCrAndLf)
+{
+    EditBuffer b;
+    LoadText(b, "ab\r\ncd");
+    LineEnd(b);
+    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursorColumn, 3);
+    b.cursorColumn = 30;
+    CursorToColumn(b, 1);
+    EXPECT_EQ(b.cursorPos, 2);
+    GotoPosition(b, 3, false, true);
+    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursorLine, 1);
+}
+
+TEST_F(GeometryTest, LongLineColumnStopsAt9999)
+{
+    EditBuffer b;
+    LoadText(b, std::string(12000, 'a'));
+    GotoPosition(b, 12000, false, false);
+    ColumnOfCursor(b, 0);
+    EXPECT_EQ(b.cursorColumn, 9999);
+    EXPECT_EQ(b.cursorPos, 12000);
+    ColumnOfCursor(b, 1);
+    EXPECT_EQ(b.cursorColumn, 9999);
+    EXPECT_EQ(b.cursorPos, 9998);
+}
+
+TEST_F(GeometryTest, ColumnAndLeftColumnStayWithin9999)
+{
+    EditBuffer b;
+    b.cursorColumn = 9998;
+    EXPECT_EQ(ColumnRight(b), 1);
+    EXPECT_EQ(ColumnRight(b), 0);
+    EXPECT_EQ(b.cursorColumn, 9999);
+    ScrollColumns(b, 20000);
+    EXPECT_EQ(b.leftColumn, 9999);
+    ScrollColumns(b, -30000);
+    EXPECT_EQ(b.leftColumn, 0);
+    EXPECT_EQ(ColumnLeft(b), 1);
+    EXPECT_EQ(ColumnHome(b), 1);
+    EXPECT_EQ(ColumnLeft(b), 0);
+}
+
+TEST_F(GeometryTest, NextAndPrevLineAtTheEnds)
+{
+    EditBuffer b;
+    LoadText(b, "a\nb\nc");
+    EXPECT_EQ(PrevLine(b), 0);
+    EXPECT_EQ(NextLine(b), 1);
+    EXPECT_EQ(NextLine(b), 1);
+    EXPECT_EQ(b.cursorPos, 4);
+    EXPECT_EQ(NextLine(b), 0);
+    EXPECT_EQ(b.cursorPos, 4);
+    EXPECT_EQ(PrevLine(b), 1);
+    EXPECT_EQ(b.cursorPos, 2);
+}
+
+TEST_F(GeometryTest, GotoLineKeepsColumnAndStopsAtLastLine)
+{
+    std::string text;
+    for (int i = 1; i <= 40000; ++i) text += "line " + std::to_string(i) + "\n";
+    EditBuffer b;
+    LoadText(b, text);
+    b.cursorColumn = 3;
+    GotoLine(b, 30000, true);
+    EXPECT_EQ(b.cursorLine, 30000);
+    EXPECT_EQ(b.cursorColumn, 3);
+    EXPECT_TRUE(PositionsAreSound(b, text));
+    GotoLine(b, 99999, true);
+    EXPECT_EQ(b.cursorLine, 40001);
+    EXPECT_EQ(b.cursorPos, static_cast<Pos>(text.size()));
+    GotoLine(b, 12, true);
+    EXPECT_EQ(b.cursorLine, 12);
+    EXPECT_TRUE(PositionsAreSound(b, text));
+    GotoLine(b, -4, false);
+    EXPECT_EQ(b.cursorLine, 1);
+}
+
+TEST_F(GeometryTest, ScrollLinesStopsAtBothEnds)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "x\n";
+    EditBuffer b;
+    LoadText(b, text);
+    ScrollLines(b, 1000, false);
+    EXPECT_EQ(b.topLine, 101);
+    EXPECT_EQ(b.topPos, 200);
+    ScrollLines(b, -5, false);
+    EXPECT_EQ(b.topLine, 96);
+    EXPECT_EQ(b.topPos, 190);
+    ScrollLines(b, -1000, false);
+    EXPECT_EQ(b.topLine, 1);
+    EXPECT_EQ(b.topPos, 0);
+}
+
+TEST_F(GeometryTest, EnsureCursorVisibleScrollsTheLeastAmount)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(200, 'a') + "\n";
+    EditBuffer b;
+    LoadText(b, text);
+    b.view.rows = 10;
+    b.view.columns = 50;
+    GotoLine(b, 30, false);
+    b.cursorColumn = 120;
+    CursorToColumn(b, 1);
+    EnsureCursorVisible(b, false, false);
+    EXPECT_EQ(b.topLine, 21);
+    EXPECT_EQ(b.leftColumn, 70);
+    GotoLine(b, 5, false);
+    b.cursorColumn = 3;
+    CursorToColumn(b, 1);
+    EnsureCursorVisible(b, false, false);
+    EXPECT_EQ(b.topLine, 5);
+    EXPECT_EQ(b.leftColumn, 2);
+}
+
+TEST_F(GeometryTest, HexViewFollowsCursor)
+{
+    EditBuffer b;
+    LoadText(b, std::string(1000, 'h'));
+    b.hexMode = 1;
+    b.hex.rows = 4;
+    GotoPosition(b, 100, false, false);  // row 6
+    EnsureCursorVisible(b, false, false);
+    EXPECT_EQ(b.hex.top, 48);
+    ScrollHexRows(b, 1000, false);
+    EXPECT_EQ(b.hex.top, 992);
+    ScrollHexRows(b, -1000, false);
+    EXPECT_EQ(b.hex.top, 0);
+}
+
+TEST_F(GeometryTest, RestoreSlotOfFreeSlotDoesNothing)
+{
+    EditBuffer b;
+    LoadText(b, "abc");
+    GotoPosition(b, 2, false, true);
+    EXPECT_EQ(RestoreSlot(b, 4, true), 0);
+    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(RestoreSlot(b, 99, true), 0);
+}
+
+TEST_F(GeometryTest, RestoredSlotColumnFollowsShiftedPosition)
+{
+    // After an indent the slot's position moved but its column did not.
+    EditBuffer b;
+    LoadText(b, "abcdef\n");
+    GotoPosition(b, 3, false, true);
+    SaveSlot(b, kGeneralSaveSlot);
+    InsertText(b, 0, "    ", 4, 1);
+    RestoreSlot(b, kGeneralSaveSlot, true);
+    EXPECT_EQ(b.cursorPos, 7);
+    EXPECT_EQ(b.cursorColumn, 8);
+    // A virtual column at the line end survives.
+    b.cursorColumn = 30;
+    CursorToColumn(b, 1);
+    SaveSlot(b, 3);
+    GotoPosition(b, 0, false, true);
+    RestoreSlot(b, 3, false);
+    EXPECT_EQ(b.cursorColumn, 30);
+    EXPECT_EQ(b.cursorPos, 10);
+}
+
+TEST_F(GeometryTest, RestoreSlotBringsBackView)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "row\n";
+    EditBuffer b;
+    LoadText(b, text);
+    b.view.rows = 10;
+    GotoLine(b, 150, true);
+    SaveSlot(b, 0);
+    const LineNo top = b.topLine;
+    GotoLine(b, 1, true);
+    RestoreSlot(b, 0, true);
+    EXPECT_EQ(b.topLine, top);
+    EXPECT_EQ(b.cursorLine, 150);
+    EXPECT_TRUE(PositionsAreSound(b, text));
+}
+
+}  // namespace
+}  // namespace tev

@@ -1,0 +1,99 @@
+#include "tests/support/BufferCheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tev::test {
+
+void LoadText(EditBuffer& b, const std::string& text)
+{
+    ResetBuffer(b, 1);
+    BeginLoading(b);
+    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
+        auto* bytes = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(kChunkSize)));
+        std::memcpy(bytes, text.data() + at, static_cast<std::size_t>(n));
+        AppendLoadedChunk(b, bytes, n, kChunkSize);
+    }
+    FinishLoading(b);
+}
+
+::testing::AssertionResult ChainIsSound(const EditBuffer& b)
+{
+    const ChunkChain& ch = b.chunks;
+    if (ch.head() < 0) return ::testing::AssertionFailure() << "no chunk";
+    std::int64_t sum = 0;
+    std::int64_t lfs = 0;
+    int count = 0;
+    std::int32_t prev = -1;
+    for (std::int32_t c = ch.head(); c >= 0; c = ch[c].next) {
+        const TextChunk& t = ch[c];
+        if (t.prev != prev) return ::testing::AssertionFailure() << "broken prev link at chunk " << c;
+        if (t.length < 0 || t.length > kChunkSize) return ::testing::AssertionFailure() << "chunk " << c << " holds " << t.length;
+        if (t.length > t.capacity) return ::testing::AssertionFailure() << "chunk " << c << " over capacity";
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < t.length; ++i) n += t.data[i] == '\n';
+        if (n != t.lineFeeds) return ::testing::AssertionFailure() << "chunk " << c << " counts " << t.lineFeeds << " LFs, holds " << n;
+        sum += t.length;
+        lfs += n;
+        ++count;
+        prev = c;
+        if (count > ch.recordCount()) return ::testing::AssertionFailure() << "cycle in the chain";
+    }
+    if (prev != ch.tail()) return ::testing::AssertionFailure() << "tail is not the last chunk";
+    if (count > 1)
+        for (std::int32_t c = ch.head(); c >= 0; c = ch[c].next)
+            if (ch[c].length == 0) return ::testing::AssertionFailure() << "empty chunk in a chain of " << count;
+    if (sum != b.length()) return ::testing::AssertionFailure() << "chunks hold " << sum << ", length is " << b.length();
+    if (lfs + 1 != b.lineCount) return ::testing::AssertionFailure() << "lineCount " << b.lineCount << ", expected " << lfs + 1;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PositionsAreSound(EditBuffer& b, const std::string& model)
+{
+    std::vector<Pos> lineFeeds;
+    for (std::size_t i = model.find('\n'); i != std::string::npos; i = model.find('\n', i + 1))
+        lineFeeds.push_back(static_cast<Pos>(i));
+    // Line of p: 1 + the line feeds before it; its start: after the last of them.
+    auto before = [&](Pos p) { return std::lower_bound(lineFeeds.begin(), lineFeeds.end(), p) - lineFeeds.begin(); };
+    auto lineOf = [&](Pos p) { return 1 + static_cast<LineNo>(before(p)); };
+    auto lineStart = [&](Pos p) {
+        const auto n = before(p);
+        return n == 0 ? 0 : lineFeeds[static_cast<std::size_t>(n - 1)] + 1;
+    };
+    const Pos len = static_cast<Pos>(model.size());
+    if (b.cursorPos < 0 || b.cursorPos > len) return ::testing::AssertionFailure() << "cursor " << b.cursorPos << " outside";
+    if (b.cursorLine != lineOf(b.cursorPos))
+        return ::testing::AssertionFailure() << "cursorLine " << b.cursorLine << ", expected " << lineOf(b.cursorPos);
+    if (b.cursorLineStart != lineStart(b.cursorPos))
+        return ::testing::AssertionFailure() << "cursorLineStart " << b.cursorLineStart << ", expected " << lineStart(b.cursorPos)
+                                             << " (cursor " << b.cursorPos << ")";
+    if (b.topPos < 0 || b.topPos > len || lineStart(b.topPos) != b.topPos)
+        return ::testing::AssertionFailure() << "topPos " << b.topPos << " is not a line start";
+    if (b.topLine != lineOf(b.topPos)) return ::testing::AssertionFailure() << "topLine " << b.topLine << ", expected " << lineOf(b.topPos);
+    if (b.blockBeginPos >= 0 && b.blockBeginLine != lineOf(b.blockBeginPos))
+        return ::testing::AssertionFailure() << "blockBeginLine " << b.blockBeginLine;
+    if (b.blockEndPos >= 0 && b.blockEndLine != lineOf(b.blockEndPos))
+        return ::testing::AssertionFailure() << "blockEndLine " << b.blockEndLine;
+    for (int i = 0; i < kSlotCount; ++i) {
+        const PositionSlot& s = b.slots[static_cast<std::size_t>(i)];
+        if (!s.inUse) continue;
+        if (s.position < 0 || s.position > len) return ::testing::AssertionFailure() << "slot " << i << " outside";
+        if (s.line != lineOf(s.position)) return ::testing::AssertionFailure() << "slot " << i << " line " << s.line;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string ChunkLayout(const EditBuffer& b)
+{
+    std::string out;
+    for (std::int32_t c = b.chunks.head(); c >= 0; c = b.chunks[c].next) {
+        if (!out.empty()) out += '/';
+        out += std::to_string(b.chunks[c].length);
+    }
+    return out;
+}
+
+}  // namespace tev::test

@@ -1,0 +1,50 @@
+// A BufferHost that records every call as a line of text, for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/BufferHost.h"
+
+namespace tev::test {
+
+class RecordingHost : public BufferHost {
+public:
+    std::vector<std::string> calls;
+
+    void clear() { calls.clear(); }
+    int count(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    void repaintAll() override { calls.push_back("repaintAll"); }
+    void repaintChange(std::int32_t line, std::int32_t pos, std::int32_t rowDelta) override
+    {
+        calls.push_back("repaintChange " + std::to_string(line) + " " + std::to_string(pos) + " " + std::to_string(rowDelta));
+    }
+    void repaintLines(std::int32_t first, std::int32_t last) override
+    {
+        calls.push_back("repaintLines " + std::to_string(first) + " " + std::to_string(last));
+    }
+    void scrollRowImage(std::int32_t d) override { calls.push_back("scrollRowImage " + std::to_string(d)); }
+    void scrollColumnImage(std::int32_t d) override { calls.push_back("scrollColumnImage " + std::to_string(d)); }
+    void hideCaret() override { calls.push_back("hideCaret"); }
+    void showCaret() override { calls.push_back("showCaret"); }
+    void refreshCaret() override { calls.push_back("refreshCaret"); }
+    void refreshScrollBars() override { calls.push_back("refreshScrollBars"); }
+    void refreshStatus() override { calls.push_back("refreshStatus"); }
+    void refreshMenus() override { calls.push_back("refreshMenus"); }
+    void windowListChanged() override { calls.push_back("windowListChanged"); }
+    void deleteAutosaveFile() override { calls.push_back("deleteAutosaveFile"); }
+    void rescanRanges(std::int32_t from, std::int32_t to) override
+    {
+        calls.push_back("rescanRanges " + std::to_string(from) + " " + std::to_string(to));
+    }
+    void rescanAllRanges() override { calls.push_back("rescanAllRanges"); }
+    void reportError(const std::string& text) override { calls.push_back("reportError " + text); }
+};
+
+}  // namespace tev::test
