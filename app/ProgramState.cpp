@@ -1,0 +1,7 @@
+#include "app/ProgramState.h"
+
+namespace tev {
+
+ProgramState gProgram;
+
+}  // namespace tev

@@ -1,0 +1,25 @@
+// Process-wide state of the running program. Plain globals, changed on the
+// main thread only (start-up, the command string, the frames).
+#pragma once
+
+#include <string>
+
+namespace tev {
+
+struct ProgramState {
+    std::string ProgramDir;          // writable files: profile, macro store, autosaves
+    std::string ProfileName = "TEV.INI";
+    std::string MacroFileName = "Macros.Tev";
+    int NewShellLayout = 1;
+    int ReadOnlyMode = 0;
+    int HexOnOpen = 0;
+    int PendingLine = 1;
+    int PendingColumn = 1;
+    int LastActiveSlot = -1;
+    int QuitCancelled = 0;
+    int ClosingLastWindow = 0;
+};
+
+extern ProgramState gProgram;
+
+}  // namespace tev
