@@ -1,0 +1,293 @@
+// The key binding file grammar: binding lines (command, optional argument
+// list, key specification) and MACRO ... END blocks.
+#include <cstring>
+#include <limits>
+
+#include "keys/KeyBindings.h"
+
+namespace tev {
+
+namespace {
+
+constexpr std::size_t kMaxWord = 200;
+constexpr std::size_t kMaxQuoted = 198;
+constexpr std::size_t kMaxMacroName = 29;
+
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == ',' || c == ':' || c == '\0';
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : t_(text) {}
+
+    bool atEnd() const { return i_ >= t_.size(); }
+    char peek() const { return t_[i_]; }
+    void take() { ++i_; }
+
+    // Skips separators; a ';' starts a comment that runs to the line feed.
+    void skip()
+    {
+        while (i_ < t_.size() && isSeparator(t_[i_])) {
+            if (t_[i_] == ';')
+                while (i_ < t_.size() && t_[i_] != '\n') ++i_;
+            else
+                ++i_;
+        }
+    }
+
+    std::string_view word()
+    {
+        const std::size_t s = i_;
+        while (i_ < t_.size() && !isSeparator(t_[i_]) && t_[i_] != '(' && t_[i_] != ')' && i_ - s < kMaxWord) ++i_;
+        return t_.substr(s, i_ - s);
+    }
+
+    // At an opening double quote: the text up to the closing one, which is
+    // consumed. A text cut at its maximum leaves the rest for later tokens.
+    std::string_view quoted()
+    {
+        ++i_;
+        const std::size_t s = i_;
+        while (i_ < t_.size() && t_[i_] != '"' && i_ - s < kMaxQuoted) ++i_;
+        const std::string_view text = t_.substr(s, i_ - s);
+        if (i_ < t_.size() && t_[i_] == '"') ++i_;
+        return text;
+    }
+
+    // The key specification: to the end of the line or a ';', blanks kept.
+    std::string_view restOfLine()
+    {
+        const std::size_t s = i_;
+        while (i_ < t_.size() && t_[i_] != '\r' && t_[i_] != '\n' && t_[i_] != ';' && i_ - s < kMaxWord) ++i_;
+        return t_.substr(s, i_ - s);
+    }
+
+private:
+    std::string_view t_;
+    std::size_t i_ = 0;
+};
+
+KeyBindingError commandError(std::string_view name)
+{
+    return {"Command \"" + std::string(name) + "\" not recognized.", false};
+}
+
+enum class ArgKind { Text, Number, CodePage };
+
+// What a command takes in parentheses; nothing for most commands.
+std::vector<ArgKind> argumentKinds(CommandId id, bool inMacro)
+{
+    switch (id) {
+    case cmd::FindText: return {ArgKind::Text, ArgKind::Text};
+    case cmd::ReplaceText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text};
+    case cmd::ReadBlock:
+    case cmd::WriteBlock:
+    case cmd::LoadFile:
+    case cmd::LoadFileInSameBuffer:
+    case cmd::SaveAs:
+    case cmd::InsertDate: return {ArgKind::Text};
+    case cmd::JumpToLine:
+    case cmd::JumpToPos:
+    case cmd::RepeatNextCommand: return {ArgKind::Number};
+    case cmd::ConvertCodepage:
+        if (inMacro) return {ArgKind::CodePage, ArgKind::CodePage};
+        return {};
+    default: return {};
+    }
+}
+
+// Leading blanks, one sign, digits to the first non-digit; no digits: 0.
+// Values beyond 32 bits are clamped.
+std::int64_t parseNumber(std::string_view w)
+{
+    std::size_t i = 0;
+    while (i < w.size() && (w[i] == ' ' || w[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < w.size() && (w[i] == '+' || w[i] == '-')) negative = w[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) {
+        v = v * 10 + (w[i] - '0');
+        if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max() + std::int64_t{1};
+    }
+    v = negative ? -v : v;
+    if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
+    return v;
+}
+
+void appendItem(std::vector<unsigned char>& block, const void* bytes, std::int32_t n)
+{
+    unsigned char len[4];
+    for (int k = 0; k < 4; ++k) len[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF);
+    block.insert(block.end(), len, len + 4);
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    block.insert(block.end(), p, p + n);
+}
+
+void appendText(std::vector<unsigned char>& block, std::string_view text)
+{
+    std::string withNul(text);
+    withNul.push_back('\0');
+    appendItem(block, withNul.data(), static_cast<std::int32_t>(withNul.size()));
+}
+
+// After the '(' of an argument list.
+std::optional<KeyBindingError> parseArguments(Lexer& lx, CommandId id, std::string_view name, bool inMacro,
+                                              std::vector<unsigned char>& args)
+{
+    const std::vector<ArgKind> kinds = argumentKinds(id, inMacro);
+    if (kinds.empty()) return KeyBindingError{"Argument not allowed for command \"" + std::string(name) + "\"", false};
+    lx.take();
+    for (ArgKind kind : kinds) {
+        lx.skip();
+        if (kind == ArgKind::Text) {
+            // A bare word is taken whole as the text.
+            const std::string_view text = !lx.atEnd() && lx.peek() == '"' ? lx.quoted() : lx.word();
+            appendText(args, text);
+        } else {
+            const std::int64_t v = parseNumber(lx.word());
+            if (kind == ArgKind::Number) {
+                const auto n = static_cast<std::int32_t>(v);
+                unsigned char b[4];
+                for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF);
+                appendItem(args, b, 4);
+            } else {
+                const auto cp = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+                const unsigned char b[2] = {static_cast<unsigned char>(cp & 0xFF), static_cast<unsigned char>(cp >> 8)};
+                appendItem(args, b, 2);
+            }
+        }
+    }
+    lx.skip();
+    if (lx.atEnd() || lx.peek() != ')')
+        return KeyBindingError{"Closing paranthesis missing in command \"" + std::string(name) + "\"", false};
+    lx.take();
+    return std::nullopt;
+}
+
+// One macro step: a quoted text to type, or a command with its arguments.
+// Returns false at "END" (not consumed as a step).
+std::optional<KeyBindingError> parseStep(Lexer& lx, const KeyBindingSet& names, std::vector<CommandMacroStep>& steps,
+                                         bool& sawEnd)
+{
+    sawEnd = false;
+    if (lx.peek() == '"') {
+        CommandMacroStep step;
+        step.command = cmd::InsertString;
+        appendText(step.args, lx.quoted());
+        steps.push_back(std::move(step));
+        return std::nullopt;
+    }
+    const std::string_view w = lx.word();
+    if (w == "END") {
+        sawEnd = true;
+        return std::nullopt;
+    }
+    const std::optional<CommandId> id = names.findCommand(w);
+    if (!id) return commandError(w);
+    CommandMacroStep step;
+    step.command = *id;
+    lx.skip();
+    if (!lx.atEnd() && lx.peek() == '(')
+        if (auto err = parseArguments(lx, *id, w, true, step.args)) return err;
+    steps.push_back(std::move(step));
+    return std::nullopt;
+}
+
+// After "MACRO". The name is known only after its END, so a macro can call
+// the macros defined before it but never itself.
+std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, bool& ended)
+{
+    lx.skip();
+    std::string name(lx.word());
+    if (name.size() > kMaxMacroName) name.resize(kMaxMacroName);
+    const auto first = static_cast<CommandId>(set.macroSteps.size());
+    for (;;) {
+        lx.skip();
+        if (lx.atEnd()) {
+            ended = true;  // a file ending inside a macro ends it there
+            break;
+        }
+        bool sawEnd = false;
+        if (auto err = parseStep(lx, set, set.macroSteps, sawEnd)) return err;
+        if (sawEnd) break;
+    }
+    set.macroSteps.push_back(CommandMacroStep{});
+    set.names.push_back({name, cmd::FirstBindingMacro + first});
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<KeyBindingError> ParseKeySpec(std::string_view spec, KeyBinding& binding)
+{
+    KeyBinding kb = binding;
+    kb.keyCount = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t plus = spec.find('+', start);
+        const std::string_view key = spec.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+        if (kb.keyCount == kMaxKeysPerBinding) return KeyBindingError{"Key \"" + std::string(key) + "\" not recognized.", true};
+        KeyCode code = 0;
+        std::size_t cs = 0;
+        for (;;) {
+            const std::size_t dash = key.find('-', cs);
+            const std::string_view comp = key.substr(cs, dash == std::string_view::npos ? std::string_view::npos : dash - cs);
+            if (auto m = FindModifierName(comp)) code |= *m;
+            else if (auto k = FindKeyName(comp)) code |= *k;
+            else if (comp.size() == 1) code |= AsciiUpper(static_cast<unsigned char>(comp[0]));
+            else return KeyBindingError{"Key \"" + std::string(comp) + "\" not recognized.", true};
+            if (dash == std::string_view::npos) break;
+            cs = dash + 1;
+        }
+        kb.keys[static_cast<std::size_t>(kb.keyCount++)] = code;
+        if (plus == std::string_view::npos) break;
+        start = plus + 1;
+    }
+    binding = std::move(kb);
+    return std::nullopt;
+}
+
+std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindingSet& out)
+{
+    Lexer lx(text);
+    for (;;) {
+        lx.skip();
+        if (lx.atEnd()) return std::nullopt;
+        const std::string_view name = lx.word();
+        if (name == "MACRO") {
+            bool ended = false;
+            if (auto err = parseMacro(lx, out, ended)) return err;
+            if (ended) return std::nullopt;
+            continue;
+        }
+        const std::optional<CommandId> id = out.findCommand(name);
+        if (!id) return commandError(name);
+        KeyBinding kb;
+        kb.command = *id;
+        lx.skip();
+        if (!lx.atEnd() && lx.peek() == '(')
+            if (auto err = parseArguments(lx, *id, name, false, kb.args)) return err;
+        lx.skip();
+        // A command without keys at the end of the file binds nothing.
+        if (lx.atEnd()) return std::nullopt;
+        if (auto err = ParseKeySpec(lx.restOfLine(), kb)) return err;
+        out.bindings.push_back(std::move(kb));
+    }
+}
+
+std::optional<KeyBindingError> ParseMacroBody(std::string_view text, const KeyBindingSet& names,
+                                              std::vector<CommandMacroStep>& steps)
+{
+    Lexer lx(text);
+    for (;;) {
+        lx.skip();
+        if (lx.atEnd()) return std::nullopt;
+        bool sawEnd = false;
+        if (auto err = parseStep(lx, names, steps, sawEnd)) return err;
+        if (sawEnd) return commandError("END");
+    }
+}
+
+}  // namespace tev

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "keys/KeyBindings.h"
+#include "tests/support/RecordingShell.h"
+
+#ifndef TEV_SOURCE_DIR
+#error "TEV_SOURCE_DIR must name the source tree"
+#endif
+
+namespace tev {
+namespace {
+
+constexpr unsigned kVirtual = kEventVirtualKey;
+
+class KeyBindingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetKeyBindings(true); }
+    void TearDown() override { ResetKeyBindings(true); }
+
+    static KeyBindingSet parse(const std::string& text, std::optional<KeyBindingError>* error = nullptr)
+    {
+        KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+        auto err = ParseKeyBindings(text, set);
+        if (error) *error = err;
+        return set;
+    }
+    static std::string errorOf(const std::string& text)
+    {
+        std::optional<KeyBindingError> err;
+        parse(text, &err);
+        return err ? err->message : "";
+    }
+    // A Ctrl+letter as the window delivers it: the letter with Ctrl.
+    static LookupResult ctrl(char letter) { return LookupKey(kEventChar | kEventCtrl, static_cast<char16_t>(letter), 0); }
+    static LookupResult plain(char c) { return LookupKey(kEventChar, static_cast<char16_t>(c), 0); }
+};
+
+TEST_F(KeyBindingsTest, KeyCodesOfTheTable)
+{
+    KeyBinding b;
+    for (auto [spec, code] : {std::pair{"UpArrow", 0x8016}, {"Ctrl-K", 0x104B}, {"Shift-Delete", 0xC01B},
+                              {"a", 0x41}, {"A", 0x41}, {"Shift-a", 0x4041}, {"ctrl-home", 0x9014}, {"F12", 0x802B}}) {
+        ASSERT_FALSE(ParseKeySpec(spec, b)) << spec;
+        EXPECT_EQ(b.keys[0], code) << spec;
+    }
+}
+
+TEST_F(KeyBindingsTest, BuiltInTableAndShippedFileAgree)
+{
+    const KeyBindingSet builtIn = KeyBindingSet::BuiltIn();
+    ASSERT_EQ(builtIn.bindings.size(), 105u);
+    std::ifstream in(std::string(TEV_SOURCE_DIR) + "/data/STANDARD.KBD", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet file = parse(text, &err);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(file.bindings.size(), builtIn.bindings.size());
+    for (std::size_t i = 0; i < file.bindings.size(); ++i) {
+        const KeyBinding& a = file.bindings[i];
+        const KeyBinding& b = builtIn.bindings[i];
+        // The file can only name ClearBlock; the table uses its unnamed twin once.
+        const CommandId expected = b.command == cmd::ClearBlockAlias ? cmd::ClearBlock : b.command;
+        EXPECT_EQ(a.command, expected) << i;
+        EXPECT_EQ(a.keyCount, b.keyCount) << i;
+        EXPECT_EQ(a.keys, b.keys) << i;
+    }
+}
+
+TEST_F(KeyBindingsTest, MenuTextsShowTheFirstBinding)
+{
+    for (auto [command, text] : {std::pair{cmd::SaveText, "F2"}, {cmd::RepeatFind, "Ctrl+L"}, {cmd::FindText, "Ctrl+Q-F"},
+                                 {cmd::Redo, "Alt+Shift+BackSpace"}, {cmd::Undo, "Alt+BackSpace"},
+                                 {cmd::BeginBlock, "Ctrl+K-B"}, {cmd::FormatParagraphsInBlock, "Ctrl+B"},
+                                 {cmd::SetMarker1, "Ctrl+K"}}) {
+        EXPECT_EQ(MenuKeyText(command).value_or("<none>"), text) << command;
+    }
+    EXPECT_FALSE(MenuKeyText(cmd::SaveMacro));
+    for (const MenuKeyRow& row : MenuKeyRows()) {
+        if (!row.command) {
+            EXPECT_EQ(MenuKeyTextForRow(row).value_or(""), "ESC");
+        }
+    }
+}
+
+TEST_F(KeyBindingsTest, ParseErrorsGiveTheirMessages)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"CursorUp UpArrow ; comment\n", "Key \"UpArrow \" not recognized."},
+             Case{"macro X\n", "Command \"macro\" not recognized."},
+             Case{"Frobnicate F2\n", "Command \"Frobnicate\" not recognized."},
+             Case{"CursorUp(1) UpArrow\n", "Argument not allowed for command \"CursorUp\""},
+             Case{"ConvertCodepage(850 437) F4\n", "Argument not allowed for command \"ConvertCodepage\""},
+             Case{"JumpToLine(12 Ctrl-J\n", "Closing paranthesis missing in command \"JumpToLine\""},
+             Case{"CursorUp Ctrl-Hyper\n", "Key \"Hyper\" not recognized."},
+             Case{"CursorUp Ctrl-A+B+C+D\n", "Key \"D\" not recognized."},
+             // A macro is known only after its END: it cannot call itself.
+             Case{"MACRO X X END\n", "Command \"X\" not recognized."},
+             Case{"MACRO A B END\nMACRO B A END\n", "Command \"B\" not recognized."},
+         }) {
+        EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+    }
+}
+
+TEST_F(KeyBindingsTest, ParseErrorLeavesExactlyTheBuiltInsAndSaysSo)
+{
+    const std::string path = ::testing::TempDir() + "/bad.kbd";
+    std::ofstream(path) << "CursorUp F5\nBogus F6\n";
+    test::RecordingShell sh;
+    test::ScopedShell scoped(sh);
+    LoadKeyBindings(path);
+    ASSERT_EQ(sh.messages.size(), 1u);
+    EXPECT_EQ(sh.messages[0].title, "Error");
+    EXPECT_EQ(sh.messages[0].text, "Command \"Bogus\" not recognized.");
+    EXPECT_EQ(KeyBindings().bindings.size(), 105u);
+    EXPECT_EQ(KeyBindings().bindings[1].keys[0], 0x8016);  // CursorUp stays on UpArrow
+}
+
+TEST_F(KeyBindingsTest, MissingOrUnreadableFileGivesBuiltInsSilently)
+{
+    test::RecordingShell sh;
+    test::ScopedShell scoped(sh);
+    for (const std::string& path : {::testing::TempDir() + "/no-such.kbd", ::testing::TempDir()}) {
+        InstallKeyBindings(KeyBindingSet::CatalogueOnly());
+        LoadKeyBindings(path);
+        EXPECT_EQ(KeyBindings().bindings.size(), 105u) << path;
+    }
+    EXPECT_TRUE(sh.messages.empty());
+}
+
+TEST_F(KeyBindingsTest, ArgumentsAreStoredAsItems)
+{
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet s = parse("JumpToLine(12) Ctrl-J\nFindText(\"a b\", \"i\") F4\nLoadFile(bare) F5\n", &err);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(s.bindings.size(), 3u);
+    EXPECT_EQ(s.bindings[0].args, (std::vector<unsigned char>{4, 0, 0, 0, 12, 0, 0, 0}));
+    EXPECT_EQ(s.bindings[1].args, (std::vector<unsigned char>{4, 0, 0, 0, 'a', ' ', 'b', 0, 2, 0, 0, 0, 'i', 0}));
+    EXPECT_EQ(s.bindings[2].args, (std::vector<unsigned char>{5, 0, 0, 0, 'b', 'a', 'r', 'e', 0}));
+}
+
+TEST_F(KeyBindingsTest, MacrosGetIdsFromTheirFirstStepAndEndAtEof)
+{
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet s = parse(
+        "MACRO First CursorDown \"x\" END\n"
+        "MACRO ThisNameIsFortyCharactersLongForTheTests First ConvertCodepage(850 437) END\n"
+        "ThisNameIsFortyCharactersLong Alt-F1\n"
+        "MACRO Open CursorUp",
+        &err);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(s.macroSteps.size(), 8u);
+    EXPECT_EQ(s.findCommand("first"), 500);
+    EXPECT_EQ(s.findCommand("ThisNameIsFortyCharactersLong"), 503);
+    EXPECT_EQ(s.macroSteps[1].command, cmd::InsertString);
+    EXPECT_EQ(s.macroSteps[3].command, 500);
+    EXPECT_EQ(s.macroSteps[4].args, (std::vector<unsigned char>{2, 0, 0, 0, 0x52, 0x03, 2, 0, 0, 0, 0xB5, 0x01}));
+    ASSERT_EQ(s.bindings.size(), 1u);
+    EXPECT_EQ(s.bindings[0].command, 503);
+    // The unterminated last macro is closed at the end of the file.
+    EXPECT_EQ(s.findCommand("Open"), 506);
+    EXPECT_EQ(s.macroSteps.back().command, -1);
+}
+
+TEST_F(KeyBindingsTest, CommandWithoutKeysAtEndOfFileBindsNothing)
+{
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet s = parse("CursorUp UpArrow\nCursorDown", &err);
+    EXPECT_FALSE(err);
+    EXPECT_EQ(s.bindings.size(), 1u);
+}
+
+TEST_F(KeyBindingsTest, MacroNamedLikeACommandReplacesItForLaterLines)
+{
+    const KeyBindingSet s = parse("CursorUp F5\nMACRO CursorUp CursorDown END\nCursorUp F6\n");
+    ASSERT_EQ(s.bindings.size(), 2u);
+    EXPECT_EQ(s.bindings[0].command, cmd::CursorUp);
+    EXPECT_EQ(s.bindings[1].command, 500);
+}
+
+TEST_F(KeyBindingsTest, SequencesIgnoreCtrlAfterTheFirstKey)
+{
+    EXPECT_EQ(ctrl('K').command, kNoCommand);
+    EXPECT_EQ(KeyLookup().keysMatched, 1);
+    EXPECT_EQ(plain('b').command, cmd::BeginBlock);
+    EXPECT_EQ(KeyLookup().pendingBinding, -1);
+    ctrl('K');
+    EXPECT_EQ(ctrl('B').command, cmd::BeginBlock);
+}
+
+TEST_F(KeyBindingsTest, FailedSequenceEndsAndTheKeyIsNotRetried)
+{
+    ctrl('Q');
+    const LookupResult r = plain('x');
+    EXPECT_EQ(r.command, kNoCommand);
+    EXPECT_EQ(r.character, u'x');
+    EXPECT_EQ(KeyLookup().pendingBinding, -1);
+    // Ctrl-L alone is RepeatFind, not part of the failed sequence.
+    EXPECT_EQ(ctrl('L').command, cmd::RepeatFind);
+}
+
+TEST_F(KeyBindingsTest, ResultsForUnboundKeys)
+{
+    EXPECT_EQ(LookupKey(kVirtual, 0, 0x2A).command, kNoCommandVirtual);     // F11, unbound
+    EXPECT_EQ(plain('z').command, kNoCommand);                              // typed
+    EXPECT_EQ(LookupKey(kVirtual, 0, vk::Up).command, cmd::CursorUp);
+    // Keypad with Num Lock: the digit, typed.
+    const LookupResult r = LookupKey(kVirtual | kEventChar, u'8', vk::Up);
+    EXPECT_EQ(r.command, kNoCommand);
+    EXPECT_EQ(r.code, '8');
+}
+
+TEST_F(KeyBindingsTest, PeekLeavesTheStateAlone)
+{
+    const LookupResult peeked = PeekKey(kEventChar | kEventCtrl, u'K', 0);
+    EXPECT_EQ(peeked.command, kNoCommand);
+    EXPECT_EQ(KeyLookup().pendingBinding, -1);
+    ctrl('K');
+    const KeyLookupState before = KeyLookup();
+    EXPECT_EQ(PeekKey(kEventChar | kEventCtrl, u'B', 0).command, cmd::BeginBlock);
+    EXPECT_EQ(KeyLookup().pendingBinding, before.pendingBinding);
+    EXPECT_EQ(KeyLookup().keysMatched, before.keysMatched);
+}
+
+TEST_F(KeyBindingsTest, ReloadResetsAPendingSequence)
+{
+    ctrl('K');
+    ASSERT_NE(KeyLookup().pendingBinding, -1);
+    InstallKeyBindings(parse("CursorUp Ctrl-K\n"));
+    EXPECT_EQ(KeyLookup().pendingBinding, -1);
+    EXPECT_EQ(ctrl('K').command, cmd::CursorUp);
+}
+
+TEST_F(KeyBindingsTest, BindingWithArgumentsNamesItself)
+{
+    InstallKeyBindings(parse("JumpToLine(7) Ctrl-J\nCursorUp Ctrl-U\n"));
+    EXPECT_EQ(ctrl('J').binding, 0);
+    EXPECT_EQ(ctrl('U').binding, -1);
+}
+
+TEST_F(KeyBindingsTest, MacroIdsMustNameTheStartOfAMacroInForce)
+{
+    InstallKeyBindings(parse("MACRO A CursorUp CursorDown END\nMACRO B CursorLeft END\n"));
+    EXPECT_EQ(MacroStartIndex(500), 0);
+    EXPECT_EQ(MacroStartIndex(503), 3);
+    EXPECT_FALSE(MacroStartIndex(501));  // mid-macro
+    EXPECT_FALSE(MacroStartIndex(520));  // past the end
+    const std::uint64_t before = KeyBindingsGeneration();
+    ResetKeyBindings(true);
+    EXPECT_FALSE(MacroStartIndex(503));
+    EXPECT_GT(KeyBindingsGeneration(), before);
+}
+
+// Random bytes and mutated binding files never crash the parser and always
+// leave a set whose bindings hold one to three keys.
+TEST_F(KeyBindingsTest, ParserSurvivesRandomInput)
+{
+    std::mt19937 rng(99);
+    const std::string seeds[] = {"MACRO M \"t\" CursorDown(3) END\nM Ctrl-K+Ctrl-B\n", "FindText(\"x\" \"y\") F2\n",
+                                 "ReplaceText(\"a\",\"b\",\"c\") Alt-Shift-F12+x+y\n"};
+    const char alphabet[] = "MACROEND()\"+-;:, \t\r\nCtrlShiftAlt-FindTextKxyz0123456789";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[static_cast<std::size_t>(round) % 3];
+        const int edits = std::uniform_int_distribution<int>(0, 8)(rng);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
+            if (rng() % 3 == 0 && at < text.size()) text.erase(at, 1 + rng() % 5);
+            else if (rng() % 2) text.insert(at, 1, alphabet[rng() % (sizeof alphabet - 1)]);
+            else text.insert(at, 1, static_cast<char>(rng() % 256));
+        }
+        KeyBindingSet s = KeyBindingSet::CatalogueOnly();
+        ParseKeyBindings(text, s);
+        for (const KeyBinding& b : s.bindings) ASSERT_TRUE(b.keyCount >= 1 && b.keyCount <= 3) << text;
+        std::vector<CommandMacroStep> steps;
+        ParseMacroBody(text, s, steps);
+    }
+}
+
+}  // namespace
+}  // namespace tev
