@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "core/TextStore.h"
+#include "tests/support/BufferCheck.h"
+#include "view/RowBuilder.h"
+
+namespace tev {
+namespace {
+
+constexpr Attr T = MakeAttr(7, 0);
+constexpr Attr B = MakeAttr(0, 7);
+
+class RowBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetBuiltInDefaults(); }
+    Row build(const std::string& text, Pos lineStart = 0, LineNo line = 1)
+    {
+        test::LoadText(buffer, text);
+        TextReader reader(buffer.chunks);
+        return BuildTextRow(reader, buffer.length(), lineStart, line, style, ctx);
+    }
+    // The columns [from, to) of a row's attributes as a string of 'T' and 'B'.
+    static std::string marks(const Row& r, int from, int to)
+    {
+        std::string s;
+        for (int c = from; c < to; ++c) s += r.attrs[static_cast<std::size_t>(c)] == B ? 'B' : r.attrs[static_cast<std::size_t>(c)] == T ? 'T' : '?';
+        return s;
+    }
+    EditBuffer buffer;
+    RowStyle style;
+    RowContext ctx;
+};
+
+TEST_F(RowBuilderTest, TabsExpandWithOrWithoutMark)
+{
+    ctx.visibleColumns = 20;
+    Row r = build("ab\tc");
+    EXPECT_EQ(r.text, "ab      c");
+    style.showTabs = true;
+    r = build("ab\tc");
+    EXPECT_EQ(r.text, "ab\xFA     c");
+    style.tabSize = 4;
+    r = build("ab\tc");
+    EXPECT_EQ(r.text, "ab\xFA c");
+}
+
+TEST_F(RowBuilderTest, LineEndsAndNextPosition)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string shown;
+        Pos next;
+    };
+    for (const Case& c : {Case{"abc\r\nxyz", "abc", 5}, Case{"abc\nxyz", "abc", 4}, Case{"\nx", " ", 1}, Case{"", " ", 1},
+                          Case{"a\rb\n", "a\rb", 4}, Case{"a\0b"s, "a b", 4}}) {
+        const Row r = build(c.text);
+        EXPECT_EQ(r.text, c.shown) << c.text;
+        EXPECT_EQ(r.next, c.next) << c.text;
+    }
+}
+
+TEST_F(RowBuilderTest, NormalBlockIsColouredExactly)
+{
+    ctx.visibleColumns = 10;
+    // Block over "cd" of "abcdef\n": only those two columns.
+    ctx.blockBegin = 2;
+    ctx.blockEnd = 4;
+    EXPECT_EQ(marks(build("abcdef\nxy"), 0, 8), "TTBBTTTT");
+    // Ending on the line feed (the LF not included): up to the last character.
+    ctx.blockEnd = 6;
+    EXPECT_EQ(marks(build("abcdef\nxy"), 0, 11), "TTBBBBTTTTT");
+    // Including the line feed: to the window's right edge.
+    ctx.blockEnd = 7;
+    EXPECT_EQ(marks(build("abcdef\nxy"), 0, 11), "TTBBBBBBBBB");
+    // A tab in the block is coloured over all its columns.
+    ctx.blockBegin = 1;
+    ctx.blockEnd = 2;
+    EXPECT_EQ(marks(build("a\tb\n"), 0, 10), "TBBBBBBBTT");
+    ctx.blockHidden = true;
+    EXPECT_EQ(marks(build("a\tb\n"), 0, 10), "TTTTTTTTTT");
+}
+
+TEST_F(RowBuilderTest, ColumnBlockShowsItsColumnsBeyondTheLineEnd)
+{
+    style.columnBlocks = true;
+    ctx.visibleColumns = 12;
+    ctx.blockBegin = 0;
+    ctx.blockEnd = 20;
+    ctx.blockBeginLine = 1;
+    ctx.blockEndLine = 3;
+    ctx.blockBeginColumn = 9;
+    ctx.blockEndColumn = 3;
+    EXPECT_EQ(marks(build("ab\ncd\n"), 0, 12), "TTBBBBBBTTTT");
+    EXPECT_EQ(marks(build("ab\ncd\n", 0, 4), 0, 12), "TTTTTTTTTTTT");
+}
+
+TEST_F(RowBuilderTest, SearchHighlightAndErrorLayering)
+{
+    const Attr H = MakeAttr(0, 1);
+    const Attr E = MakeAttr(0, 2);
+    ctx.visibleColumns = 6;
+    ctx.errorLine = true;
+    ctx.blockBegin = 0;
+    ctx.blockEnd = 2;
+    ctx.searchRunning = true;
+    ctx.highlightStart = 1;
+    ctx.highlightLength = 2;
+    const Row r = build("abcd");
+    EXPECT_EQ(r.attrs[0], B);
+    EXPECT_EQ(r.attrs[1], H);
+    EXPECT_EQ(r.attrs[2], H);
+    EXPECT_EQ(r.attrs[3], E);
+    EXPECT_EQ(r.attrs[6], E);
+}
+
+TEST_F(RowBuilderTest, SyntaxColoursThenRangesOverThem)
+{
+    style.syntaxHighlighting = true;
+    ctx.visibleColumns = 8;
+    const Attr K = MakeAttr(14, 0);
+    const Attr C = MakeAttr(2, 2);
+    ctx.highlightLine = [&](const unsigned char* text, Attr* attrs, int n) {
+        for (int i = 0; i < n; ++i)
+            if (text[i] == 'k') attrs[i] = K;
+    };
+    const RowRange ranges[] = {{3, 100, C}};
+    ctx.ranges = ranges;
+    const Row r = build("kkxkkx\nmore");
+    EXPECT_EQ(r.attrs[0], K);
+    EXPECT_EQ(r.attrs[2], T);
+    EXPECT_EQ(r.attrs[3], C);
+    EXPECT_EQ(r.attrs[8], C);  // the range goes on past the line: to the edge
+}
+
+TEST_F(RowBuilderTest, ForegroundEqualToBackgroundShowsOnTextBackground)
+{
+    const ColourPair p = ResolveColours(MakeAttr(2, 2), MakeAttr(7, 0));
+    EXPECT_EQ(p.foreground, 2);
+    EXPECT_EQ(p.background, 0);
+    const ColourPair q = ResolveColours(MakeAttr(0, 7), MakeAttr(7, 0));
+    EXPECT_EQ(q.background, 7);
+}
+
+TEST_F(RowBuilderTest, LongLinesStopAtTheLastColumn)
+{
+    // A tab near the limit never writes past it.
+    std::string line(9997, 'x');
+    line += "\t\tyy";
+    ctx.leftColumn = 9990;
+    const Row r = build(line + "\nnext");
+    EXPECT_EQ(static_cast<int>(r.text.size()), kMaxDisplayColumns);
+    EXPECT_EQ(r.next, static_cast<Pos>(line.size()) + 1);
+    const Row huge = build(std::string(200000, 'a') + "\nb");
+    EXPECT_EQ(static_cast<int>(huge.text.size()), kMaxDisplayColumns);
+    EXPECT_EQ(huge.next, 200001);
+}
+
+TEST_F(RowBuilderTest, HexRowOfFiveBytes)
+{
+    ctx.blockBegin = 17;
+    ctx.blockEnd = 19;
+    const std::string data = std::string(16, 'z') + std::string("AB\0\nc", 5);
+    test::LoadText(buffer, data);
+    TextReader reader2(buffer.chunks);
+    const Row r = BuildHexRow(reader2, buffer.length(), 16, 3, style, ctx);
+    EXPECT_EQ(r.text.substr(0, 8), "   48   ");
+    EXPECT_EQ(r.text.substr(8, 15), "41 42 00 0a 63 ");
+    EXPECT_EQ(r.text.substr(23, 36), std::string(36, ' '));
+    EXPECT_EQ(r.text.substr(59), std::string("AB \nc") + std::string(11, ' '));
+    EXPECT_EQ(static_cast<int>(r.text.size()), kHexRowWidth);
+    EXPECT_EQ(r.next, 32);
+    // Bytes 17 and 18 marked: digits 11-12 and 14-15 with the blank between.
+    EXPECT_EQ(marks(r, 8, 20), "TTTBBBBBTTTT");
+    EXPECT_EQ(marks(r, 59, 63), "TBBT");
+}
+
+}  // namespace
+}  // namespace tev

@@ -1,0 +1,179 @@
+#include "view/RowBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tev {
+
+namespace {
+
+// Columns [first, last) a set of positions occupies on the row, if any.
+struct Span {
+    int first = -1;
+    int last = -1;
+    void add(int from, int to)
+    {
+        if (first < 0) first = from;
+        last = std::max(last, to);
+    }
+    bool any() const { return first >= 0; }
+};
+
+void paint(std::vector<Attr>& attrs, int from, int to, Attr a)
+{
+    from = std::max(from, 0);
+    to = std::min<int>(to, static_cast<int>(attrs.size()));
+    for (int c = from; c < to; ++c) attrs[static_cast<std::size_t>(c)] = a;
+}
+
+bool inside(Pos p, Pos start, Pos end) { return p >= start && p < end; }
+
+}  // namespace
+
+Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, const RowStyle& style, const RowContext& ctx)
+{
+    Row row;
+    const int tab = std::clamp(style.tabSize, 2, 16);
+    const int rightEdge = std::min(ctx.leftColumn + ctx.visibleColumns + 1, kMaxDisplayColumns);
+    const bool hasBlock = ctx.blockBegin >= 0 && ctx.blockEnd >= 0;
+    const bool highlightOn = ctx.searchRunning && ctx.highlightLength > 0;
+    const Pos highlightEnd = ctx.highlightStart + ctx.highlightLength;
+
+    Span block;
+    Span highlight;
+    std::vector<Span> ranges(ctx.ranges.size());
+
+    Pos p = lineStart;
+    Pos lineEnd = length;  // position of the line feed, or the text length
+    bool stoppedAtLimit = false;
+    for (; p < length; ++p) {
+        const unsigned char c = reader.at(p);
+        if (c == kLineFeed) {
+            lineEnd = p;
+            break;
+        }
+        if (static_cast<int>(row.text.size()) >= kMaxDisplayColumns) {
+            stoppedAtLimit = true;
+            break;
+        }
+        const int col = static_cast<int>(row.text.size());
+        if (c == kTab) {
+            // A tab fills up to the next tab stop, never past the last column.
+            const int stop = std::min((col / tab + 1) * tab, kMaxDisplayColumns);
+            row.text.push_back(static_cast<char>(style.showTabs ? kTabMark : ' '));
+            row.text.append(static_cast<std::size_t>(stop - col - 1), ' ');
+        } else {
+            row.text.push_back(static_cast<char>(c == 0 ? ' ' : c));
+        }
+        const int end = static_cast<int>(row.text.size());
+        if (hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd)) block.add(col, end);
+        if (highlightOn && inside(p, ctx.highlightStart, highlightEnd)) highlight.add(col, end);
+        for (std::size_t r = 0; r < ranges.size(); ++r)
+            if (inside(p, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(col, end);
+    }
+    if (stoppedAtLimit) {
+        const Pos lf = reader.chain().findLineFeed(reader.point(), p, length);
+        lineEnd = lf < 0 ? length : lf;
+    }
+    // The CR of a CR LF line end is not shown.
+    if (lineEnd < length && lineEnd > lineStart && !stoppedAtLimit && !row.text.empty() &&
+        reader.at(lineEnd - 1) == kCarriageReturn) {
+        row.text.pop_back();
+    }
+    // A line end inside the block or a range: it reaches the window's edge.
+    if (lineEnd < length) {
+        const int textEnd = static_cast<int>(row.text.size());
+        if (hasBlock && inside(lineEnd, ctx.blockBegin, ctx.blockEnd)) block.add(textEnd, rightEdge);
+        for (std::size_t r = 0; r < ranges.size(); ++r)
+            if (inside(lineEnd, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(textEnd, rightEdge);
+    }
+    if (row.text.empty()) row.text = " ";
+    row.next = lineEnd < length ? lineEnd + 1 : length + 1;
+
+    const int width = std::max<int>(rightEdge, static_cast<int>(row.text.size()));
+    row.attrs.assign(static_cast<std::size_t>(width), style.text);
+
+    if (style.columnBlocks && hasBlock) {
+        const LineNo top = std::min(ctx.blockBeginLine, ctx.blockEndLine);
+        const LineNo bottom = std::max(ctx.blockBeginLine, ctx.blockEndLine);
+        if (line >= top && line <= bottom) {
+            block.first = std::max(std::min(ctx.blockBeginColumn, ctx.blockEndColumn) - 1, 0);
+            block.last = std::min(std::max(ctx.blockBeginColumn, ctx.blockEndColumn) - 1, kMaxDisplayColumns - 1);
+        } else {
+            block = Span{};
+        }
+    }
+    if (style.syntaxHighlighting) {
+        if (ctx.highlightLine)
+            ctx.highlightLine(reinterpret_cast<const unsigned char*>(row.text.data()), row.attrs.data(),
+                              static_cast<int>(row.text.size()));
+        for (std::size_t r = 0; r < ranges.size(); ++r)
+            if (ranges[r].any()) paint(row.attrs, ranges[r].first, ranges[r].last, ctx.ranges[r].attr);
+    }
+    if (ctx.errorLine) paint(row.attrs, 0, width, style.error);
+    if (!ctx.blockHidden && block.any()) paint(row.attrs, block.first, block.last, style.block);
+    if (highlight.any()) paint(row.attrs, highlight.first, highlight.last, style.highlight);
+    return row;
+}
+
+Row BuildHexRow(TextReader& reader, Pos length, Pos start, int rowIndex, const RowStyle& style, const RowContext& ctx)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    Row row;
+    char label[16];
+    std::snprintf(label, sizeof label, "%5d   ", rowIndex * 16);
+    row.text = label;
+    std::string chars;
+    const bool hasBlock = ctx.blockBegin >= 0 && ctx.blockEnd >= 0;
+    const bool highlightOn = ctx.searchRunning && ctx.highlightLength > 0;
+    row.attrs.assign(kHexRowWidth, style.text);
+    for (int i = 0; i < 16; ++i) {
+        const Pos p = start + i;
+        if (p < length) {
+            const unsigned char c = reader.at(p);
+            row.text.push_back(kDigits[c >> 4]);
+            row.text.push_back(kDigits[c & 15]);
+            row.text.push_back(' ');
+            chars.push_back(static_cast<char>(c == 0 ? ' ' : c));
+        } else {
+            row.text.append("   ");
+            chars.push_back(' ');
+        }
+        Attr mark = style.text;
+        bool marked = false;
+        if (p < length && hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd) && !ctx.blockHidden) {
+            mark = style.block;
+            marked = true;
+        }
+        if (p < length && highlightOn && inside(p, ctx.highlightStart, ctx.highlightStart + ctx.highlightLength)) {
+            mark = style.highlight;
+            marked = true;
+        }
+        if (marked) {
+            // The blank between two marked bytes is marked too; the blank
+            // after the last one is not.
+            const int digit = kHexDigitsColumn + 3 * i;
+            paint(row.attrs, digit, digit + 2, mark);
+            if (i > 0 && row.attrs[static_cast<std::size_t>(digit - 2)] == mark) row.attrs[static_cast<std::size_t>(digit - 1)] = mark;
+            paint(row.attrs, kHexCharsColumn + i, kHexCharsColumn + i + 1, mark);
+        }
+    }
+    row.text.append("   ");
+    row.text += chars;
+    row.next = start + 16;
+    return row;
+}
+
+}  // namespace tev
+
+namespace tev {
+
+ColourPair ResolveColours(Attr a, Attr text)
+{
+    const int fg = a & 15;
+    const int bg = a >> 4;
+    if (fg == bg) return {fg, text >> 4};
+    return {fg, bg};
+}
+
+}  // namespace tev

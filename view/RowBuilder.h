@@ -1,0 +1,90 @@
+// What one screen row shows: the display characters and the colour
+// attribute of every display column, for a text line or a hex row. Pure:
+// no toolkit, read through a reader of its own under the document's lock.
+// The Qt painter draws runs of equal attribute from it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/TextChunk.h"
+#include "core/Types.h"
+
+namespace tev {
+
+// Attribute byte: foreground colour index in bits 0-3, background in bits
+// 4-7. Equal halves mean "that foreground on the text background".
+using Attr = std::uint8_t;
+constexpr Attr MakeAttr(int fg, int bg) { return static_cast<Attr>((fg & 15) | ((bg & 15) << 4)); }
+
+constexpr int kMaxDisplayColumns = 10000;
+constexpr unsigned char kTabMark = 0xFA;  // shown for a tab while tabs are shown
+
+struct RowRange {
+    Pos start;  // first position
+    Pos end;    // one past the last position
+    Attr attr;
+};
+
+struct RowStyle {
+    Attr text = MakeAttr(7, 0);
+    Attr block = MakeAttr(0, 7);
+    Attr highlight = MakeAttr(0, 1);
+    Attr error = MakeAttr(0, 2);
+    int tabSize = 8;
+    bool showTabs = false;
+    bool syntaxHighlighting = false;
+    bool columnBlocks = false;
+};
+
+// Everything about the document that decides a row's colours.
+struct RowContext {
+    Column leftColumn = 0;       // columns scrolled out to the left
+    int visibleColumns = 80;     // window width in characters
+    Pos blockBegin = -1;         // -1: no block
+    Pos blockEnd = -1;
+    LineNo blockBeginLine = -1;
+    LineNo blockEndLine = -1;
+    Column blockBeginColumn = 0;
+    Column blockEndColumn = 0;
+    bool blockHidden = false;
+    Pos highlightStart = 0;      // the search highlight, while a search runs
+    std::int32_t highlightLength = 0;
+    bool searchRunning = false;
+    bool errorLine = false;      // the line has an entry in the error list
+    std::span<const RowRange> ranges;  // multi-line ranges overlapping the line
+    // Colours a display line by the document's syntax tables.
+    std::function<void(const unsigned char* text, Attr* attrs, int length)> highlightLine;
+};
+
+struct Row {
+    std::string text;         // display characters (bytes of the code page), at least one
+    std::vector<Attr> attrs;  // one per column, up to the right edge of the window
+    Pos next = 0;             // start of the next line (text length + 1 at the end)
+};
+
+// Builds the row of the line that starts at lineStart (line number `line`).
+Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, const RowStyle& style, const RowContext& ctx);
+
+// Columns of a hex row: label 0-4, blanks 5-7, digits 8-55, blanks 56-58,
+// characters 59-74.
+constexpr int kHexDigitsColumn = 8;
+constexpr int kHexCharsColumn = 59;
+constexpr int kHexRowWidth = 75;
+
+// The 16 bytes from `start`; `rowIndex` counts rows from the first shown
+// (the label is its offset, rowIndex * 16).
+Row BuildHexRow(TextReader& reader, Pos length, Pos start, int rowIndex, const RowStyle& style, const RowContext& ctx);
+
+struct ColourPair {
+    int foreground;
+    int background;
+};
+// The colours an attribute is drawn in: equal halves draw that foreground
+// on the text background.
+ColourPair ResolveColours(Attr a, Attr text);
+
+}  // namespace tev
