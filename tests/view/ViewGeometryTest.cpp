@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "core/Geometry.h"
+#include "tests/support/BufferCheck.h"
+#include "view/CodePage.h"
+#include "view/ViewGeometry.h"
+
+namespace tev {
+namespace {
+
+class ViewGeometryTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetBuiltInDefaults(); }
+    EditBuffer b;
+    CellMetrics m{16, 4, 8};
+};
+
+TEST_F(ViewGeometryTest, TinyWindowKeepsOneRowAndColumn)
+{
+    EXPECT_EQ(RowsThatFit(5, m), 1);
+    EXPECT_EQ(ColumnsThatFit(3, m), 1);
+    EXPECT_EQ(RowsThatFit(400, m), 25);
+    EXPECT_EQ(ColumnsThatFit(648, m), 81);
+    EXPECT_EQ(CellAt(17, 33, m).row, 2);
+    EXPECT_EQ(CellAt(17, 33, m).column, 2);
+}
+
+TEST_F(ViewGeometryTest, CaretShapeAndPlace)
+{
+    test::LoadText(b, "abc\ndef\n");
+    GotoPosition(b, 6, false, true);  // line 2, column 3
+    CaretRect r = CaretGeometry(b, m, true, 50, 100);
+    EXPECT_EQ(r.width, 4);
+    EXPECT_EQ(r.height, 16);
+    EXPECT_EQ(r.x, 16);
+    EXPECT_EQ(r.y, 16);
+    r = CaretGeometry(b, m, false, 100, 100);
+    EXPECT_EQ(r.width, 8);
+    b.hexMode = 1;
+    b.hex.caretPart = 1;
+    b.hex.nibble = 1;
+    r = CaretGeometry(b, m, true, 50, 100);
+    EXPECT_EQ(r.x, (6 * 3 + 1 + 8) * 8);
+}
+
+TEST_F(ViewGeometryTest, ScrollPositionsAndThumb)
+{
+    test::LoadText(b, "one line");
+    EXPECT_EQ(VerticalScrollPosition(b), 0);
+    EXPECT_EQ(VerticalThumb(b), 10000);
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "x\n";
+    test::LoadText(b, text);
+    b.view.rows = 20;
+    ScrollLines(b, 500, false);
+    EXPECT_EQ(VerticalScrollPosition(b), 5000);
+    EXPECT_EQ(VerticalThumb(b), 20 * 10000 / 1001);
+    EXPECT_EQ(SliderTrackDelta(b, 10000), 1000 - 501 + 1);
+}
+
+TEST_F(ViewGeometryTest, StatusTexts)
+{
+    test::LoadText(b, std::string(40, 'q'));
+    EXPECT_EQ(PositionText(b), "    1:     1");
+    b.hexMode = 1;
+    GotoPosition(b, 16, false, false);
+    EXPECT_EQ(PositionText(b), "        16");
+    EXPECT_EQ(ModifiedText(b, true), "R");
+    EXPECT_EQ(ModifiedText(b, false), "");
+    b.modified = 1;
+    EXPECT_EQ(ModifiedText(b, false), "*");
+    EXPECT_EQ(StatusMessageText(std::string(150, 'm')).size(), 99u);
+}
+
+TEST_F(ViewGeometryTest, HexReadoutIsLittleEndian)
+{
+    test::LoadText(b, std::string("\x01\x02\x03\x04\x05", 5));
+    GotoPosition(b, 1, false, false);
+    const HexReadout r = ReadoutAt(b);
+    EXPECT_EQ(r.uchar, 2u);
+    EXPECT_EQ(r.ushort, 0x0302u);
+    EXPECT_EQ(r.ulong, 0x05040302u);
+}
+
+TEST(CodePageTest, TablesMapBothWays)
+{
+    const CodePageTable& cp850 = CodePageTable::For(850);
+    EXPECT_EQ(cp850.toUnicode(0x41), U'A');
+    EXPECT_EQ(cp850.toUnicode(0xC4), U'\u2500');  // box drawing, used by the Draw commands
+    EXPECT_EQ(cp850.toUnicode(0x82), U'\u00E9');
+    EXPECT_EQ(cp850.fromUnicode(U'\u00E9'), 0x82);
+    EXPECT_FALSE(cp850.fromUnicode(U'\u4E2D'));
+    EXPECT_EQ(CodePageTable::For(437).toUnicode(0xE1), U'\u00DF');
+    EXPECT_EQ(ResolveCodePage(437), 437);
+    EXPECT_NE(ResolveCodePage(-1), -1);
+}
+
+}  // namespace
+}  // namespace tev

@@ -1,0 +1,35 @@
+// Single-byte code pages: the bytes of a document are shown and typed in
+// the code page of the CodePage setting. Tables are built with iconv.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace tev {
+
+// The single-byte code pages the editor offers.
+constexpr std::array<int, 9> kSingleByteCodePages = {863, 1004, 861, 850, 852, 865, 860, 857, 437};
+
+// The code page the CodePage setting stands for: -1 is the locale's code
+// page when it is one of the offered pages, else 850 (whose line drawing
+// characters the Draw commands use).
+int ResolveCodePage(int setting);
+
+class CodePageTable {
+public:
+    // The table of a code page; falls back to Latin-1 when iconv lacks it.
+    static const CodePageTable& For(int codePage);
+
+    char32_t toUnicode(unsigned char byte) const { return toUnicode_[byte]; }
+    // The byte that shows `ch`, if the code page has one.
+    std::optional<unsigned char> fromUnicode(char32_t ch) const;
+    int codePage() const { return codePage_; }
+
+private:
+    explicit CodePageTable(int codePage);
+    int codePage_;
+    std::array<char32_t, 256> toUnicode_{};
+};
+
+}  // namespace tev

@@ -1,0 +1,111 @@
+#include "view/ViewGeometry.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/TextStore.h"
+
+namespace tev {
+
+int RowsThatFit(int heightPx, const CellMetrics& m)
+{
+    return std::max(1, heightPx / std::max(1, m.lineHeight));
+}
+
+int ColumnsThatFit(int widthPx, const CellMetrics& m)
+{
+    return std::max(1, widthPx / std::max(1, m.charWidth));
+}
+
+Cell CellAt(int x, int y, const CellMetrics& m)
+{
+    return {std::max(0, y) / std::max(1, m.lineHeight), std::max(0, x) / std::max(1, m.charWidth)};
+}
+
+CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMode, int widthPercent, int heightPercent)
+{
+    (void)insertMode;
+    CaretRect r{};
+    r.width = std::max(1, widthPercent * m.charWidth / 100);
+    r.height = std::max(1, heightPercent * m.lineHeight / 100);
+    int column;
+    int row;
+    if (b.hexMode) {
+        const int byte = b.cursorPos % 16;
+        column = (b.hex.caretPart ? byte * 3 + b.hex.nibble + 8 : byte + 59) - b.leftColumn;
+        row = (b.cursorPos - b.hex.top) / 16;
+    } else {
+        column = b.cursorColumn - b.leftColumn - 1;
+        row = b.cursorLine - b.topLine;
+    }
+    r.x = column * m.charWidth;
+    // The caret stands at the bottom of its cell.
+    r.y = (row + 1) * m.lineHeight - r.height;
+    return r;
+}
+
+int VerticalScrollPosition(const EditBuffer& b)
+{
+    std::int64_t a = b.hexMode ? b.hex.top : b.topLine - 1;
+    std::int64_t c = b.hexMode ? b.length() : b.lineCount - 1;
+    while (a > 21474836) {
+        a /= 10;
+        c /= 10;
+    }
+    if (c <= 0) return 0;
+    return static_cast<int>(std::min<std::int64_t>((a * 100 + c - 1) / c * 100, 10000));
+}
+
+int VerticalThumb(const EditBuffer& b)
+{
+    std::int64_t thumb = 10001;
+    if (!b.hexMode && b.lineCount > 0) {
+        const std::int64_t visible = std::min<std::int64_t>(b.lineCount - b.topLine + 1, b.view.rows);
+        thumb = visible * 10000 / b.lineCount;
+    } else if (b.hexMode && b.length() > 16) {
+        const std::int64_t visible = std::min<std::int64_t>(b.length() / 16 - b.hex.top / 16 + 1, b.hex.rows);
+        thumb = visible * 10000 / (b.length() / 16 + 1);
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(thumb, 1, 10000));
+}
+
+std::int32_t SliderTrackDelta(const EditBuffer& b, int position)
+{
+    const std::int64_t percent = std::clamp(position, 0, 10000) * 100LL / 10000;
+    if (b.hexMode) {
+        const std::int64_t target = b.length() > 19999999 ? percent * (b.length() / 100) : b.length() * percent / 100;
+        return static_cast<std::int32_t>(target / 16 - b.hex.top / 16);
+    }
+    const std::int64_t lines = b.lineCount - 1;
+    const std::int64_t target = lines > 19999999 ? percent * (lines / 100) : lines * percent / 100;
+    return static_cast<std::int32_t>(target - b.topLine + 1);
+}
+
+std::string PositionText(const EditBuffer& b)
+{
+    char text[32];
+    if (b.hexMode) std::snprintf(text, sizeof text, "%10ld", static_cast<long>(b.cursorPos));
+    else std::snprintf(text, sizeof text, "%5u:%6u", static_cast<unsigned>(b.cursorColumn), static_cast<unsigned>(b.cursorLine));
+    return text;
+}
+
+std::string ModifiedText(const EditBuffer& b, bool readOnly)
+{
+    if (readOnly) return "R";
+    return b.modified ? "*" : "";
+}
+
+HexReadout ReadoutAt(EditBuffer& b)
+{
+    TextReader reader(b.chunks);
+    std::uint32_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = reader.at(b.cursorPos + i);
+    return {bytes[0], bytes[0] | bytes[1] << 8, bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24};
+}
+
+std::string StatusMessageText(const std::string& text)
+{
+    return text.substr(0, 99);
+}
+
+}  // namespace tev

@@ -1,0 +1,58 @@
+// The arithmetic of the edit view that needs no toolkit: rows and columns
+// that fit, caret placement, scroll bar positions and thumbs, and the texts
+// of the status line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/EditBuffer.h"
+
+namespace tev {
+
+struct CellMetrics {
+    int lineHeight = 16;
+    int descender = 4;
+    int charWidth = 8;
+};
+
+// Rows and columns that fit a window of that size: at least one of each.
+int RowsThatFit(int heightPx, const CellMetrics& m);
+int ColumnsThatFit(int widthPx, const CellMetrics& m);
+
+// The cell (0-based row and display column relative to the window's left
+// column) a pixel lies in, measured from the window's top-left corner.
+struct Cell {
+    int row;
+    int column;
+};
+Cell CellAt(int x, int y, const CellMetrics& m);
+
+// The caret's rectangle, top-left origin, in pixels.
+struct CaretRect {
+    int x, y, width, height;
+};
+CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMode, int widthPercent, int heightPercent);
+
+// The vertical slider position, 0 to 10000 in steps of 100.
+int VerticalScrollPosition(const EditBuffer& b);
+// The vertical thumb in ten-thousandths of the bar, 1 to 10000.
+int VerticalThumb(const EditBuffer& b);
+// Line (text mode) or row (hex mode) delta that slider tracking to
+// `position` (0 to 10000) asks for.
+std::int32_t SliderTrackDelta(const EditBuffer& b, int position);
+
+// The position field: "%5u:%6u" of column and line, or "%10ld" of the
+// cursor position in hex mode.
+std::string PositionText(const EditBuffer& b);
+// "R" read-only, "*" modified, else empty.
+std::string ModifiedText(const EditBuffer& b, bool readOnly);
+// The hex read-out values at the cursor: byte, 16-bit and 32-bit, little-endian.
+struct HexReadout {
+    std::uint32_t uchar, ushort, ulong;
+};
+HexReadout ReadoutAt(EditBuffer& b);
+// A status message keeps its first 99 characters.
+std::string StatusMessageText(const std::string& text);
+
+}  // namespace tev
