@@ -1,4 +1,151 @@
-// Placeholder: filled in by the command benchmarks.
+// Commands on a single line of 100 MB: end of line, word motion, typing and
+// deleting to the line end must not walk the line once per byte. The
+// cursor never stands beyond the last display column (9999), so the costly
+// places are the line end and the region around that column.
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/Settings.h"
+#include "core/Dispatcher.h"
+#include "core/EditBuffer.h"
+#include "core/Geometry.h"
+#include "core/TextStore.h"
+
+namespace tev {
+namespace {
+
+constexpr std::int64_t kLineBytes = 100LL * 1000 * 1000;
+
+// Loads `lines` copies of a line made by repeating `unit` up to `bytes`.
+void loadLines(EditBuffer& b, const std::string& unit, std::int64_t bytes, int lines)
+{
+    ResetBuffer(b, 1);
+    BeginLoading(b);
+    std::string line;
+    while (static_cast<std::int64_t>(line.size()) < bytes) line += unit;
+    line.resize(static_cast<std::size_t>(bytes));
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += line + (i + 1 < lines ? "\n" : "");
+    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
+        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
+        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
+        AppendLoadedChunk(b, chunk, n, kChunkSize);
+    }
+    FinishLoading(b);
+}
+
+std::unique_ptr<EditBuffer> wordLine()
+{
+    SetBuiltInDefaults();
+    auto b = std::make_unique<EditBuffer>();
+    loadLines(*b, "word ", kLineBytes, 1);
+    return b;
+}
+
+void BM_CursorEndOfLine(benchmark::State& state)
+{
+    const auto b = wordLine();
+    for (auto _ : state) {
+        ExecuteCommand(*b, cmd::CursorStartOfLine);
+        ExecuteCommand(*b, cmd::CursorEndOfLine);
+        benchmark::DoNotOptimize(b->cursorPos);
+    }
+}
+BENCHMARK(BM_CursorEndOfLine)->Unit(benchmark::kMillisecond);
+
+// Word right from near the last display column, where a column walk from
+// the line start per step would cost most.
+void BM_CursorWordRight(benchmark::State& state)
+{
+    const auto b = wordLine();
+    ExecuteCommand(*b, cmd::CursorEndOfLine);
+    ExecuteCommand(*b, cmd::CursorWordLeft);
+    const Pos start = b->cursorPos;
+    for (auto _ : state) {
+        GotoPosition(*b, start, false, true);
+        ExecuteCommand(*b, cmd::CursorWordRight);
+        benchmark::DoNotOptimize(b->cursorPos);
+    }
+}
+BENCHMARK(BM_CursorWordRight)->Unit(benchmark::kMillisecond);
+
+// One word of 100 MB: word motion runs to the last display column.
+void BM_CursorWordRightOneWord(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    loadLines(b, "w", kLineBytes, 1);
+    for (auto _ : state) {
+        ExecuteCommand(b, cmd::CursorStartOfLine);
+        ExecuteCommand(b, cmd::CursorWordRight);
+        benchmark::DoNotOptimize(b.cursorPos);
+    }
+}
+BENCHMARK(BM_CursorWordRightOneWord)->Unit(benchmark::kMillisecond);
+
+void BM_CursorWordLeft(benchmark::State& state)
+{
+    const auto b = wordLine();
+    ExecuteCommand(*b, cmd::CursorEndOfLine);
+    const Pos start = b->cursorPos;
+    for (auto _ : state) {
+        GotoPosition(*b, start, false, true);
+        ExecuteCommand(*b, cmd::CursorWordLeft);
+        benchmark::DoNotOptimize(b->cursorPos);
+    }
+}
+BENCHMARK(BM_CursorWordLeft)->Unit(benchmark::kMillisecond);
+
+// Typing near the last display column.
+void BM_TypeCharacter(benchmark::State& state)
+{
+    const auto b = wordLine();
+    ExecuteCommand(*b, cmd::CursorEndOfLine);
+    ExecuteCommand(*b, cmd::CursorLeft);
+    for (auto _ : state) {
+        ExecuteCommand(*b, cmd::TypedCharacter, 0, 'x', 'x');
+        ExecuteCommand(*b, cmd::CursorLeft);
+        benchmark::DoNotOptimize(b->cursorPos);
+    }
+}
+BENCHMARK(BM_TypeCharacter)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteToEOL(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loadLines(b, "word ", kLineBytes, 1);
+        GotoPosition(b, 7, false, true);
+        state.ResumeTiming();
+        ExecuteCommand(b, cmd::DeleteToEOL);
+        benchmark::DoNotOptimize(b.length());
+    }
+}
+BENCHMARK(BM_DeleteToEOL)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A held cursor key on a text of a million lines: 100 keystrokes merged
+// into one command.
+void BM_MergedCursorDown(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    loadLines(b, "a line of text ", 60, 1000000);
+    for (auto _ : state) {
+        ExecuteCommand(b, cmd::CursorDown, 99);
+        if (b.cursorLine >= b.lineCount) ExecuteCommand(b, cmd::CursorDocStart);
+        benchmark::DoNotOptimize(b.cursorPos);
+    }
+}
+BENCHMARK(BM_MergedCursorDown)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tev
 
 BENCHMARK_MAIN();

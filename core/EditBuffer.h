@@ -133,6 +133,9 @@ struct EditBuffer {
     // Set while an edit has left cursorLineStart to be found again from the
     // final bytes (the store does that before it returns).
     bool lineStartStale = false;
+    // Set by a command that wants the whole window painted again; the
+    // dispatcher turns it into one repaint when the command has finished.
+    bool repaintPending = false;
 
     mutable std::recursive_mutex lock;
 };

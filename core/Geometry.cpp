@@ -125,7 +125,9 @@ void CursorToColumn(EditBuffer& b, int mode)
         }
         const bool atEnd = b.cursorPos >= len || CharAt(b, b.cursorPos) == kLineFeed;
         if (!atEnd && col != b.cursorColumn) {
-            if (mode == 1) {
+            // A tab that ends beyond the last column cannot be stepped over:
+            // the cursor stays on it, whatever the mode.
+            if (mode == 1 && col <= kMaxColumn) {
                 b.cursorColumn = col;
             } else {
                 --b.cursorPos;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tev {
 
@@ -39,6 +40,18 @@ public:
     virtual void rescanAllRanges() = 0;
     // A refused change or other failure the user must see.
     virtual void reportError(const std::string& text) = 0;
+
+    // The message field of the status line (error list texts and the like).
+    // A window without a status line ignores them.
+    virtual void showStatusMessage(const std::string& text) {}
+    virtual void clearStatusMessage() {}
+    // Paint what has been invalidated now rather than later (the view has
+    // scrolled and must not show a stale image while the next command runs).
+    virtual void processPendingRepaint() {}
+    // Asks the user for the argument of command `id` in its dialog and stores
+    // the answer as an argument block (items of a 32-bit length followed by
+    // that many bytes). False: cancelled, or the command has no dialog.
+    virtual bool askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument) { return false; }
 };
 
 }  // namespace tev

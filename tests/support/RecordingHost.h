@@ -45,6 +45,20 @@ public:
     }
     void rescanAllRanges() override { calls.push_back("rescanAllRanges"); }
     void reportError(const std::string& text) override { calls.push_back("reportError " + text); }
+    void showStatusMessage(const std::string& text) override { calls.push_back("showStatusMessage " + text); }
+    void clearStatusMessage() override { calls.push_back("clearStatusMessage"); }
+    void processPendingRepaint() override { calls.push_back("processPendingRepaint"); }
+
+    // Answers of the argument dialog, taken front first; none left: cancelled.
+    std::vector<std::vector<unsigned char>> dialogAnswers;
+    bool askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument) override
+    {
+        calls.push_back("askCommandArgument " + std::to_string(id));
+        if (dialogAnswers.empty()) return false;
+        argument = dialogAnswers.front();
+        dialogAnswers.erase(dialogAnswers.begin());
+        return true;
+    }
 };
 
 }  // namespace tev::test

@@ -1,0 +1,32 @@
+#include "core/CommandSupport.h"
+
+#include "app/Settings.h"
+#include "core/TextStore.h"
+#include "platform/BufferHost.h"
+
+namespace tev {
+
+BufferHost* PaintingHost(EditBuffer& b)
+{
+    return b.view.screenOff > 0 ? nullptr : b.host;
+}
+
+void RepaintLines(EditBuffer& b, LineNo first, LineNo last)
+{
+    if (BufferHost* h = PaintingHost(b)) h->repaintLines(first, last);
+}
+
+WordSeparators::WordSeparators()
+{
+    for (const char c : gProfile.WordSeparators.str()) table_[static_cast<unsigned char>(c)] = true;
+}
+
+bool IsLineEnd(EditBuffer& b, Pos pos)
+{
+    if (pos >= b.length()) return true;
+    const unsigned char c = CharAt(b, pos);
+    if (c == kLineFeed) return true;
+    return c == kCarriageReturn && pos < b.length() - 1 && CharAt(b, pos + 1) == kLineFeed;
+}
+
+}  // namespace tev

@@ -1,0 +1,39 @@
+// Small helpers shared by the editing commands: painting through the
+// buffer's host, the word separator set, and the line end test.
+#pragma once
+
+#include <array>
+
+#include "core/EditBuffer.h"
+
+namespace tev {
+
+// The host when the window may be painted now (a window exists and
+// painting is not switched off by ScreenOFF); null otherwise.
+BufferHost* PaintingHost(EditBuffer& b);
+
+// The whole window is to be painted again once the command has finished.
+inline void RequestRepaint(EditBuffer& b)
+{
+    b.repaintPending = true;
+}
+
+// Repaints lines first..last of the text (nothing without a painting host).
+void RepaintLines(EditBuffer& b, LineNo first, LineNo last);
+
+// The word separator set of the settings as a lookup table, taken once per
+// command so that a scan costs one array read per byte.
+class WordSeparators {
+public:
+    WordSeparators();
+    bool contains(unsigned char c) const { return table_[c]; }
+
+private:
+    std::array<bool, 256> table_{};
+};
+
+// True at or beyond the end of the text, on a line feed, or on a carriage
+// return that a line feed follows.
+bool IsLineEnd(EditBuffer& b, Pos pos);
+
+}  // namespace tev

@@ -1,0 +1,118 @@
+#include "core/CommandTraits.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace tev {
+
+namespace {
+
+constexpr int kLastCatalogueId = 136;
+
+// Refused wherever the text may not change: read-only mode and printing.
+constexpr unsigned kChangesText = kRefusedReadOnly | kRefusedPrinting;
+
+using Table = std::array<unsigned, kLastCatalogueId + 2>;  // index id + 1: the typed character at 0
+
+constexpr void add(Table& t, std::initializer_list<CommandId> ids, unsigned traits)
+{
+    for (const CommandId id : ids) t[static_cast<std::size_t>(id + 1)] |= kKnown | traits;
+}
+
+constexpr Table buildTable()
+{
+    using namespace cmd;
+    Table t{};
+
+    // Cursor motion runs everywhere, the viewer included; the Mark twins
+    // extend the block and are not shown in the viewer.
+    add(t, {CursorDown, CursorUp, CursorRight, CursorLeft, CursorStartOfLine, CursorEndOfLine, CursorPageDown,
+            CursorPageUp, CursorDocStart, CursorDocEnd},
+        kViewerCommand);
+    add(t, {CursorWordRight, CursorWordLeft}, 0);
+    add(t, {MarkDown, MarkUp, MarkRight, MarkLeft, MarkStartOfLine, MarkEndOfLine, MarkPageDown, MarkPageUp,
+            MarkStartOfDoc, MarkEndOfDoc, MarkWordRight, MarkWordLeft},
+        kMarkCommand | kBlockCommand);
+    add(t, {CursorDown, CursorUp, MarkDown, MarkUp}, kMergesRepeats);
+    add(t, {Quit}, kViewerCommand);
+
+    // Commands that change the text or files, or open windows that do.
+    add(t, {CopyBlock, MoveBlock, ClearBlock, ClearBlockAlias, CutBlockToClipbrd, PasteBlockFromClipbrd, ReadBlock,
+            WriteBlock, AddBlockToClipbrd, CutAndAddBlockToClipbrd},
+        kChangesText | kBlockCommand);
+    add(t, {ReplaceText, RecordMacro, PlayMacro, Memo, SaveAs, ScreenOFF, ScreenON, ASCIITable, SaveMacro, EditMacros,
+            InsertString},
+        kChangesText);
+    // Undo and redo, replacing across documents, loading another file into
+    // this window and code page conversion change the text too.
+    add(t, {Undo, Redo, LoadFileInSameBuffer, MultiReplaceText, ConvertCodepage}, kChangesText);
+
+    // Commands that leave the text alone and run in every state.
+    add(t, {CopyBlockToClipbrd, HideBlock, MoveToBlock, MoveToBlockEnd, PrintBlock}, kBlockCommand);
+    add(t, {ToggleInsert, FindText, RepeatFind, SaveText, SaveAndQuit, JumpToLine, JumpToPos, LoadFile, NewFile,
+            Print, RepeatNextCommand, MultiFindText, NextFile, PrevFile, NextError, PrevError},
+        0);
+    add(t, {SetMarker1, SetMarker2, SetMarker3, SetMarker4, SetMarker5, SetMarker6, SetMarker7, SetMarker8,
+            SetMarker9, SetMarker0, MoveToMarker1, MoveToMarker2, MoveToMarker3, MoveToMarker4, MoveToMarker5,
+            MoveToMarker6, MoveToMarker7, MoveToMarker8, MoveToMarker9, MoveToMarker0},
+        0);
+    add(t, {BeginBlock, EndBlock}, kBlockCommand);
+    add(t, {HexEdit}, 0);
+
+    // Typing edits bytes in both modes (Tab only switches columns in
+    // hexadecimal mode; the dispatcher lets that through).
+    add(t, {TypedCharacter, Space, Tab, BackSpace, Delete}, kChangesText);
+
+    // Editing commands of text mode.
+    add(t, {NewLine, DeleteWord, DeleteLine, InsertNewLine, DeleteToEOL, FormatParagraph, InsertDate, DrawDown,
+            DrawUp, DrawRight, DrawLeft, CenterLine, RightAdjustLine, LeftAdjustLine},
+        kChangesText | kTextModeOnly);
+    add(t, {BlockToUpper, BlockToLower, BlockToggle, BlockSpaceFix, BlockTabFix, FormatParagraphsInBlock, FrameBlock,
+            IndentBlock, UnindentBlock},
+        kChangesText | kTextModeOnly | kBlockCommand);
+    // Position stack and word wrap switch: no text change, but not in
+    // read-only mode either.
+    add(t, {ToggleWordWrap, SavePos, MoveToNextPos, MoveToPrevPos}, kRefusedReadOnly | kTextModeOnly);
+    // Text mode, every state.
+    add(t, {ToggleColumn, SetColumnBlock, SetNormalBlock, MarkWord, MarkLine}, kTextModeOnly | kBlockCommand);
+    add(t, {AutoIndent, BracketMatch}, kTextModeOnly);
+
+    // Arguments.
+    add(t, {FindText, ReplaceText, ReadBlock, WriteBlock, MultiFindText, MultiReplaceText, ConvertCodepage},
+        kTakesArgument | kArgumentDialog | kDialogMarksShown);
+    add(t, {JumpToLine, JumpToPos, LoadFile, LoadFileInSameBuffer, SaveAs, InsertDate, RepeatNextCommand},
+        kTakesArgument | kArgumentDialog);
+    add(t, {InsertString}, kTakesArgument);
+    return t;
+}
+
+constexpr Table kTable = buildTable();
+
+}  // namespace
+
+unsigned CommandTraits(CommandId id)
+{
+    if (id < cmd::TypedCharacter || id > kLastCatalogueId) return 0;
+    return kTable[static_cast<std::size_t>(id + 1)];
+}
+
+CommandId MotionOf(CommandId id)
+{
+    switch (id) {
+    case cmd::MarkDown: return cmd::CursorDown;
+    case cmd::MarkUp: return cmd::CursorUp;
+    case cmd::MarkRight: return cmd::CursorRight;
+    case cmd::MarkLeft: return cmd::CursorLeft;
+    case cmd::MarkStartOfLine: return cmd::CursorStartOfLine;
+    case cmd::MarkEndOfLine: return cmd::CursorEndOfLine;
+    case cmd::MarkPageDown: return cmd::CursorPageDown;
+    case cmd::MarkPageUp: return cmd::CursorPageUp;
+    case cmd::MarkStartOfDoc: return cmd::CursorDocStart;
+    case cmd::MarkEndOfDoc: return cmd::CursorDocEnd;
+    case cmd::MarkWordRight: return cmd::CursorWordRight;
+    case cmd::MarkWordLeft: return cmd::CursorWordLeft;
+    default: return id;
+    }
+}
+
+}  // namespace tev

@@ -1,0 +1,214 @@
+#include "core/CursorCommands.h"
+
+#include <algorithm>
+
+#include "core/CommandSupport.h"
+#include "core/Geometry.h"
+#include "core/TextStore.h"
+#include "platform/BufferHost.h"
+
+namespace tev {
+
+namespace {
+
+// Keeps the cursor line inside the window without painting; word motion
+// may cross many lines and scrolls the image once at its end.
+void followCursorLine(EditBuffer& b)
+{
+    const std::int32_t rows = WindowRows(b);
+    if (b.cursorLine < b.topLine) ScrollLines(b, b.cursorLine - b.topLine, false);
+    else if (b.cursorLine - b.topLine >= rows) ScrollLines(b, b.cursorLine - b.topLine - rows + 1, false);
+}
+
+void scrollImageSince(EditBuffer& b, LineNo topBefore)
+{
+    if (b.topLine == topBefore) return;
+    if (BufferHost* h = PaintingHost(b)) h->scrollRowImage(b.topLine - topBefore);
+}
+
+// One step right as "column + 1, then onto that column" moves the cursor,
+// read off the byte under the cursor instead of walking the line from its
+// start, so that word motion stays linear in the line length. False when
+// the position would not change: at the line end, or where the next column
+// would pass the last display column.
+bool stepRight(EditBuffer& b)
+{
+    if (IsLineEnd(b, b.cursorPos) || b.cursorColumn >= kMaxColumn) return false;
+    const Column next = CharAt(b, b.cursorPos) == kTab ? NextTabColumn(b.cursorColumn) : b.cursorColumn + 1;
+    if (next > kMaxColumn) return false;
+    ++b.cursorPos;
+    b.cursorColumn = next;
+    return true;
+}
+
+// A move right of word motion: a step right, or at a line end the start of
+// the next line. False at the end of the text.
+bool moveRight(EditBuffer& b)
+{
+    if (stepRight(b)) return true;
+    if (!NextLine(b)) return false;
+    b.cursorColumn = 1;
+    followCursorLine(b);
+    return true;
+}
+
+// A move left of word motion: one byte left, or at the line start the end
+// of the previous line. A cursor in a virtual column keeps its position on
+// the first move (the column left of it is still beyond the line end), so
+// it goes straight to the line above. The column is not kept while moving
+// within a line; callers recompute it. False at the start of the text.
+bool moveLeft(EditBuffer& b, bool& inVirtualColumn)
+{
+    if (inVirtualColumn) {
+        inVirtualColumn = false;
+    } else if (b.cursorPos > b.cursorLineStart) {
+        --b.cursorPos;
+        return true;
+    }
+    if (!PrevLine(b)) return false;
+    LineEnd(b);
+    CursorToColumn(b, 1);
+    followCursorLine(b);
+    return true;
+}
+
+}  // namespace
+
+std::int32_t WindowRows(const EditBuffer& b)
+{
+    return std::max<std::int32_t>(1, b.view.rows);
+}
+
+int LinesDown(EditBuffer& b, std::int32_t n)
+{
+    int moved = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!(moved = NextLine(b))) break;
+    const std::int32_t rows = WindowRows(b);
+    if (b.cursorLine - b.topLine >= rows) ScrollLines(b, b.cursorLine - b.topLine - rows + 1, PaintingHost(b) != nullptr);
+    CursorToColumn(b, 1);
+    return moved;
+}
+
+int LinesUp(EditBuffer& b, std::int32_t n)
+{
+    int moved = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!(moved = PrevLine(b))) break;
+    if (b.cursorLine < b.topLine) ScrollLines(b, b.cursorLine - b.topLine, PaintingHost(b) != nullptr);
+    CursorToColumn(b, 1);
+    return moved;
+}
+
+int PageForward(EditBuffer& b)
+{
+    const std::int32_t rows = WindowRows(b);
+    const bool paint = PaintingHost(b) != nullptr;
+    for (std::int32_t i = 0; i < rows; ++i)
+        if (!NextLine(b)) break;
+    ScrollLines(b, rows, paint);
+    if (b.cursorLine < b.topLine) ScrollLines(b, -1, paint);
+    CursorToColumn(b, 1);
+    return 1;
+}
+
+int PageBackward(EditBuffer& b)
+{
+    const std::int32_t rows = WindowRows(b);
+    for (std::int32_t i = 0; i < rows; ++i)
+        if (!PrevLine(b)) break;
+    ScrollLines(b, -rows, PaintingHost(b) != nullptr);
+    CursorToColumn(b, 1);
+    return 1;
+}
+
+int GotoDocStart(EditBuffer& b)
+{
+    GotoPosition(b, 0, true, true);
+    RequestRepaint(b);
+    CursorToColumn(b, 1);
+    ColumnHome(b);
+    CursorToColumn(b, 1);
+    return 1;
+}
+
+int GotoDocEnd(EditBuffer& b)
+{
+    GotoPosition(b, b.length(), true, true);
+    RequestRepaint(b);
+    CursorToColumn(b, 1);
+    LineEnd(b);
+    CursorToColumn(b, 1);
+    return 1;
+}
+
+int WordForward(EditBuffer& b)
+{
+    const WordSeparators separators;
+    const LineNo topBefore = b.topLine;
+    const Pos start = b.cursorPos;
+    [&] {
+        while (!separators.contains(CharAt(b, b.cursorPos)))
+            if (!moveRight(b)) return;
+        while (separators.contains(CharAt(b, b.cursorPos)))
+            if (!moveRight(b)) return;
+    }();
+    ColumnOfCursor(b, 1);
+    scrollImageSince(b, topBefore);
+    return b.cursorPos != start;
+}
+
+int WordBackward(EditBuffer& b)
+{
+    const WordSeparators separators;
+    const LineNo topBefore = b.topLine;
+    const Pos start = b.cursorPos;
+    bool inVirtualColumn =
+        IsLineEnd(b, b.cursorPos) && b.cursorColumn > ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+    [&] {
+        do {
+            if (!moveLeft(b, inVirtualColumn)) return;
+        } while (separators.contains(CharAt(b, b.cursorPos)));
+        while (!separators.contains(CharAt(b, b.cursorPos)))
+            if (!moveLeft(b, inVirtualColumn)) return;  // the text starts inside the word
+        // Back onto the first byte of the word.
+        ColumnOfCursor(b, 1);
+        moveRight(b);
+    }();
+    ColumnOfCursor(b, 1);
+    scrollImageSince(b, topBefore);
+    return b.cursorPos != start;
+}
+
+void RunTextMotion(EditBuffer& b, CommandId motion, std::int32_t lines)
+{
+    switch (motion) {
+    case cmd::CursorDown: LinesDown(b, lines); break;
+    case cmd::CursorUp: LinesUp(b, lines); break;
+    case cmd::CursorRight:
+        ColumnRight(b);
+        CursorToColumn(b, 1);
+        break;
+    case cmd::CursorLeft:
+        ColumnLeft(b);
+        CursorToColumn(b, 2);
+        break;
+    case cmd::CursorStartOfLine:
+        ColumnHome(b);
+        CursorToColumn(b, 1);
+        break;
+    case cmd::CursorEndOfLine:
+        LineEnd(b);
+        CursorToColumn(b, 1);
+        break;
+    case cmd::CursorPageDown: PageForward(b); break;
+    case cmd::CursorPageUp: PageBackward(b); break;
+    case cmd::CursorDocStart: GotoDocStart(b); break;
+    case cmd::CursorDocEnd: GotoDocEnd(b); break;
+    case cmd::CursorWordRight: WordForward(b); break;
+    case cmd::CursorWordLeft: WordBackward(b); break;
+    default: break;
+    }
+}
+
+}  // namespace tev

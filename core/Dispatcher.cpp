@@ -1,0 +1,465 @@
+#include "core/Dispatcher.h"
+
+#include <limits>
+#include <mutex>
+
+#include "app/ProgramState.h"
+#include "app/Settings.h"
+#include "core/BlockMarking.h"
+#include "core/CommandSupport.h"
+#include "core/CommandTraits.h"
+#include "core/CursorCommands.h"
+#include "core/Geometry.h"
+#include "core/HexCommands.h"
+#include "core/Journal.h"
+#include "core/TypingCommands.h"
+#include "platform/BufferHost.h"
+
+namespace tev {
+
+namespace {
+
+// The arguments handed over for the next command.
+struct PendingArguments {
+    std::optional<CommandArgs> binding;
+    std::optional<CommandArgs> macroStep;
+};
+
+struct DispatcherState {
+    PendingArguments pending;
+    PlaybackArgumentSource playbackSource;
+    CommandRecorder* recorder = nullptr;
+    BindingMacroRunner bindingMacroRunner;
+    std::atomic<bool> terminateRequested{false};
+    bool dialogShown = false;
+};
+
+DispatcherState& state()
+{
+    static DispatcherState s;
+    return s;
+}
+
+PendingArguments takePendingArguments()
+{
+    PendingArguments taken = std::move(state().pending);
+    state().pending = PendingArguments{};
+    return taken;
+}
+
+// The document as it was before the command, for the follow-up.
+struct Snapshot {
+    std::int32_t lineCount;
+    LineNo topLine;
+    Pos topPos;
+    Pos hexTop;
+    Pos cursorPos;
+    LineNo cursorLine;
+    Column cursorColumn;
+};
+
+Snapshot takeSnapshot(const EditBuffer& b)
+{
+    return Snapshot{b.lineCount, b.topLine, b.topPos, b.hex.top, b.cursorPos, b.cursorLine, b.cursorColumn};
+}
+
+// One command's run: the argument sources and whether its step was recorded.
+struct RunContext {
+    const PendingArguments* arguments = nullptr;
+    bool recorded = false;
+};
+
+CommandStatus gate(const EditBuffer& b, CommandId id, unsigned traits)
+{
+    if (b.slot == kViewerSlot && !(traits & kViewerCommand)) return CommandStatus::RefusedViewer;
+    // Tab in hexadecimal mode only switches between the columns.
+    const bool changesNothing = b.hexMode && id == cmd::Tab;
+    if (!changesNothing) {
+        if ((traits & kRefusedReadOnly) && gProgram.ReadOnlyMode) return CommandStatus::RefusedReadOnly;
+        if ((traits & kRefusedPrinting) && b.printing) return CommandStatus::RefusedPrinting;
+    }
+    if (b.hexMode && (traits & kTextModeOnly)) return CommandStatus::RefusedHexMode;
+    return CommandStatus::Done;
+}
+
+// The command's argument from the first source that has one: the key
+// binding, the macro step, the recording being played, the dialog.
+CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const RunContext& ctx,
+                             std::optional<CommandArgs>& argument)
+{
+    DispatcherState& s = state();
+    if (ctx.arguments && ctx.arguments->binding) {
+        argument = ctx.arguments->binding;
+    } else if (ctx.arguments && ctx.arguments->macroStep) {
+        argument = ctx.arguments->macroStep;
+    } else if (b.macroPlaybackDepth > 0) {
+        if (s.playbackSource) argument = s.playbackSource(id);
+    } else if (traits & kArgumentDialog) {
+        std::vector<unsigned char> answer;
+        if (!b.host || !b.host->askCommandArgument(id, answer)) {
+            if (ctx.recorded && s.recorder) s.recorder->dropLastStep();
+            return CommandStatus::RefusedNoArgument;
+        }
+        argument = CommandArgs(std::move(answer));
+        if (traits & kDialogMarksShown) s.dialogShown = true;
+    }
+    if (!argument) return CommandStatus::RefusedNoArgument;
+    if (ctx.recorded && s.recorder) s.recorder->recordArgument(*argument);
+    return CommandStatus::Done;
+}
+
+// Lines (rows) a vertical motion moves: the keystroke and those merged into it.
+std::int32_t motionCount(std::int32_t merged)
+{
+    if (merged <= 0) return 1;
+    if (merged == std::numeric_limits<std::int32_t>::max()) return merged;
+    return merged + 1;
+}
+
+void runMotion(EditBuffer& b, CommandId motion, std::int32_t count)
+{
+    if (b.hexMode) RunHexMotion(b, motion, count);
+    else RunTextMotion(b, motion, count);
+}
+
+CommandStatus carryOut(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p3, unsigned traits,
+                       const RunContext& ctx)
+{
+    std::optional<CommandArgs> argument;
+    if (traits & kTakesArgument) {
+        const CommandStatus s = obtainArgument(b, id, traits, ctx, argument);
+        if (s != CommandStatus::Done) return s;
+    }
+
+    if (traits & kMarkCommand) {
+        const MarkStart start = BeginMark(b);
+        runMotion(b, MotionOf(id), motionCount(p1));
+        FinishMark(b, start);
+        return CommandStatus::Done;
+    }
+
+    switch (id) {
+    case cmd::CursorDown:
+    case cmd::CursorUp: runMotion(b, id, motionCount(p1)); break;
+    case cmd::CursorRight:
+    case cmd::CursorLeft:
+    case cmd::CursorStartOfLine:
+    case cmd::CursorEndOfLine:
+    case cmd::CursorPageDown:
+    case cmd::CursorPageUp:
+    case cmd::CursorDocStart:
+    case cmd::CursorDocEnd:
+    case cmd::CursorWordRight:
+    case cmd::CursorWordLeft: runMotion(b, id, 1); break;
+
+    case cmd::TypedCharacter:
+        // The character is a byte; a signed char from the caller is taken as its byte.
+        if (p3 < -128 || p3 > 255) return CommandStatus::RefusedBadArgument;
+        TypeCharacter(b, static_cast<unsigned char>(p3));
+        break;
+    case cmd::Space: TypeCharacter(b, ' '); break;
+    case cmd::Tab:
+        if (b.hexMode) SwitchHexColumn(b);
+        else TabCommand(b);
+        break;
+    case cmd::BackSpace:
+        if (!b.hexMode) DeleteLeft(b);
+        else if (!ClearBlockForTyping(b)) HexBackSpace(b);
+        break;
+    case cmd::Delete:
+        if (!b.hexMode) DeleteAtCursor(b);
+        else if (!ClearBlockForTyping(b)) HexDelete(b);
+        break;
+    case cmd::NewLine: BreakLine(b); break;
+    case cmd::InsertNewLine: InsertNewLineCommand(b); break;
+    case cmd::DeleteWord: DeleteWordCommand(b); break;
+    case cmd::DeleteLine: DeleteLineCommand(b); break;
+    case cmd::DeleteToEOL: DeleteToLineEnd(b); break;
+    case cmd::InsertString: {
+        ArgReader reader(*argument);
+        const std::optional<std::string> text = reader.text();
+        if (!text) return CommandStatus::RefusedBadArgument;
+        InsertStringCommand(b, *text);
+        break;
+    }
+
+    case cmd::ToggleInsert: gSettings.InsertMode = gSettings.InsertMode ? 0 : 1; break;
+    case cmd::AutoIndent: gSettings.AutoIndent = gSettings.AutoIndent ? 0 : 1; break;
+    case cmd::HexEdit: ToggleHexMode(b); break;
+
+    case cmd::BeginBlock: BeginBlockHere(b); break;
+    case cmd::EndBlock: EndBlockHere(b); break;
+    case cmd::HideBlock: ToggleBlockHidden(b); break;
+    case cmd::ClearBlock:
+    case cmd::ClearBlockAlias: DeleteBlock(b); break;
+
+    case cmd::Undo: Undo(b); break;
+    case cmd::Redo: Redo(b); break;
+
+    case cmd::RepeatNextCommand: {
+        ArgReader reader(*argument);
+        const std::optional<std::int32_t> count = reader.int32();
+        if (!count) return CommandStatus::RefusedBadArgument;
+        b.repeatCount = *count;
+        break;
+    }
+    default: return CommandStatus::NotAvailable;
+    }
+    return CommandStatus::Done;
+}
+
+// Keeps the cursor's column inside the window sideways.
+void keepColumnInView(EditBuffer& b)
+{
+    Column delta = 0;
+    if (b.leftColumn + b.view.columns < b.cursorColumn) delta = b.cursorColumn - b.leftColumn - b.view.columns;
+    if (b.leftColumn + delta >= b.cursorColumn) delta = b.cursorColumn - 1 - b.leftColumn;
+    if (delta == 0) return;
+    if (PaintingHost(b)) ScrollColumns(b, delta);
+    else b.leftColumn = std::clamp<Column>(b.leftColumn + delta, 0, kMaxColumn);
+}
+
+void showErrorText(EditBuffer& b)
+{
+    if (ShowLineMessage(b, b.cursorLine) || !b.errorShown) return;
+    b.errorShown = 0;
+    if (b.host) b.host->clearStatusMessage();
+}
+
+// The repaint decision, once per command: a command that asked for the
+// whole window gets it; otherwise a moved view paints what it invalidated.
+void repaintOnce(EditBuffer& b, const Snapshot& before)
+{
+    const bool wanted = b.repaintPending;
+    b.repaintPending = false;
+    BufferHost* h = PaintingHost(b);
+    if (!h) return;
+    if (wanted) {
+        h->repaintAll();
+        h->refreshCaret();
+    } else if (b.topPos != before.topPos || b.hex.top != before.hexTop) {
+        h->processPendingRepaint();
+    }
+}
+
+void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
+{
+    if (!b.hexMode) keepColumnInView(b);
+    showErrorText(b);
+
+    if (b.slot == kViewerSlot) {
+        repaintOnce(b, before);
+        if (BufferHost* h = PaintingHost(b)) {
+            h->refreshCaret();
+            h->refreshStatus();
+        }
+        return;
+    }
+
+    // With blocks not persistent, moving the cursor lets go of the block.
+    const bool moved = b.cursorPos != before.cursorPos || b.cursorColumn != before.cursorColumn;
+    if (!(traits & (kMarkCommand | kBlockCommand)) && !gSettings.PersistentBlocks && moved) CollapseBlock(b);
+
+    repaintOnce(b, before);
+    if (BufferHost* h = PaintingHost(b)) {
+        h->refreshCaret();
+        if (b.lineCount != before.lineCount || b.topLine != before.topLine || b.hexMode) h->refreshScrollBars();
+        h->refreshStatus();
+        h->refreshMenus();
+    }
+}
+
+CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p3, const RunContext& ctx)
+{
+    if (id >= cmd::FirstBindingMacro) {
+        const BindingMacroRunner& runner = state().bindingMacroRunner;
+        return runner ? runner(b, id) : CommandStatus::NotAvailable;
+    }
+    const unsigned traits = CommandTraits(id);
+    if (!(traits & kKnown)) return CommandStatus::Unknown;
+
+    const Snapshot before = takeSnapshot(b);
+    CommandStatus status = gate(b, id, traits);
+    // A command this program cannot carry out yet asks for no argument either.
+    if (status == CommandStatus::Done) status = IsCommandAvailable(id) ? carryOut(b, id, p1, p3, traits, ctx) : CommandStatus::NotAvailable;
+    followUp(b, traits, before);
+    return status;
+}
+
+}  // namespace
+
+bool IsRefused(CommandStatus s)
+{
+    switch (s) {
+    case CommandStatus::RefusedViewer:
+    case CommandStatus::RefusedReadOnly:
+    case CommandStatus::RefusedPrinting:
+    case CommandStatus::RefusedHexMode:
+    case CommandStatus::RefusedNoArgument:
+    case CommandStatus::RefusedBadArgument: return true;
+    default: return false;
+    }
+}
+
+const char* StatusText(CommandStatus s)
+{
+    switch (s) {
+    case CommandStatus::Done: return "done";
+    case CommandStatus::NotAvailable: return "not available";
+    case CommandStatus::Unknown: return "unknown command";
+    case CommandStatus::RefusedViewer: return "refused: viewer";
+    case CommandStatus::RefusedReadOnly: return "refused: read-only";
+    case CommandStatus::RefusedPrinting: return "refused: printing";
+    case CommandStatus::RefusedHexMode: return "refused: hexadecimal mode";
+    case CommandStatus::RefusedNoArgument: return "refused: no argument";
+    case CommandStatus::RefusedBadArgument: return "refused: bad argument";
+    }
+    return "unknown status";
+}
+
+bool IsCommandAvailable(CommandId id)
+{
+    if (id >= cmd::FirstBindingMacro) return static_cast<bool>(state().bindingMacroRunner);
+    if (!(CommandTraits(id) & kKnown)) return false;
+    if (HasTrait(id, kMarkCommand)) return true;
+    switch (id) {
+    case cmd::CursorDown:
+    case cmd::CursorUp:
+    case cmd::CursorRight:
+    case cmd::CursorLeft:
+    case cmd::CursorStartOfLine:
+    case cmd::CursorEndOfLine:
+    case cmd::CursorPageDown:
+    case cmd::CursorPageUp:
+    case cmd::CursorDocStart:
+    case cmd::CursorDocEnd:
+    case cmd::CursorWordRight:
+    case cmd::CursorWordLeft:
+    case cmd::TypedCharacter:
+    case cmd::Space:
+    case cmd::Tab:
+    case cmd::BackSpace:
+    case cmd::Delete:
+    case cmd::NewLine:
+    case cmd::InsertNewLine:
+    case cmd::DeleteWord:
+    case cmd::DeleteLine:
+    case cmd::DeleteToEOL:
+    case cmd::InsertString:
+    case cmd::ToggleInsert:
+    case cmd::AutoIndent:
+    case cmd::HexEdit:
+    case cmd::BeginBlock:
+    case cmd::EndBlock:
+    case cmd::HideBlock:
+    case cmd::ClearBlock:
+    case cmd::ClearBlockAlias:
+    case cmd::Undo:
+    case cmd::Redo:
+    case cmd::RepeatNextCommand: return true;
+    default: return false;
+    }
+}
+
+CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+{
+    std::lock_guard<std::recursive_mutex> guard(b.lock);
+    DispatcherState& s = state();
+    const PendingArguments arguments = takePendingArguments();
+    RunContext ctx{&arguments, false};
+    if (s.recorder && s.recorder->isRecording() && !b.bindingMacrosRunning && !b.repeatsRunning) {
+        s.recorder->recordStep(id, p1, p2, p3);
+        ctx.recorded = true;
+    }
+    if (b.repeatCount < 2 || s.dialogShown || s.terminateRequested) {
+        s.dialogShown = false;
+        return runCommand(b, id, p1, p3, ctx);
+    }
+
+    // A repetition: the command runs count times as one undo step, with
+    // painting held back until the last run.
+    const std::int32_t count = b.repeatCount;
+    b.repeatCount = 1;
+    ++b.repeatsRunning;
+    ++b.view.screenOff;
+    CommandStatus status = CommandStatus::Done;
+    {
+        UndoGroup group(b);
+        for (std::int32_t i = 0; i < count && !s.terminateRequested; ++i) {
+            status = runCommand(b, id, p1, p3, ctx);
+            ctx.recorded = false;  // the argument is recorded once, with the step
+        }
+    }
+    --b.view.screenOff;
+    --b.repeatsRunning;
+    if (BufferHost* h = PaintingHost(b)) {
+        h->repaintAll();
+        h->refreshCaret();
+        h->refreshScrollBars();
+        h->refreshStatus();
+        h->refreshMenus();
+    }
+    return status;
+}
+
+CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+{
+    std::lock_guard<std::recursive_mutex> guard(b.lock);
+    const PendingArguments arguments = takePendingArguments();
+    return runCommand(b, id, p1, p3, RunContext{&arguments, false});
+}
+
+void SetBindingArgument(std::vector<unsigned char> block)
+{
+    state().pending.binding = CommandArgs(std::move(block));
+}
+
+void SetMacroStepArgument(std::vector<unsigned char> block)
+{
+    state().pending.macroStep = CommandArgs(std::move(block));
+}
+
+void ClearPendingArguments()
+{
+    state().pending = PendingArguments{};
+}
+
+void SetPlaybackArgumentSource(PlaybackArgumentSource source)
+{
+    state().playbackSource = std::move(source);
+}
+
+void SetCommandRecorder(CommandRecorder* recorder)
+{
+    state().recorder = recorder;
+}
+
+void SetBindingMacroRunner(BindingMacroRunner runner)
+{
+    state().bindingMacroRunner = std::move(runner);
+}
+
+std::atomic<bool>& TerminateRequested()
+{
+    return state().terminateRequested;
+}
+
+bool DialogShown()
+{
+    return state().dialogShown;
+}
+
+bool ShowLineMessage(EditBuffer& b, LineNo line)
+{
+    if (!b.host) return false;
+    bool shown = false;
+    for (const ErrorMark& m : b.errorMarks) {
+        if (m.line != line) continue;
+        b.host->showStatusMessage(m.text);
+        shown = true;
+    }
+    if (shown) b.errorShown = 1;
+    return shown;
+}
+
+}  // namespace tev

@@ -1,0 +1,325 @@
+#include "core/TypingCommands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/Settings.h"
+#include "core/BlockMarking.h"
+#include "core/CommandSupport.h"
+#include "core/CursorCommands.h"
+#include "core/Geometry.h"
+#include "core/HexCommands.h"
+#include "core/Journal.h"
+#include "core/TextStore.h"
+#include "platform/BufferHost.h"
+
+namespace tev {
+
+namespace {
+
+// Brackets a command's steps as one undo step only when it has more than
+// one (a group around a single change would make its undo repaint the
+// whole window and drop the block for nothing).
+class GroupIf {
+public:
+    GroupIf(EditBuffer& b, bool on) : b_(b), on_(on)
+    {
+        if (on_) BeginGroup(b_);
+    }
+    ~GroupIf()
+    {
+        if (on_) EndGroup(b_);
+    }
+    GroupIf(const GroupIf&) = delete;
+    GroupIf& operator=(const GroupIf&) = delete;
+
+private:
+    EditBuffer& b_;
+    bool on_;
+};
+
+// Whether the cursor stands in a virtual column: at its line end, in a
+// column beyond the end's own column.
+bool inVirtualColumn(EditBuffer& b)
+{
+    if (b.hexMode || !IsLineEnd(b, b.cursorPos)) return false;
+    return b.cursorColumn > std::min(ColumnOfPosition(b, b.cursorLineStart, b.cursorPos), kMaxColumn);
+}
+
+// Moves the cursor over `count` bytes just inserted at it, keeping its line
+// and line start right (the inserted text may hold line breaks).
+void advanceOverInserted(EditBuffer& b, std::int32_t count)
+{
+    if (!b.hexMode) {
+        GotoPosition(b, b.cursorPos + count, false, false);
+        return;
+    }
+    // Hexadecimal mode may leave the cursor between a CR and its LF.
+    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursorPos, b.cursorPos + count);
+    b.cursorPos += count;
+    if (lineFeeds > 0) {
+        b.cursorLine += lineFeeds;
+        LineStartOfCursor(b);
+    }
+}
+
+// Repaint after an edit on `line` that added (removed) line breaks.
+void repaintEdit(EditBuffer& b, LineNo line, Pos lineStart, std::int32_t lineDelta)
+{
+    BufferHost* h = PaintingHost(b);
+    if (!h) return;
+    if (lineDelta != 0) h->repaintChange(line, lineStart, lineDelta);
+    h->repaintLines(line, std::max(line, b.cursorLine));
+}
+
+// The byte at pos is the first of a line break: the position after it.
+Pos afterLineBreak(EditBuffer& b, Pos pos)
+{
+    return CharAt(b, pos) == kLineFeed ? pos + 1 : pos + 2;
+}
+
+}  // namespace
+
+void FillToColumn(EditBuffer& b, Column end, bool useTabs)
+{
+    end = std::min(end, kMaxColumn);
+    const Column tabSize = EffectiveTabSize();
+    std::string fill;
+    for (Column k = b.cursorColumn; k < end;) {
+        const Column stop = (k + tabSize - 1) / tabSize * tabSize;  // the tab that starts in k ends before stop + 1
+        if (useTabs && stop < end) {
+            fill += '\t';
+            k = stop + 1;
+        } else {
+            fill += ' ';
+            ++k;
+        }
+    }
+    if (fill.empty()) return;
+    InsertText(b, b.cursorPos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursorLine);
+    b.cursorPos += static_cast<Pos>(fill.size());
+    ColumnOfCursor(b, b.hexMode ? 0 : 1);
+}
+
+void FillToCursor(EditBuffer& b)
+{
+    CursorToColumn(b, 1);
+    const Column wanted = b.cursorColumn;
+    ColumnOfCursor(b, 1);
+    FillToColumn(b, wanted, gSettings.OptimalFill != 0);
+}
+
+void TypeText(EditBuffer& b, std::string_view bytes)
+{
+    const auto count = static_cast<std::int32_t>(bytes.size());
+    const LineNo line = b.cursorLine;
+    const Pos lineStart = b.cursorLineStart;
+    const bool virtualColumn = inVirtualColumn(b);
+    const bool overwrite = !gSettings.InsertMode;
+    {
+        GroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
+        if (virtualColumn) FillToCursor(b);
+        if (overwrite) {
+            // Overwrite replaces bytes of this line only: never its line end.
+            std::int32_t n = 0;
+            while (n < count && !IsLineEnd(b, b.cursorPos + n)) ++n;
+            if (n > 0) DeleteText(b, b.cursorPos, n, b.cursorLine);
+        }
+        if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return;
+        advanceOverInserted(b, count);
+        if (!b.hexMode) ColumnOfCursor(b, 1);
+        // Word wrap while typing is done by the paragraph formatter, which
+        // this program does not have yet.
+    }
+    if (b.hexMode) RequestRepaint(b);
+    else repaintEdit(b, line, lineStart, b.cursorLine - line);
+}
+
+bool BlockGoesWhenTyping(const EditBuffer& b)
+{
+    return !gSettings.PersistentBlocks && HasBlock(b);
+}
+
+bool ClearBlockForTyping(EditBuffer& b)
+{
+    if (!BlockGoesWhenTyping(b)) return false;
+    GotoPosition(b, b.blockBeginPos, true, !b.hexMode);
+    DeleteBlock(b);
+    return true;
+}
+
+void TypeCharacter(EditBuffer& b, unsigned char c)
+{
+    GroupIf group(b, BlockGoesWhenTyping(b));
+    ClearBlockForTyping(b);
+    if (b.hexMode) HexTypeCharacter(b, c);
+    else TypeText(b, std::string_view(reinterpret_cast<const char*>(&c), 1));
+}
+
+void TabCommand(EditBuffer& b)
+{
+    GroupIf group(b, BlockGoesWhenTyping(b));
+    ClearBlockForTyping(b);
+    if (gSettings.UseTabChar) {
+        TypeText(b, "\t");
+        return;
+    }
+    // Blanks up to the next tab stop, also across the gap of a virtual column.
+    const Column stop = NextTabColumn(b.cursorColumn);
+    ColumnOfCursor(b, 1);
+    FillToColumn(b, stop, false);
+    RepaintLines(b, b.cursorLine, b.cursorLine);
+    ColumnOfCursor(b, 1);
+}
+
+void BreakLine(EditBuffer& b)
+{
+    GroupIf outer(b, BlockGoesWhenTyping(b));
+    ClearBlockForTyping(b);
+    // On an empty line the cursor's column, virtual or not, is the indentation to keep.
+    const Column candidate = IsLineEnd(b, b.cursorLineStart) ? b.cursorColumn : 0;
+    LineNo oldLine;
+    Pos oldLineStart;
+    {
+        UndoGroup group(b);
+        InsertLineBreak(b, b.cursorPos, b.cursorLine);
+        ColumnHome(b);
+        CursorToColumn(b, 1);
+        oldLine = b.cursorLine;
+        oldLineStart = b.cursorLineStart;
+
+        Column indentation = 0;
+        if (gSettings.AutoIndent) {
+            if (candidate > 0) {
+                indentation = candidate - 1;
+            } else {
+                Column col = 1;
+                for (Pos p = oldLineStart; !IsLineEnd(b, p); ++p) {
+                    const unsigned char c = CharAt(b, p);
+                    if (c != ' ' && c != kTab) break;
+                    const Column next = c == kTab ? NextTabColumn(col) : col + 1;
+                    if (next > kMaxColumn) break;
+                    col = next;
+                }
+                indentation = col - 1;
+            }
+        }
+        NextLine(b);
+        b.cursorColumn = 1;
+        // An empty new line gets its indentation as a virtual column: no
+        // blanks are stored until something is typed there.
+        if (indentation == 0 || IsLineEnd(b, b.cursorPos)) b.cursorColumn = indentation + 1;
+        else FillToColumn(b, indentation + 1, gSettings.OptimalFill != 0);
+    }
+    const bool paint = PaintingHost(b) != nullptr;
+    if (b.cursorLine - b.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);
+    repaintEdit(b, oldLine, oldLineStart, 1);
+}
+
+void InsertNewLineCommand(EditBuffer& b)
+{
+    GroupIf group(b, BlockGoesWhenTyping(b));
+    ClearBlockForTyping(b);
+    BreakLine(b);
+    LinesUp(b, 1);
+    LineEnd(b);
+    CursorToColumn(b, 1);
+}
+
+int DeleteAtCursor(EditBuffer& b)
+{
+    if (ClearBlockForTyping(b)) return 1;
+    if (inVirtualColumn(b)) return 0;
+    const Pos pos = b.cursorPos;
+    if (pos >= b.length()) return 0;
+    const bool lineBreak = IsLineEnd(b, pos);
+    const std::int32_t count = lineBreak ? afterLineBreak(b, pos) - pos : 1;
+    DeleteText(b, pos, count, b.cursorLine);
+    repaintEdit(b, b.cursorLine, b.cursorLineStart, lineBreak ? -1 : 0);
+    return 1;
+}
+
+void DeleteLeft(EditBuffer& b)
+{
+    if (ClearBlockForTyping(b)) return;
+    if (inVirtualColumn(b)) {
+        // Left of a virtual column is blank space: only the cursor moves.
+        ColumnLeft(b);
+        CursorToColumn(b, 2);
+        return;
+    }
+    if (b.cursorPos == 0) return;
+    if (b.cursorPos == b.cursorLineStart) {
+        // Join with the line above by deleting its line break (both bytes
+        // of a CR LF), however long that line is.
+        const Pos lineStart = b.cursorLineStart;
+        PrevLine(b);
+        if (b.cursorLine < b.topLine) ScrollLines(b, -1, PaintingHost(b) != nullptr);
+        const Pos lineFeed = lineStart - 1;
+        const Pos breakStart =
+            lineFeed > b.cursorLineStart && CharAt(b, lineFeed - 1) == kCarriageReturn ? lineFeed - 1 : lineFeed;
+        b.cursorPos = breakStart;
+        DeleteText(b, breakStart, lineStart - breakStart, b.cursorLine);
+        ColumnOfCursor(b, 1);
+        repaintEdit(b, b.cursorLine, b.cursorLineStart, -1);
+        return;
+    }
+    ColumnLeft(b);
+    CursorToColumn(b, 2);
+    DeleteAtCursor(b);
+}
+
+void DeleteWordCommand(EditBuffer& b)
+{
+    const Pos start = b.cursorPos;
+    if (start >= b.length()) return;
+    const WordSeparators separators;
+    const unsigned char first = CharAt(b, start);
+    const bool word = !separators.contains(first);
+    // A word goes with the rest of its word; a separator with the run of
+    // that same separator, so a line break takes the empty lines after it.
+    auto sameClass = [&](unsigned char c) { return word ? !separators.contains(c) : c == first; };
+    Pos end = start;
+    while (end < b.length() && sameClass(CharAt(b, end))) end = IsLineEnd(b, end) ? afterLineBreak(b, end) : end + 1;
+    end = std::min(end, b.length());
+    if (end <= start) return;
+    const LineNo line = b.cursorLine;
+    const LineNo linesBefore = b.lineCount;
+    DeleteText(b, start, end - start, line);
+    ColumnOfCursor(b, 1);
+    repaintEdit(b, line, b.cursorLineStart, b.lineCount - linesBefore);
+}
+
+void DeleteLineCommand(EditBuffer& b)
+{
+    const Pos start = b.cursorLineStart;
+    const LineNo line = b.cursorLine;
+    const bool lastLine = b.cursorLine >= b.lineCount;
+    // The line with its line break; the last line has none, so only its
+    // content goes there.
+    const Pos end = lastLine ? b.length() : LineEndOf(b, start) + 1;
+    b.cursorPos = start;
+    b.cursorColumn = 1;
+    if (end > start) DeleteText(b, start, end - start, line);
+    ColumnOfCursor(b, 1);
+    repaintEdit(b, line, start, lastLine ? 0 : -1);
+}
+
+void DeleteToLineEnd(EditBuffer& b)
+{
+    if (inVirtualColumn(b)) return;
+    Pos end = LineEndOf(b, b.cursorPos);
+    if (end < b.length() && end > b.cursorPos && CharAt(b, end - 1) == kCarriageReturn) --end;
+    if (end > b.cursorPos) DeleteText(b, b.cursorPos, end - b.cursorPos, b.cursorLine);
+    RepaintLines(b, b.cursorLine, b.cursorLine);
+    ColumnOfCursor(b, 1);
+}
+
+void InsertStringCommand(EditBuffer& b, std::string_view text)
+{
+    TypeText(b, text);
+    EnsureCursorVisible(b, false, false);  // the whole window is painted anyway
+    RequestRepaint(b);
+}
+
+}  // namespace tev
