@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/ProgramState.h"
+#include "app/Settings.h"
+#include "core/Journal.h"
+#include "core/TextStore.h"
+#include "keys/KeyBindings.h"
+#include "tests/support/BufferCheck.h"
+#include "tests/support/RecordingShell.h"
+#include "view/DocumentView.h"
+#include "view/EditWindow.h"
+#include "view/StatusBar.h"
+
+namespace tev {
+namespace {
+
+class EditWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetBuiltInDefaults();
+        ResetKeyBindings(true);
+        view = std::make_unique<DocumentView>(buffer);
+        view->resize(640, 400);
+        view->show();
+        view->editWindow()->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override { view.reset(); }
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+    {
+        QTest::keyClick(view->editWindow(), static_cast<Qt::Key>(k), mods);
+        (void)text;
+    }
+    void type(const QString& text) { QTest::keyClicks(view->editWindow(), text); }
+
+    EditBuffer buffer;
+    std::unique_ptr<DocumentView> view;
+};
+
+TEST_F(EditWindowTest, TypedCharactersReachTheText)
+{
+    type("hello");
+    EXPECT_EQ(TextOf(buffer), "hello");
+    EXPECT_EQ(buffer.cursorColumn, 6);
+}
+
+TEST_F(EditWindowTest, CtrlKCtrlBRunsBeginBlock)
+{
+    test::LoadText(buffer, "abc def");
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(buffer.blockBeginPos, -1);
+    key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(buffer.blockBeginPos, 2);
+    EXPECT_EQ(TextOf(buffer), "abc def");
+}
+
+TEST_F(EditWindowTest, EscNeverReachesTheKeyBindings)
+{
+    KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+    ASSERT_FALSE(ParseKeyBindings("CursorRight Esc\n", set));
+    InstallKeyBindings(set);
+    int terminates = 0;
+    EditWindowHooks hooks;
+    hooks.requestTerminate = [&] { ++terminates; };
+    view->editWindow()->setHooks(hooks);
+    test::LoadText(buffer, "abc");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(terminates, 1);
+    EXPECT_EQ(buffer.cursorPos, 0);
+    ResetKeyBindings(true);
+}
+
+TEST_F(EditWindowTest, BusyDocumentIgnoresTyping)
+{
+    buffer.searchRunning = 1;
+    type("x");
+    EXPECT_EQ(TextOf(buffer), "");
+    buffer.searchRunning = 0;
+    // Another document still takes input.
+    EditBuffer other;
+    DocumentView otherView(other);
+    otherView.show();
+    QTest::keyClicks(otherView.editWindow(), "y");
+    EXPECT_EQ(TextOf(other), "y");
+}
+
+TEST_F(EditWindowTest, TinyWindowKeepsOneRowAndOneColumn)
+{
+    view->editWindow()->resize(2, 2);
+    view->editWindow()->layoutRows();
+    EXPECT_EQ(buffer.view.rows, 1);
+    EXPECT_EQ(buffer.view.columns, 1);
+}
+
+TEST_F(EditWindowTest, DroppedFilesOpenAndAFolderIsReportedOnce)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.txt");
+    const QString b = dir.filePath("b.txt");
+    for (const QString& f : {a, b}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QStringList opened;
+    QStringList messages;
+    EditWindowHooks hooks;
+    hooks.openFiles = [&](const QStringList& files) { opened += files; };
+    hooks.statusMessage = [&](const QString& m) { messages << m; };
+    view->editWindow()->setHooks(hooks);
+    test::RecordingShell sh;
+    test::ScopedShell scoped(sh);
+
+    view->editWindow()->openDroppedUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(b)});
+    EXPECT_EQ(opened.size(), 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "Dropped object was not a file.");
+    EXPECT_EQ(sh.beeps, 1);
+}
+
+TEST_F(EditWindowTest, StatusLineShowsColumnAndLine)
+{
+    type("ab");
+    const QStringList fields = view->statusBar()->fieldTexts();
+    EXPECT_EQ(fields[0], "    3:     1");
+    EXPECT_EQ(fields[1], "*");
+    EXPECT_EQ(fields[2], "Ins");
+}
+
+TEST_F(EditWindowTest, CaretStandsWhereTheStatusLineSays)
+{
+    test::LoadText(buffer, "\tab\ncd");
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);
+    const CellMetrics& m = view->editWindow()->metrics();
+    const QRect caret = view->editWindow()->caretRect();
+    EXPECT_EQ(caret.x(), 1 * m.charWidth);
+    EXPECT_EQ(caret.bottom() + 1, 2 * m.lineHeight);
+}
+
+TEST_F(EditWindowTest, HeldCursorKeyMovesAsOftenAsItRepeated)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line\n";
+    test::LoadText(buffer, text);
+    for (int i = 0; i < 10; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), /*autorep=*/i > 0);
+        QApplication::sendEvent(view->editWindow(), &press);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(buffer.cursorLine, 11);
+    // Another key keeps its order after the merged ones.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(view->editWindow(), &again);
+    type("x");
+    EXPECT_EQ(buffer.cursorLine, 12);
+    EXPECT_EQ(TextOf(buffer).substr(55, 5), "xline");
+}
+
+}  // namespace
+}  // namespace tev
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

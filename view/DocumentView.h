@@ -1,0 +1,82 @@
+// Everything inside a document frame below its toolbar: the edit window
+// with its two scroll bars, the status line, and in hex mode the read-out
+// bar on top. It is the document's window as the engine sees it (its
+// BufferHost), and forwards what belongs to the frame through hooks.
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "platform/BufferHost.h"
+
+class QScrollBar;
+
+namespace tev {
+
+struct EditBuffer;
+class EditWindow;
+class StatusBar;
+
+struct FrameHooks {
+    std::function<void()> refreshMenus;
+    std::function<void()> windowListChanged;
+    std::function<void()> deleteAutosaveFile;
+};
+
+class DocumentView : public QWidget, private BufferHost {
+    Q_OBJECT
+
+public:
+    DocumentView(EditBuffer& buffer, QWidget* parent = nullptr);
+    ~DocumentView() override;
+
+    EditWindow* editWindow() const { return edit_; }
+    StatusBar* statusBar() const { return status_; }
+    StatusBar* hexBar() const { return hexBar_; }
+    QScrollBar* verticalBar() const { return vertical_; }
+    QScrollBar* horizontalBar() const { return horizontal_; }
+    void setFrameHooks(FrameHooks hooks) { frame_ = std::move(hooks); }
+
+    // Scroll bar ranges, thumbs and positions from the document.
+    void updateScrollBars();
+    // Hex mode shows the read-out bar and lays the rows out again.
+    void updateHexLayout();
+    void showStatusMessageText(const QString& text);
+
+private:
+    // The engine's view of this window.
+    void repaintAll() override;
+    void repaintChange(std::int32_t line, std::int32_t pos, std::int32_t rowDelta) override;
+    void repaintLines(std::int32_t firstLine, std::int32_t lastLine) override;
+    void scrollRowImage(std::int32_t delta) override;
+    void scrollColumnImage(std::int32_t delta) override;
+    void hideCaret() override {}
+    void showCaret() override {}
+    void refreshCaret() override;
+    void refreshScrollBars() override;
+    void refreshStatus() override;
+    void refreshMenus() override;
+    void windowListChanged() override;
+    void deleteAutosaveFile() override;
+    void rescanRanges(std::int32_t, std::int32_t) override {}
+    void rescanAllRanges() override {}
+    void reportError(const std::string& text) override;
+    void showStatusMessage(const std::string& text) override;
+    void clearStatusMessage() override;
+    void processPendingRepaint() override;
+
+    void verticalAction(int action);
+    void horizontalMoved(int value);
+
+    EditBuffer& buffer_;
+    EditWindow* edit_;
+    QScrollBar* vertical_;
+    QScrollBar* horizontal_;
+    StatusBar* status_;
+    StatusBar* hexBar_;
+    FrameHooks frame_;
+    bool updatingBars_ = false;
+};
+
+}  // namespace tev

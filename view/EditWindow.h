@@ -1,0 +1,100 @@
+// The edit window: the widget in which a document's text is shown and
+// edited. It turns keys, the wheel and drops into key lookups and commands,
+// paints rows built by the row builder, and draws the caret itself.
+#pragma once
+
+#include <functional>
+
+#include <QBasicTimer>
+#include <QFont>
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+
+#include "core/CommandCatalogue.h"
+#include "core/RepeatMerger.h"
+#include "view/ViewGeometry.h"
+
+namespace tev {
+
+struct EditBuffer;
+
+// What the edit window needs from the document around it.
+struct EditWindowHooks {
+    std::function<bool()> isLoading;                      // the file is being read
+    std::function<void()> activated;                      // focus gained
+    std::function<void(const QStringList&)> openFiles;    // dropped files
+    std::function<void()> requestTerminate;               // Esc
+    std::function<void(const QString&)> statusMessage;    // the status line's message field
+    std::function<void()> viewMoved;                      // scroll bars and status to refresh
+    // Runs a command; the default calls ExecuteCommand under the document's lock.
+    std::function<void(CommandId, std::int32_t p2, std::int32_t p3)> runCommand;
+};
+
+class EditWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    EditWindow(EditBuffer& buffer, QWidget* parent = nullptr);
+    ~EditWindow() override;
+
+    EditBuffer& buffer() { return buffer_; }
+    void setHooks(EditWindowHooks hooks) { hooks_ = std::move(hooks); }
+    const CellMetrics& metrics() const { return metrics_; }
+
+    // Takes the font of the settings and recomputes rows and columns.
+    void applyFont();
+    // Rows and columns that fit now; hex rows too.
+    void layoutRows();
+    // Loading, a search, a conversion or a macro runs on the document.
+    bool isBusy() const;
+
+    // Counted switch: while off, nothing is painted; back on, all is.
+    void setScreenUpdates(bool on);
+
+    // Messages of the workers, run on the main thread.
+    void documentLoaded(bool active);
+    void showCursor(bool repaintAll);
+    void refreshView();
+    void paintPendingNow();
+
+    // Moves the caret to the cursor and restarts its blinking.
+    void refreshCaret();
+
+    // Opens the files among dropped URLs; a folder or a missing path beeps
+    // and says so in the status line.
+    void openDroppedUrls(const QList<QUrl>& urls);
+
+    // The caret's rectangle in widget pixels (tests, the status line).
+    QRect caretRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void paintRows(class QPainter& p);
+    void drawRow(class QPainter& p, int y, const struct Row& row, unsigned char textAttr);
+    void drawCaret(class QPainter& p);
+    void runCommand(CommandId id, std::int32_t p2, std::int32_t p3);
+    void flushHeldKeys();
+
+    EditBuffer& buffer_;
+    EditWindowHooks hooks_;
+    QFont font_;
+    CellMetrics metrics_;
+    RepeatMerger merger_;
+    QBasicTimer blink_;
+    bool caretOn_ = true;
+};
+
+}  // namespace tev
