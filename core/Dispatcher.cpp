@@ -1,6 +1,7 @@
 #include "core/Dispatcher.h"
 
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "app/ProgramState.h"
@@ -30,6 +31,7 @@ struct DispatcherState {
     PlaybackArgumentSource playbackSource;
     CommandRecorder* recorder = nullptr;
     BindingMacroRunner bindingMacroRunner;
+    std::map<CommandId, CommandHandler> handlers;
     std::atomic<bool> terminateRequested{false};
     bool dialogShown = false;
 };
@@ -203,7 +205,11 @@ CommandStatus carryOut(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_
         b.repeatCount = *count;
         break;
     }
-    default: return CommandStatus::NotAvailable;
+    default: {
+        const auto handler = state().handlers.find(id);
+        if (handler == state().handlers.end()) return CommandStatus::NotAvailable;
+        return handler->second(b, argument ? &*argument : nullptr);
+    }
     }
     return CommandStatus::Done;
 }
@@ -317,11 +323,18 @@ const char* StatusText(CommandStatus s)
     return "unknown status";
 }
 
+void SetCommandHandler(CommandId id, CommandHandler handler)
+{
+    if (handler) state().handlers[id] = std::move(handler);
+    else state().handlers.erase(id);
+}
+
 bool IsCommandAvailable(CommandId id)
 {
     if (id >= cmd::FirstBindingMacro) return static_cast<bool>(state().bindingMacroRunner);
     if (!(CommandTraits(id) & kKnown)) return false;
     if (HasTrait(id, kMarkCommand)) return true;
+    if (state().handlers.count(id)) return true;
     switch (id) {
     case cmd::CursorDown:
     case cmd::CursorUp:

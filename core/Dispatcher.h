@@ -51,6 +51,13 @@ CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, std::
 // subsystem is not built yet are not).
 bool IsCommandAvailable(CommandId id);
 
+// Commands carried out outside the engine (files, windows, printing)
+// are registered by the subsystem that has them. The handler runs after
+// the gating, with the argument the command obtained (null when it takes
+// none). A null handler removes the registration.
+using CommandHandler = std::function<CommandStatus(EditBuffer&, const CommandArgs* argument)>;
+void SetCommandHandler(CommandId id, CommandHandler handler);
+
 // Argument sources. A key binding with a stored argument, or the step of a
 // key binding file macro that carries one, hands the block over just before
 // ExecuteCommand; the next command takes it, and it is gone after that

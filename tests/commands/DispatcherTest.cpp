@@ -439,3 +439,31 @@ TEST_F(DispatcherTest, HexEditEntersAndLeaves)
 
 }  // namespace
 }  // namespace tev::test
+
+namespace tev {
+namespace {
+
+TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
+    std::vector<std::int32_t> seen;
+    SetCommandHandler(cmd::JumpToPos, [&](EditBuffer&, const CommandArgs* a) {
+        ArgReader r(*a);
+        seen.push_back(r.int32().value_or(-99));
+        return CommandStatus::Done;
+    });
+    EXPECT_TRUE(IsCommandAvailable(cmd::JumpToPos));
+    SetBindingArgument(CommandArgs().addInt32(42).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::JumpToPos), CommandStatus::Done);
+    EXPECT_EQ(seen, std::vector<std::int32_t>{42});
+    // No argument and no dialog: refused before the handler.
+    EXPECT_EQ(ExecuteCommand(b, cmd::JumpToPos), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(seen.size(), 1u);
+    SetCommandHandler(cmd::JumpToPos, nullptr);
+    EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
+}
+
+}  // namespace
+}  // namespace tev
