@@ -7,7 +7,8 @@
 namespace tev {
 
 struct ProgramState {
-    std::string ProgramDir;          // writable files: profile, macro store, autosaves
+    std::string ProgramDir;          // writable files: profile, macro store (ends with "/")
+    std::string StartDirectory;      // current directory at start-up: the local profile's home
     std::string ProfileName = "TEV.INI";
     std::string MacroFileName = "Macros.Tev";
     int NewShellLayout = 1;

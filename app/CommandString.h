@@ -1,0 +1,33 @@
+// Opening the documents a command string names: the command line, a
+// command line handed over by a second start, recent-file items, dropped
+// files, the file commands and the found-text list all come this way.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tev {
+
+// Modes of ProcessCommandString.
+constexpr int kOpenNamed = 0;    // files under their names, with the duplicate check
+constexpr int kOpenUnnamed = 2;  // new unnamed documents, no duplicate check
+
+// Applies the options (wherever they stand, before any file) and opens one
+// document per file item in the first free slot 0-24, or brings an open
+// one forward (NoDuplicateFiles); with 25 documents open the rest are
+// skipped. When nothing was opened, a new "NONAME.TXT" opens if a slot is
+// free. requestingSlot becomes the new documents' parent (-2: the last
+// active one). Always returns 1.
+int ProcessCommandString(const std::string& commands, int requestingSlot, int mode);
+
+// The items of a command string.
+std::vector<std::string> SplitCommandString(std::string_view commands);
+
+// A number as options carry it: leading blanks, one sign, then digits up to
+// the first non-digit; no digits give 0; values beyond 32 bits saturate.
+std::int32_t ReadOptionNumber(std::string_view text);
+
+}  // namespace tev

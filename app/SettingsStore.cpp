@@ -1,0 +1,208 @@
+#include "app/SettingsStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ProgramState.h"
+#include "app/Settings.h"
+#include "app/SettingsCodec.h"
+#include "platform/Paths.h"
+
+namespace tev {
+
+namespace {
+
+std::string findKey(int i)
+{
+    return "Find" + std::to_string(i);
+}
+
+std::string replaceKey(int i)
+{
+    return "Replace" + std::to_string(i);
+}
+
+}  // namespace
+
+std::string GlobalProfilePath()
+{
+    return gProgram.ProgramDir + gProgram.ProfileName;
+}
+
+void ApplyProfile(const ProfileFile& profile, bool local)
+{
+    const auto get = [&](const char* key) { return profile.find(kProfileApplication, key); };
+
+    if (const Bytes* v = get("Settings")) {
+        Settings s = gSettings;
+        DecodeSettings(*v, s);
+        if (local) {
+            s.AutosavePath = gSettings.AutosavePath;
+            s.BackupPath = gSettings.BackupPath;
+            s.KeyBindingFile = gSettings.KeyBindingFile;
+        }
+        gSettings = s;
+    }
+    if (const Bytes* v = get("Extensions"))
+        gProfile.Extensions = std::clamp<std::int16_t>(DecodeInt16(*v, gProfile.Extensions), 0, kExtensionNameCount);
+    if (const Bytes* v = get("ExtensionNames")) DecodeExtensionNames(*v, gProfile.ExtensionNames);
+
+    auto memoSize = static_cast<std::int32_t>(gProfile.MemoText.size());
+    if (const Bytes* v = get("MemoSize")) memoSize = std::max(DecodeInt32(*v, memoSize), 0);
+    if (const Bytes* v = get("MemoText")) {
+        const std::size_t n = std::min(static_cast<std::size_t>(memoSize), v->size());
+        gProfile.MemoText = DecodeText(Bytes(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(n)));
+    } else if (gProfile.MemoText.size() > static_cast<std::size_t>(memoSize)) {
+        gProfile.MemoText.resize(static_cast<std::size_t>(memoSize));
+    }
+
+    if (const Bytes* v = get("FileList")) DecodeFileList(*v, gProfile.FileList);
+    if (const Bytes* v = get("Colors")) DecodeColors(*v, gProfile.colors);
+
+    std::size_t binds = gProfile.extensionBinds.size();
+    if (const Bytes* v = get("ExtensionBinds"))
+        binds = static_cast<std::size_t>(std::clamp(DecodeInt32(*v, static_cast<std::int32_t>(binds)), 0, kMaxExtensionBinds));
+    if (const Bytes* v = get("ExtensionBind")) DecodeExtensionBinds(*v, binds, gProfile.extensionBinds);
+    else gProfile.extensionBinds.resize(binds);
+
+    if (const Bytes* v = get("Separators")) DecodeSeparators(*v, gProfile.WordSeparators);
+    if (const Bytes* v = get("WindowPos")) DecodeWindowPos(*v, gProfile.windowPos);
+    if (const Bytes* v = get("wwDelimitors")) DecodeSeparators(*v, gProfile.WordWrapSeparators);
+    if (const Bytes* v = get("SpaceReq")) DecodeSeparators(*v, gProfile.CharsReqSpace);
+
+    if (const Bytes* v = get("PrintSetting")) {
+        PrintSettings p = gProfile.print;
+        DecodePrintSetting(*v, p);
+        if (local) p.PrintPort = gProfile.print.PrintPort;
+        gProfile.print = p;
+    }
+    if (const Bytes* v = get("PrinterInit")) gProfile.print.PrinterInit = DecodeText(*v);
+    if (const Bytes* v = get("Header")) gProfile.print.Header = DecodeText(*v);
+    if (const Bytes* v = get("Footer")) gProfile.print.Footer = DecodeText(*v);
+
+    if (const Bytes* count = get("ToolBarButtons")) {
+        const std::int32_t n = std::clamp(DecodeInt32(*count, static_cast<std::int32_t>(gProfile.toolbar.size())), 0, kMaxToolbarButtons);
+        const Bytes* records = get("ToolBar");
+        DecodeToolbar(records ? *records : Bytes{}, static_cast<std::size_t>(n), gProfile.toolbar);
+    }
+
+    if (const Bytes* v = get("FindAndReplace")) {
+        FindAndReplace& f = gProfile.findAndReplace;
+        DecodeFindAndReplace(*v, f);
+        for (int i = 0; i < 10; ++i) {
+            const Bytes* find = profile.find(kProfileApplication, findKey(i));
+            const Bytes* replace = profile.find(kProfileApplication, replaceKey(i));
+            f.FindHistory[static_cast<std::size_t>(i)] = find ? DecodeText(*find) : std::string();
+            f.ReplaceHistory[static_cast<std::size_t>(i)] = replace ? DecodeText(*replace) : std::string();
+        }
+    }
+    if (const Bytes* v = get("MultiFind")) DecodeMultiFind(*v, gProfile.multiFind);
+    if (const Bytes* v = get("MouseFunctions")) DecodeMouseFunctions(*v, gProfile.mouseFunctions);
+
+    // Values that depend on another key are checked once both are in.
+    if (gSettings.DefaultExtension >= std::max<int>(gProfile.Extensions, 1)) gSettings.DefaultExtension = 0;
+    RepairWordSeparators(gProfile.WordSeparators);
+}
+
+ProfileFile BuildProfile()
+{
+    ProfileFile p;
+    const auto put = [&](const std::string& key, Bytes value) { p.set(kProfileApplication, key, std::move(value)); };
+    put("Settings", EncodeSettings(gSettings));
+    put("Extensions", EncodeInt16(gProfile.Extensions));
+    put("ExtensionNames", EncodeExtensionNames(gProfile.ExtensionNames));
+    put("MemoSize", EncodeInt32(static_cast<std::int32_t>(gProfile.MemoText.size())));
+    put("MemoText", Bytes(gProfile.MemoText.begin(), gProfile.MemoText.end()));
+    put("FileList", EncodeFileList(gProfile.FileList));
+    put("Colors", EncodeColors(gProfile.colors));
+    put("Revision", EncodeInt32(kProgramRevision));
+    put("ExtensionBinds", EncodeInt32(static_cast<std::int32_t>(gProfile.extensionBinds.size())));
+    put("ExtensionBind", EncodeExtensionBinds(gProfile.extensionBinds));
+    put("Separators", EncodeSeparators(gProfile.WordSeparators));
+    put("WindowPos", EncodeWindowPos(gProfile.windowPos));
+    put("wwDelimitors", EncodeSeparators(gProfile.WordWrapSeparators));
+    put("SpaceReq", EncodeSeparators(gProfile.CharsReqSpace));
+    put("PrintSetting", EncodePrintSetting(gProfile.print));
+    put("PrinterInit", EncodeText(gProfile.print.PrinterInit));
+    put("Header", EncodeText(gProfile.print.Header));
+    put("Footer", EncodeText(gProfile.print.Footer));
+    put("ToolBarButtons", EncodeInt32(static_cast<std::int32_t>(gProfile.toolbar.size())));
+    put("ToolBar", EncodeToolbar(gProfile.toolbar));
+    put("FindAndReplace", EncodeFindAndReplace(gProfile.findAndReplace));
+    // Histories up to the first empty entry.
+    for (int i = 0; i < 10; ++i) {
+        const std::string& t = gProfile.findAndReplace.FindHistory[static_cast<std::size_t>(i)];
+        if (t.empty()) break;
+        put(findKey(i), EncodeText(t));
+    }
+    for (int i = 0; i < 10; ++i) {
+        const std::string& t = gProfile.findAndReplace.ReplaceHistory[static_cast<std::size_t>(i)];
+        if (t.empty()) break;
+        put(replaceKey(i), EncodeText(t));
+    }
+    put("MultiFind", EncodeMultiFind(gProfile.multiFind));
+    put("MouseFunctions", EncodeMouseFunctions(gProfile.mouseFunctions));
+    return p;
+}
+
+int OpenTrustedLocalProfile(const std::string& path, std::string& why)
+{
+    why.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT) why = "it cannot be opened";
+        return -1;
+    }
+    // Checked on the open file, so the name cannot be swapped in between.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = "it is not a regular file";
+    else if (st.st_uid != ::geteuid()) why = "it is owned by another user";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH)) why = "others may write to it";
+    if (!why.empty()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath)
+{
+    SettingsLoad result;
+    ProfileFile profile;
+    if (!globalPath.empty() && profile.read(globalPath) == 0) {
+        ApplyProfile(profile, false);
+        result.globalRead = true;
+    }
+    if (!localPath.empty()) {
+        const int fd = OpenTrustedLocalProfile(localPath, result.localIgnored);
+        if (fd >= 0) {
+            if (profile.readFrom(fd) == 0) {
+                ApplyProfile(profile, true);
+                result.localRead = true;
+            }
+            ::close(fd);
+        }
+    }
+    return result;
+}
+
+int SaveSettings(const std::string& globalPath, const std::string& localPath)
+{
+    const ProfileFile profile = BuildProfile();
+    int first = 0;
+    if (!globalPath.empty()) {
+        int e = EnsureDirectory(DirName(globalPath));
+        if (!e) e = profile.write(globalPath);
+        first = e;
+    }
+    if (gSettings.SaveLocalIni && !localPath.empty()) {
+        const int e = profile.write(localPath);
+        if (!first) first = e;
+    }
+    return first;
+}
+
+}  // namespace tev

@@ -1,0 +1,53 @@
+// Reading and writing the settings profiles.
+//
+// The global profile (ProgramDir + ProfileName, "TEV.INI" by default) is
+// read at start-up and written at every exit. The local profile
+// "TevLocal.INI" in the start-up directory is read after it, key by key
+// overriding the global values, and written at exit when SaveLocalIni is
+// on. Every value lives under the application name "YAX".
+//
+// A local profile comes from whatever directory the editor is started in,
+// so it is trusted only when it is a regular file owned by the user and
+// writable by nobody else, and even then it never sets the settings that
+// name files or folders the program writes to or reads code from
+// (AutosavePath, BackupPath, PrintPort, KeyBindingFile).
+#pragma once
+
+#include <string>
+
+#include "platform/ProfileFile.h"
+
+namespace tev {
+
+constexpr const char* kProfileApplication = "YAX";
+constexpr const char* kLocalProfileName = "TevLocal.INI";
+constexpr std::int32_t kProgramRevision = 1057;
+
+struct SettingsLoad {
+    bool globalRead = false;
+    bool localRead = false;
+    // A local profile was there but not trusted; why, for the user.
+    std::string localIgnored;
+};
+
+// Reads the global, then the local profile into gSettings and gProfile
+// (which hold the defaults). An empty path skips that profile.
+SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath);
+// Writes the global profile, and the local one when SaveLocalIni is on.
+// Failures are not reported (the run is over); returns 0 or the first
+// error code.
+int SaveSettings(const std::string& globalPath, const std::string& localPath);
+
+// The records from one profile; `local` keeps the path settings.
+void ApplyProfile(const ProfileFile& profile, bool local);
+// Every key in the stored order.
+ProfileFile BuildProfile();
+
+// ProgramDir + ProfileName.
+std::string GlobalProfilePath();
+
+// Opens a local profile for reading if it may be trusted: a descriptor,
+// or -1 with the reason in `why` ("" when there is no file).
+int OpenTrustedLocalProfile(const std::string& path, std::string& why);
+
+}  // namespace tev

@@ -1,0 +1,17 @@
+// The file error box: a beep and a message with the text of an error code.
+#pragma once
+
+#include <string>
+
+namespace tev {
+
+// The text shown for an error code (an errno value or one of the codes of
+// platform/FileIo.h). A code without a text of its own reads
+// "Unknown error: 0000" with the code in the last four places.
+std::string FileErrorText(int code);
+
+// Beeps (1000 Hz, 100 ms) and shows the code's text under `title`, owned
+// by the frame of ownerSlot (-1: no owner).
+void ShowFileError(int ownerSlot, const std::string& title, int code);
+
+}  // namespace tev

@@ -1,0 +1,28 @@
+// The few system calls through which files are written, behind a table of
+// function pointers so that tests can make any one of them fail (a full
+// disk, a failing fsync or close, a crash between two steps) without
+// depending on file permissions, which root ignores.
+#pragma once
+
+#include <sys/types.h>
+#include <sys/uio.h>
+
+namespace tev {
+
+// Error codes beyond errno for conditions the system has no code for.
+constexpr int kErrNotRegularFile = 10001;  // a directory, FIFO, device or socket
+constexpr int kErrFileTooLarge = 10002;    // a text of 2 GiB or more
+
+struct FileIo {
+    ssize_t (*writev)(int fd, const struct iovec* iov, int count);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+
+// The table in use; the defaults are the system calls themselves.
+FileIo& fileIo();
+// Puts the system calls back (tests call it when they are done).
+void ResetFileIo();
+
+}  // namespace tev

@@ -1,0 +1,314 @@
+// The profile file format and the settings store: every record survives a
+// save and a load, damaged profiles load with sane values, and a local
+// profile is trusted only when it is the user's own.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ProgramState.h"
+#include "app/Settings.h"
+#include "app/SettingsCodec.h"
+#include "app/SettingsStore.h"
+#include "platform/ProfileFile.h"
+#include "tests/docs/DocsTestSupport.h"
+
+namespace tev::test {
+namespace {
+
+TEST(ProfileFile, TextFormatRoundTripsAndSkipsWhatItCannotRead)
+{
+    ProfileFile p;
+    ASSERT_TRUE(p.set("YAX", "Revision", Bytes{0x21, 0x04, 0, 0}));
+    ASSERT_TRUE(p.set("YAX", "Empty", Bytes{}));
+    ASSERT_TRUE(p.set("Other", "Key", std::string_view("a\nb\0c", 5)));
+    EXPECT_FALSE(p.set("YAX", "has space", Bytes{1}));
+    EXPECT_FALSE(p.set("", "k", Bytes{1}));
+    const std::string text = p.serialise();
+    EXPECT_EQ(text, "TEV-PROFILE 1\nYAX Revision 21040000\nYAX Empty \nOther Key 610a620063\n");
+
+    ProfileFile q;
+    q.parse(text + "# comment\n\nYAX Bad 123\nYAX Bad zz\nno-value-line\nYAX Revision 2204\n");
+    ASSERT_NE(q.find("YAX", "Revision"), nullptr);
+    EXPECT_EQ(*q.find("YAX", "Revision"), (Bytes{0x22, 0x04}));  // the later line wins
+    EXPECT_EQ(*q.find("Other", "Key"), (Bytes{'a', '\n', 'b', 0, 'c'}));
+    EXPECT_TRUE(q.find("YAX", "Empty")->empty());
+    EXPECT_EQ(q.find("YAX", "Bad"), nullptr);
+    EXPECT_EQ(q.find("yax", "Revision"), nullptr);
+
+    ProfileFile noHeader;
+    noHeader.parse("YAX Revision 21040000\n");
+    EXPECT_EQ(noHeader.size(), 0u);
+}
+
+TEST(ProfileFile, RandomTextNeverBreaksTheReader)
+{
+    std::mt19937 rng(3);
+    const std::string alphabet = "YAX Settings 0123456789abcdefABCDEFgz#\n \t\x01\xff";
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = round % 2 ? "TEV-PROFILE 1\n" : "";
+        const int n = std::uniform_int_distribution<int>(0, 300)(rng);
+        for (int i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+        ProfileFile p;
+        p.parse(text);
+        ProfileFile again;
+        again.parse(p.serialise());
+        ASSERT_EQ(again.serialise(), p.serialise());
+    }
+}
+
+class SettingsStoreTest : public DocsTest {
+protected:
+    void SetUp() override
+    {
+        DocsTest::SetUp();
+        global = home / "config/TEV.INI";
+        local = home / "cwd/TevLocal.INI";
+        ASSERT_EQ(EnsureDirectory(home / "cwd"), 0);
+        ASSERT_EQ(EnsureDirectory(home / "config"), 0);
+    }
+
+    // Changes every record away from its default.
+    static void ChangeEverything()
+    {
+        gSettings.TabSize = 4;
+        gSettings.FontName = "DejaVu Sans Mono";
+        gSettings.AutosaveSeconds = 30;
+        gSettings.CodePage = 1252;
+        gSettings.FrameDrawStyle = 3;
+        gSettings.BackupPath = "/var/backups";
+        gSettings.DefaultExtension = 2;
+        gProfile.Extensions = 4;
+        gProfile.ExtensionNames[3] = ".RS";
+        gProfile.MemoText = "memo\nwith two lines";
+        gProfile.FileList[0] = "/home/u/a.c";
+        gProfile.FileList[1] = "/home/u/b.c";
+        gProfile.colors.TextForeground = 14;
+        gProfile.extensionBinds.push_back({".PY", "PYTHON.SYN"});
+        gProfile.WordSeparators.assign(std::string("'\" .,") + static_cast<char>(0xFA));
+        gProfile.windowPos = WindowPos{0, 600, 800, 10, 20};
+        gProfile.WordWrapSeparators.assign(" -");
+        gProfile.CharsReqSpace.assign(",.");
+        gProfile.print.PrintPageLength = 66;
+        gProfile.print.PrintPort = "/dev/usb/lp0";
+        gProfile.print.PrinterInit = "\x1b@";
+        gProfile.print.Header = "&f";
+        gProfile.print.Footer = "";
+        gProfile.toolbar = {100, kToolbarSpacer, 56};
+        gProfile.findAndReplace.WholeWords = 1;
+        gProfile.findAndReplace.Direction = 2;
+        gProfile.findAndReplace.FindHistory = {"alpha", "beta", "gamma", "delta"};
+        gProfile.findAndReplace.ReplaceHistory = {"one"};
+        gProfile.multiFind.FileMasks = "*.cpp";
+        gProfile.multiFind.Subdirectories = 1;
+        gProfile.mouseFunctions[5].Button = 3;
+    }
+
+    std::string global;
+    std::string local;
+};
+
+TEST_F(SettingsStoreTest, EveryRecordSurvivesSaveAndLoadByteForByte)
+{
+    ChangeEverything();
+    const std::string before = BuildProfile().serialise();
+    ASSERT_EQ(SaveSettings(global, ""), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(global.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(global), before);
+
+    SetBuiltInDefaults();
+    const SettingsLoad load = LoadSettings(global, "");
+    EXPECT_TRUE(load.globalRead);
+    EXPECT_EQ(BuildProfile().serialise(), before);
+    EXPECT_EQ(gProfile.findAndReplace.FindHistory[3], "delta");
+    EXPECT_EQ(gProfile.MemoText, "memo\nwith two lines");
+}
+
+TEST_F(SettingsStoreTest, KeysAreWrittenInTheirOrderAndHistoriesStopAtTheFirstEmptyEntry)
+{
+    gProfile.findAndReplace.FindHistory = {"a", "b", "c", "d", "", "f"};
+    ProfileFile p = BuildProfile();
+    std::vector<std::string> keys;
+    const std::string text = p.serialise();
+    for (std::size_t at = text.find('\n') + 1; at < text.size(); at = text.find('\n', at) + 1) {
+        const std::size_t s1 = text.find(' ', at);
+        keys.push_back(text.substr(s1 + 1, text.find(' ', s1 + 1) - s1 - 1));
+    }
+    const std::vector<std::string> expected = {
+        "Settings", "Extensions", "ExtensionNames", "MemoSize", "MemoText", "FileList", "Colors", "Revision",
+        "ExtensionBinds", "ExtensionBind", "Separators", "WindowPos", "wwDelimitors", "SpaceReq", "PrintSetting",
+        "PrinterInit", "Header", "Footer", "ToolBarButtons", "ToolBar", "FindAndReplace", "Find0", "Find1", "Find2",
+        "Find3", "MultiFind", "MouseFunctions"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(p.find("YAX", "Settings")->size(), 940u);
+    EXPECT_EQ(p.find("YAX", "FindAndReplace")->size(), 119u);
+    EXPECT_EQ(p.find("YAX", "MultiFind")->size(), 524u);
+    EXPECT_EQ(p.find("YAX", "MouseFunctions")->size(), 312u);
+    EXPECT_EQ(p.find("YAX", "Header")->size(), std::string("&n&l&l").size() + 1);
+    EXPECT_EQ(DecodeInt32(*p.find("YAX", "Revision"), 0), 1057);
+}
+
+TEST_F(SettingsStoreTest, DamagedProfilesLoadWithSaneValues)
+{
+    ChangeEverything();
+    const ProfileFile good = BuildProfile();
+    std::mt19937 rng(11);
+    const char* keys[] = {"Settings", "Extensions", "ExtensionNames", "MemoSize", "MemoText", "FileList", "Colors",
+                          "ExtensionBinds", "ExtensionBind", "Separators", "WindowPos", "PrintSetting", "Header",
+                          "ToolBarButtons", "ToolBar", "FindAndReplace", "Find0", "MultiFind", "MouseFunctions"};
+    for (int round = 0; round < 300; ++round) {
+        ProfileFile damaged;
+        for (const char* key : keys) {
+            Bytes v = *good.find("YAX", key);
+            switch (rng() % 3) {
+            case 0: v.resize(rng() % (v.size() + 1)); break;  // truncated
+            case 1:
+                for (auto& c : v) c = static_cast<unsigned char>(rng());  // garbage
+                break;
+            default: v.resize(rng() % 5000); break;  // a wrong length
+            }
+            damaged.set("YAX", key, v);
+        }
+        ASSERT_EQ(damaged.write(global), 0);
+        SetBuiltInDefaults();
+        LoadSettings(global, "");
+        ASSERT_GE(gSettings.TabSize, 2);
+        ASSERT_LE(gSettings.TabSize, 16);
+        ASSERT_GE(gSettings.AutosaveSeconds, 2);
+        ASSERT_LE(gSettings.AutosaveSeconds, 600);
+        ASSERT_GE(gProfile.Extensions, 0);
+        ASSERT_LE(gProfile.Extensions, kExtensionNameCount);
+        ASSERT_GE(gSettings.DefaultExtension, 0);
+        ASSERT_LT(gSettings.DefaultExtension, std::max<int>(gProfile.Extensions, 1));
+        ASSERT_LE(gProfile.extensionBinds.size(), static_cast<std::size_t>(kMaxExtensionBinds));
+        ASSERT_LE(gProfile.toolbar.size(), static_cast<std::size_t>(kMaxToolbarButtons));
+        ASSERT_LE(gProfile.WordSeparators.str().size(), 39u);
+        ASSERT_NE(gProfile.WordSeparators.str().find('"'), std::string::npos);
+        ASSERT_NE(gProfile.WordSeparators.str().find('\''), std::string::npos);
+        for (const auto& f : gProfile.FileList) ASSERT_LT(f.str().size(), 260u);
+        // And it can be written again.
+        ASSERT_EQ(BuildProfile().find("YAX", "Settings")->size(), 940u);
+    }
+    WriteFile(global, std::string("\x00\x01garbage\xff", 11));
+    SetBuiltInDefaults();
+    LoadSettings(global, "");
+    EXPECT_EQ(gSettings.TabSize, 8);
+}
+
+TEST_F(SettingsStoreTest, SeparatorsWithoutQuotesGetThemInFront)
+{
+    ProfileFile p;
+    p.set("YAX", "Separators", std::string_view(" .,\0", 4));
+    ASSERT_EQ(p.write(global), 0);
+    LoadSettings(global, "");
+    EXPECT_EQ(gProfile.WordSeparators.str(), std::string("'\" .,") + static_cast<char>(0xFA));
+}
+
+TEST_F(SettingsStoreTest, CountsDecideHowMuchOfARecordListIsRead)
+{
+    ProfileFile p;
+    p.set("YAX", "ExtensionBinds", EncodeInt32(1000));
+    p.set("YAX", "ExtensionBind", Bytes(5 * kExtensionBindBytes, 'x'));
+    p.set("YAX", "ToolBar", EncodeToolbar({56, 57}));  // without ToolBarButtons: ignored
+    p.set("YAX", "Find0", EncodeText("lonely"));       // without FindAndReplace: ignored
+    p.set("YAX", "MemoSize", EncodeInt32(4));
+    p.set("YAX", "MemoText", std::string_view("abcdefgh"));
+    ASSERT_EQ(p.write(global), 0);
+    LoadSettings(global, "");
+    EXPECT_EQ(gProfile.extensionBinds.size(), static_cast<std::size_t>(kMaxExtensionBinds));
+    EXPECT_EQ(gProfile.extensionBinds[0].extension.str(), std::string(19, 'x'));
+    EXPECT_EQ(gProfile.toolbar.size(), 22u);
+    EXPECT_EQ(gProfile.findAndReplace.FindHistory[0], "");
+    EXPECT_EQ(gProfile.MemoText, "abcd");
+}
+
+TEST_F(SettingsStoreTest, LocalProfileOverridesKeyByKeyAndIsWrittenOnlyWhenAsked)
+{
+    gSettings.TabSize = 3;
+    gSettings.IndentSteps = 5;
+    ASSERT_EQ(SaveSettings(global, ""), 0);
+    ProfileFile lp;
+    Settings localSettings;
+    localSettings.TabSize = 12;
+    localSettings.SaveLocalIni = 0;
+    lp.set("YAX", "Settings", EncodeSettings(localSettings));
+    ASSERT_EQ(lp.write(local), 0);
+
+    SetBuiltInDefaults();
+    const SettingsLoad load = LoadSettings(global, local);
+    EXPECT_TRUE(load.localRead);
+    EXPECT_EQ(gSettings.TabSize, 12);
+    EXPECT_EQ(gSettings.IndentSteps, 1);  // the whole record came from the local profile
+    gProfile.Extensions = 2;              // a key only the global profile holds
+    const std::string localBefore = ReadFile(local);
+    ASSERT_EQ(SaveSettings(global, local), 0);
+    EXPECT_EQ(ReadFile(local), localBefore);
+    gSettings.SaveLocalIni = 1;
+    ASSERT_EQ(SaveSettings(global, local), 0);
+    EXPECT_EQ(ReadFile(local), ReadFile(global));
+}
+
+TEST_F(SettingsStoreTest, LocalProfileNeverSetsPathSettings)
+{
+    gSettings.AutosavePath = "/home/u/.local/state/tev";
+    gSettings.KeyBindingFile = "STANDARD.KBD";
+    ProfileFile lp;
+    Settings evil;
+    evil.AutosavePath = "/tmp/shared";
+    evil.BackupPath = "/tmp/shared";
+    evil.KeyBindingFile = "../../tmp/evil.KBD";
+    evil.TabSize = 5;
+    PrintSettings print;
+    print.PrintPort = "/home/u/.bashrc";
+    print.PrintPageLength = 50;
+    lp.set("YAX", "Settings", EncodeSettings(evil));
+    lp.set("YAX", "PrintSetting", EncodePrintSetting(print));
+    ASSERT_EQ(lp.write(local), 0);
+    LoadSettings("", local);
+    EXPECT_EQ(gSettings.TabSize, 5);
+    EXPECT_EQ(gProfile.print.PrintPageLength, 50);
+    EXPECT_EQ(gSettings.AutosavePath.str(), "/home/u/.local/state/tev");
+    EXPECT_EQ(gSettings.BackupPath.str(), "");
+    EXPECT_EQ(gSettings.KeyBindingFile.str(), "STANDARD.KBD");
+    EXPECT_EQ(gProfile.print.PrintPort.str(), "LPT1");
+}
+
+TEST_F(SettingsStoreTest, LocalProfileThatIsNotTheUsersOwnIsIgnored)
+{
+    ProfileFile lp;
+    Settings s;
+    s.TabSize = 2;
+    lp.set("YAX", "Settings", EncodeSettings(s));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"writable by others", [&] { ::chmod(local.c_str(), 0646); }},
+        {"writable by the group", [&] { ::chmod(local.c_str(), 0620); }},
+        {"owned by another user", [&] { ASSERT_EQ(::chown(local.c_str(), ::geteuid() + 1000, ::getegid()), 0); }},
+        {"a folder", [&] { ::unlink(local.c_str()); ::mkdir(local.c_str(), 0700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(local);
+        ASSERT_EQ(lp.write(local), 0);
+        c.arrange();
+        SetBuiltInDefaults();
+        const SettingsLoad load = LoadSettings("", local);
+        EXPECT_FALSE(load.localRead);
+        EXPECT_FALSE(load.localIgnored.empty());
+        EXPECT_EQ(gSettings.TabSize, 8);
+    }
+    std::filesystem::remove_all(local);
+    ASSERT_EQ(lp.write(local), 0);
+    SetBuiltInDefaults();
+    EXPECT_TRUE(LoadSettings("", local).localRead);
+    EXPECT_EQ(gSettings.TabSize, 2);
+}
+
+}  // namespace
+}  // namespace tev::test

@@ -1,0 +1,237 @@
+// Helpers for the tests of documents, files and start-up: a temporary
+// folder, file helpers, a shell whose posted work waits for the test's
+// main thread, a recording stand-in for the document windows, and a
+// fixture that puts every global back between tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ProgramState.h"
+#include "app/Settings.h"
+#include "docs/Autosave.h"
+#include "docs/DocumentTable.h"
+#include "docs/DocumentWindows.h"
+#include "docs/Loader.h"
+#include "platform/FileIo.h"
+#include "platform/Paths.h"
+#include "tests/support/RecordingShell.h"
+
+namespace tev::test {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tev-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline std::vector<std::string> FileNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// RecordingShell whose post() queues the work for the test's thread, as a
+// window system's message queue does.
+class QueuedShell : public RecordingShell {
+public:
+    QueuedShell() : main_(std::this_thread::get_id()) {}
+
+    void post(std::function<void()> fn) override
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            queue_.push_back(std::move(fn));
+        }
+        cv_.notify_all();
+    }
+    void send(std::function<void()> fn) override
+    {
+        if (onMainThread()) {
+            fn();
+            return;
+        }
+        std::mutex doneLock;
+        std::condition_variable doneCv;
+        bool done = false;
+        post([&] {
+            fn();
+            std::lock_guard<std::mutex> g(doneLock);
+            done = true;
+            doneCv.notify_all();
+        });
+        std::unique_lock<std::mutex> g(doneLock);
+        doneCv.wait(g, [&] { return done; });
+    }
+    bool onMainThread() const override { return std::this_thread::get_id() == main_; }
+
+    // Runs posted work until `done` holds.
+    void runUntil(const std::function<bool()>& done)
+    {
+        for (;;) {
+            runPending();
+            if (done()) return;
+            std::unique_lock<std::mutex> g(m_);
+            cv_.wait(g, [this] { return !queue_.empty(); });
+        }
+    }
+    void runPending()
+    {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::lock_guard<std::mutex> g(m_);
+                if (queue_.empty()) return;
+                fn = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            fn();
+        }
+    }
+
+private:
+    std::thread::id main_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> queue_;
+};
+
+// Records every call of the window seam as a line of text.
+class RecordingWindows : public DocumentWindows {
+public:
+    std::vector<std::string> calls;
+    std::deque<std::string> fileNames;  // answers of askFileName, front first; empty: cancelled
+
+    int count(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const std::string& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
+    BufferHost* createWindow(int slot, int parent) override
+    {
+        calls.push_back("createWindow " + std::to_string(slot) + " " + std::to_string(parent));
+        return nullptr;
+    }
+    void destroyWindow(int slot) override { calls.push_back("destroyWindow " + std::to_string(slot)); }
+    void setTitle(int slot, const std::string& t) override { calls.push_back("setTitle " + std::to_string(slot) + " " + t); }
+    void chooseFile(int slot, const std::string& p) override { calls.push_back("chooseFile " + std::to_string(slot) + " " + p); }
+    void loaded(int slot, int line, int column) override
+    {
+        calls.push_back("loaded " + std::to_string(slot) + " " + std::to_string(line) + " " + std::to_string(column));
+    }
+    void showDuplicate(int slot, int line, int column) override
+    {
+        calls.push_back("showDuplicate " + std::to_string(slot) + " " + std::to_string(line) + " " + std::to_string(column));
+    }
+    void showStatusMessage(int slot, const std::string& t) override { calls.push_back("status " + std::to_string(slot) + " " + t); }
+    void clearStatusMessage(int slot) override { calls.push_back("clearStatus " + std::to_string(slot)); }
+    void windowListChanged() override { calls.push_back("windowListChanged"); }
+    void recentFilesChanged() override { calls.push_back("recentFilesChanged"); }
+    void rememberWindowPos(int slot) override { calls.push_back("rememberWindowPos " + std::to_string(slot)); }
+    std::string askFileName(int slot, const std::string& title, const std::string& initial) override
+    {
+        calls.push_back("askFileName " + std::to_string(slot) + " " + title + " " + initial);
+        if (fileNames.empty()) return {};
+        std::string n = fileNames.front();
+        fileNames.pop_front();
+        return n;
+    }
+    void bindSyntax(int slot, const std::string& name) override { calls.push_back("bindSyntax " + std::to_string(slot) + " " + name); }
+    void refreshErrorList(int slot) override { calls.push_back("refreshErrorList " + std::to_string(slot)); }
+};
+
+// Every test starts from the defaults with an empty document table, its
+// own TEV_HOME and autosave folder, the queued shell and the recording
+// windows installed; everything is put back afterwards.
+class DocsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Command strings change the current directory; it comes back afterwards.
+        cwd_ = std::filesystem::current_path();
+        ::setenv("TEV_HOME", (home / "home").c_str(), 1);
+        SetBuiltInDefaults();
+        gProgram = ProgramState{};
+        gProgram.ProgramDir = home / "home/";
+        gSettings.AutosavePath.assign(home / "autosave");
+        previousShell_ = SetShell(&shell_);
+        previousWindows_ = SetDocumentWindows(&windows_);
+    }
+    void TearDown() override
+    {
+        StopAllLoaders();
+        shell_.runPending();
+        ClearDocumentTable();
+        SetDocumentWindows(previousWindows_);
+        SetShell(previousShell_);
+        ResetFileIo();
+        SetAutosaveNameSource(nullptr);
+        ::unsetenv("TEV_HOME");
+        std::filesystem::current_path(cwd_);
+    }
+
+    // Waits until the slot's load has been reported.
+    void waitForLoad(int slot)
+    {
+        shell_.runUntil([slot] {
+            const DocumentRecord* r = DocumentAt(slot);
+            return !r || !r->load;
+        });
+    }
+
+    TempDir home;
+    QueuedShell shell_;
+    RecordingWindows windows_;
+
+private:
+    std::filesystem::path cwd_;
+    Shell* previousShell_ = nullptr;
+    DocumentWindows* previousWindows_ = nullptr;
+};
+
+}  // namespace tev::test
