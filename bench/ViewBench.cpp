@@ -1,0 +1,128 @@
+// Painting speed of the edit view (offscreen): a screen whose single line
+// is 100 MB, a screen at the end of a large text, and a key press followed
+// by the painted frame. TEV_BENCH_LARGE=1 adds the 1 GB text.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/Settings.h"
+#include "core/Geometry.h"
+#include "core/TextStore.h"
+#include "keys/KeyBindings.h"
+#include "view/DocumentView.h"
+#include "view/EditWindow.h"
+
+namespace {
+
+using namespace tev;
+
+// `bytes` of text: one line when lineLength is 0, else lines of that length.
+void Fill(EditBuffer& b, std::int64_t bytes, int lineLength)
+{
+    BeginLoading(b);
+    std::int64_t column = 0;
+    for (std::int64_t done = 0; done < bytes; done += kChunkSize) {
+        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kChunkSize, bytes - done));
+        auto* p = static_cast<unsigned char*>(std::malloc(kChunkSize));
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (lineLength > 0 && ++column == lineLength) {
+                p[i] = '\n';
+                column = 0;
+            } else {
+                p[i] = static_cast<unsigned char>('a' + (i % 26));
+            }
+        }
+        AppendLoadedChunk(b, p, n, kChunkSize);
+    }
+    FinishLoading(b);
+}
+
+struct Screen {
+    EditBuffer buffer;
+    std::unique_ptr<DocumentView> view;
+    QImage image{QSize(660, 420), QImage::Format_RGB32};
+
+    Screen()
+    {
+        view = std::make_unique<DocumentView>(buffer);
+        view->resize(660, 440);
+        view->show();
+        view->editWindow()->setFocus();
+        QApplication::processEvents();
+    }
+    void paint()
+    {
+        QPainter p(&image);
+        view->editWindow()->render(&p);
+    }
+};
+
+void BM_PaintSingleLine100MB(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    Screen s;
+    Fill(s.buffer, 100'000'000, 0);
+    GotoPosition(s.buffer, 50'000'000, true, true);
+    for (auto _ : state) s.paint();
+}
+
+void BM_PaintAtEnd(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    Screen s;
+    Fill(s.buffer, state.range(0), 64);
+    GotoPosition(s.buffer, s.buffer.length(), true, true);
+    for (auto _ : state) s.paint();
+}
+
+// A key press through the window's own key handling, then the frame painted.
+void BM_KeyToFrame(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    ResetKeyBindings(true);
+    Screen s;
+    Fill(s.buffer, 100'000'000, 64);
+    GotoLine(s.buffer, s.buffer.lineCount / 2, true);
+    std::vector<double> ns;
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        // Alternate typing a character and deleting it, so the text stays.
+        QKeyEvent press(QEvent::KeyPress, (i++ % 2) ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier, (i % 2) ? "x" : "");
+        QApplication::sendEvent(s.view->editWindow(), &press);
+        s.paint();
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ns.begin(), ns.end());
+    state.counters["median_us"] = ns[ns.size() / 2] / 1000;
+    state.counters["p99_us"] = ns[ns.size() * 99 / 100] / 1000;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PaintSingleLine100MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintAtEnd)->Apply([](auto* bm) {
+    bm->Arg(100'000'000);
+    if (const char* large = std::getenv("TEV_BENCH_LARGE"); large && *large == '1') bm->Arg(1'000'000'000);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToFrame)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
