@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sys/stat.h>
 
+#include "app/BatchMode.h"
 #include "platform/Paths.h"
 
 #ifndef TEV_VERSION
@@ -194,7 +195,9 @@ std::string HelpText()
            "apply to the first file that finishes loading.\n"
            "\n"
            "Settings live in $XDG_CONFIG_HOME/tev, autosave files in $XDG_STATE_HOME/tev;\n"
-           "TEV_HOME puts both into one folder.\n";
+           "TEV_HOME puts both into one folder.\n"
+           "\n" +
+           BatchHelpText();
 }
 
 std::string VersionText()

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "app/BatchMode.h"
 #include "app/BatchShell.h"
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
@@ -59,6 +60,16 @@ private:
 
 int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (IsBatchRun(args)) {
+        std::string error;
+        const std::optional<BatchRequest> request = ParseBatchArguments(args, error);
+        if (!request) {
+            err << "tev: " << error << "\nTry 'tev --help' for more information.\n";
+            return kExitUsage;
+        }
+        return RunBatchMode(*request, out, err);
+    }
+
     // A write beyond the file size limit must fail with an error the save
     // reports, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);

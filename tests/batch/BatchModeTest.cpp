@@ -1,0 +1,165 @@
+// The batch mode, end to end: the real program runs on files in a
+// temporary folder and the bytes it leaves behind are compared.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef TEV_PROGRAM
+#error "TEV_PROGRAM must name the program under test"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+class BatchModeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("tev-batch-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "home");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name)
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs the program in the folder with the arguments; stderr is kept.
+    Outcome run(const std::vector<std::string>& args)
+    {
+        const fs::path errFile = dir / "stderr.txt";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::chdir(dir.c_str());
+            ::setenv("TEV_HOME", (dir / "home").c_str(), 1);
+            ::unsetenv("DISPLAY");
+            FILE* e = std::freopen(errFile.c_str(), "w", stderr);
+            (void)e;
+            std::vector<char*> argv{const_cast<char*>(TEV_PROGRAM)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TEV_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        Outcome r;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(errFile);
+        std::getline(in, r.err, '\0');
+        return r;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(BatchModeTest, EditsAndSavesTheBytes)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string body;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"type at end", "one\ntwo\n", "CursorDocEnd \"three\" NewLine SaveText", "one\ntwo\nthree\n"},
+        {"move and delete", "abc\ndef\n", "CursorDown CursorRight Delete SaveText", "abc\ndf\n"},
+        {"delete line, undo, redo", "a\nb\nc\n", "CursorDown DeleteLine Undo Redo SaveText", "a\nc\n"},
+        {"CR LF kept byte for byte", "x\r\ny\r\n", "CursorDown \"z\" SaveText", "x\r\nzy\r\n"},
+        {"word motion and delete to line end", "alpha beta gamma\n", "CursorWordRight DeleteToEOL SaveText", "alpha \n"},
+        {"binary bytes survive", std::string("\0\xff\n\x01", 4), "CursorDocEnd \"!\" SaveText", std::string("\0\xff\n\x01!", 5)},
+    };
+    for (const Case& c : cases) {
+        write("f.txt", c.before);
+        const Outcome r = run({"--exec", c.body, "f.txt"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(read("f.txt"), c.after) << c.name;
+    }
+}
+
+TEST_F(BatchModeTest, SeveralBodiesRunInOrderOnEveryFile)
+{
+    write("a.txt", "1\n");
+    write("b.txt", "2\n");
+    write("body.mac", "CursorDocEnd \"end\"\nSaveText\n");
+    const Outcome r = run({"--exec", "\"start \"", "--exec-file", "body.mac", "a.txt", "b.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("a.txt"), "start 1\nend");
+    EXPECT_EQ(read("b.txt"), "start 2\nend");
+}
+
+TEST_F(BatchModeTest, NothingIsSavedUnlessACommandSaves)
+{
+    write("f.txt", "keep\n");
+    const Outcome r = run({"--exec", "DeleteLine \"gone\"", "f.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("f.txt"), "keep\n");
+    EXPECT_FALSE(fs::exists(dir / "f.BAK"));
+}
+
+TEST_F(BatchModeTest, FailuresSayWhatAndLeaveTheFileAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    write("f.txt", "original\n");
+    const Case cases[] = {
+        {"unknown command", {"--exec", "CursorDown Frobnicate SaveText", "f.txt"}, 2, "Command \"Frobnicate\" not recognized."},
+        {"argument on a command without", {"--exec", "CursorUp(3) SaveText", "f.txt"}, 2, "Argument not allowed"},
+        {"command not built", {"--exec", "\"x\" Print SaveText", "f.txt"}, 1, "f.txt: Print: not available"},
+        {"dialog without argument", {"--exec", "\"x\" JumpToLine SaveText", "f.txt"}, 1, "f.txt: JumpToLine"},
+        {"missing file", {"--exec", "SaveText", "nosuch.txt"}, 1, "nosuch.txt: File not found"},
+        {"folder", {"--exec", "SaveText", "home"}, 1, "home:"},
+        {"no file", {"--exec", "SaveText"}, 2, "needs at least one file"},
+        {"other option", {"--exec", "SaveText", "-R", "f.txt"}, 2, "cannot be used with --exec"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        // One line says it; a usage error adds the pointer to --help.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 2 && r.err.find("--help") != std::string::npos ? 2 : 1)
+            << c.name << ": " << r.err;
+        EXPECT_EQ(read("f.txt"), "original\n") << c.name;
+    }
+}
+
+TEST_F(BatchModeTest, HelpDescribesTheBatchMode)
+{
+    const fs::path out = dir / "out.txt";
+    const std::string cmd = std::string(TEV_PROGRAM) + " --help > " + out.string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(out);
+    std::ostringstream s;
+    s << in.rdbuf();
+    EXPECT_NE(s.str().find("--exec"), std::string::npos);
+}
+
+}  // namespace
