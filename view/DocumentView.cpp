@@ -41,14 +41,7 @@ DocumentView::DocumentView(EditBuffer& buffer, QWidget* parent) : QWidget(parent
     connect(vertical_, &QScrollBar::actionTriggered, this, &DocumentView::verticalAction);
     connect(horizontal_, &QScrollBar::valueChanged, this, &DocumentView::horizontalMoved);
 
-    EditWindowHooks hooks;
-    hooks.statusMessage = [this](const QString& text) { status_->setMessage(text); };
-    hooks.viewMoved = [this] {
-        updateScrollBars();
-        status_->update();
-        if (hexBar_->isVisible()) hexBar_->update();
-    };
-    edit_->setHooks(std::move(hooks));
+    installEditHooks();
     setFocusProxy(edit_);
 
     std::lock_guard lock(buffer_.lock);
@@ -59,6 +52,28 @@ DocumentView::~DocumentView()
 {
     std::lock_guard lock(buffer_.lock);
     if (buffer_.host == static_cast<BufferHost*>(this)) buffer_.host = nullptr;
+}
+
+void DocumentView::setFrameHooks(FrameHooks hooks)
+{
+    frame_ = std::move(hooks);
+    installEditHooks();
+}
+
+void DocumentView::installEditHooks()
+{
+    EditWindowHooks hooks;
+    hooks.statusMessage = [this](const QString& text) { status_->setMessage(text); };
+    hooks.viewMoved = [this] {
+        updateScrollBars();
+        status_->update();
+        if (hexBar_->isVisible()) hexBar_->update();
+    };
+    hooks.isLoading = frame_.isLoading;
+    hooks.activated = frame_.activated;
+    hooks.openFiles = frame_.openFiles;
+    hooks.requestTerminate = frame_.requestTerminate;
+    edit_->setHooks(std::move(hooks));
 }
 
 void DocumentView::updateScrollBars()
@@ -207,6 +222,11 @@ void DocumentView::showStatusMessage(const std::string& text)
 void DocumentView::clearStatusMessage()
 {
     status_->clearMessage();
+}
+
+bool DocumentView::askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument)
+{
+    return frame_.askArgument && frame_.askArgument(id, argument);
 }
 
 void DocumentView::processPendingRepaint()

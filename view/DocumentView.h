@@ -4,8 +4,11 @@
 // BufferHost), and forwards what belongs to the frame through hooks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "platform/BufferHost.h"
@@ -22,6 +25,13 @@ struct FrameHooks {
     std::function<void()> refreshMenus;
     std::function<void()> windowListChanged;
     std::function<void()> deleteAutosaveFile;
+    // Handed on to the edit window (EditWindowHooks).
+    std::function<bool()> isLoading;
+    std::function<void()> activated;
+    std::function<void(const QStringList&)> openFiles;
+    std::function<void()> requestTerminate;
+    // The dialog of a command's argument (BufferHost::askCommandArgument).
+    std::function<bool(std::int32_t id, std::vector<unsigned char>& argument)> askArgument;
 };
 
 class DocumentView : public QWidget, private BufferHost {
@@ -36,7 +46,8 @@ public:
     StatusBar* hexBar() const { return hexBar_; }
     QScrollBar* verticalBar() const { return vertical_; }
     QScrollBar* horizontalBar() const { return horizontal_; }
-    void setFrameHooks(FrameHooks hooks) { frame_ = std::move(hooks); }
+    // The frame's share of the hooks; the view keeps its own.
+    void setFrameHooks(FrameHooks hooks);
 
     // Scroll bar ranges, thumbs and positions from the document.
     void updateScrollBars();
@@ -65,6 +76,9 @@ private:
     void showStatusMessage(const std::string& text) override;
     void clearStatusMessage() override;
     void processPendingRepaint() override;
+    bool askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument) override;
+
+    void installEditHooks();
 
     void verticalAction(int action);
     void horizontalMoved(int value);

@@ -119,18 +119,25 @@ void EditWindow::setScreenUpdates(bool on)
 
 void EditWindow::documentLoaded(bool active)
 {
+    const int line = gProgram.PendingLine;
+    const int column = gProgram.PendingColumn;
+    gProgram.PendingLine = 1;
+    gProgram.PendingColumn = 1;
+    documentLoaded(active, line, column);
+}
+
+void EditWindow::documentLoaded(bool active, int line, int column)
+{
     {
         std::lock_guard lock(buffer_.lock);
-        buffer_.cursorColumn = std::clamp(gProgram.PendingColumn, 1, static_cast<int>(kMaxColumn));
-        GotoLine(buffer_, std::max(gProgram.PendingLine, 1), true);
+        buffer_.cursorColumn = std::clamp(column, 1, static_cast<int>(kMaxColumn));
+        GotoLine(buffer_, std::max(line, 1), true);
         if (gProgram.HexOnOpen && !buffer_.hexMode) {
             buffer_.hexMode = 1;
             buffer_.hex = HexView{};
             buffer_.hex.top = buffer_.cursorPos / 16 * 16;
             layoutRows();
         }
-        gProgram.PendingLine = 1;
-        gProgram.PendingColumn = 1;
     }
     if (active) setFocus();
     update();

@@ -54,6 +54,8 @@ public:
 
     // Messages of the workers, run on the main thread.
     void documentLoaded(bool active);
+    // The same with the line and column to go to given by the caller.
+    void documentLoaded(bool active, int line, int column);
     void showCursor(bool repaintAll);
     void refreshView();
     void paintPendingNow();

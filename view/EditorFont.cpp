@@ -4,6 +4,9 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tev {
 
 QStringList FixedPitchFamilies()
@@ -14,7 +17,27 @@ QStringList FixedPitchFamilies()
     return out;
 }
 
+namespace {
+
+// Characters are placed on a grid of whole pixels: a font whose advance is
+// fractional gets the difference as letter spacing, so a run of text drawn
+// at once keeps to the columns.
+QFont onGrid(QFont f)
+{
+    const qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('A'));
+    const qreal cell = std::max<qreal>(1, std::ceil(advance));
+    if (cell != advance) f.setLetterSpacing(QFont::AbsoluteSpacing, cell - advance);
+    return f;
+}
+
+}  // namespace
+
 QFont EditorFont(const QString& faceName, int pointSize)
+{
+    return onGrid(ChooseEditorFace(faceName, pointSize));
+}
+
+QFont ChooseEditorFace(const QString& faceName, int pointSize)
 {
     const int size = pointSize > 0 ? pointSize : 10;
     if (QFontDatabase::families().contains(faceName) && QFontDatabase::isFixedPitch(faceName)) {
@@ -45,7 +68,7 @@ CellMetrics MeasureFont(const QFont& font)
     CellMetrics m;
     m.lineHeight = std::max(1, fm.ascent() + fm.descent());
     m.descender = fm.descent();
-    m.charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('A')));
+    m.charWidth = std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(QLatin1Char('A')))));
     return m;
 }
 

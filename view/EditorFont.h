@@ -13,8 +13,12 @@ namespace tev {
 // The fixed-pitch families the system offers (the settings list them).
 QStringList FixedPitchFamilies();
 
-// The font for a face name (matched exactly, case included) and point size.
+// The font for a face name (matched exactly, case included) and point
+// size, spaced so that every character takes the same whole number of
+// pixels.
 QFont EditorFont(const QString& faceName, int pointSize);
+// The face and size alone, as chosen (the settings list, tests).
+QFont ChooseEditorFace(const QString& faceName, int pointSize);
 
 // Line height, descender and character width of a font.
 CellMetrics MeasureFont(const QFont& font);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <cstdlib>
 #include <QDir>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingShell.h"
 #include "view/DocumentView.h"
+#include "view/EditorFont.h"
 #include "view/EditWindow.h"
 #include "view/StatusBar.h"
 
@@ -166,6 +169,45 @@ TEST_F(EditWindowTest, HeldCursorKeyMovesAsOftenAsItRepeated)
     type("x");
     EXPECT_EQ(buffer.cursorLine, 12);
     EXPECT_EQ(TextOf(buffer).substr(55, 5), "xline");
+}
+
+// A picture of a document with tabs, a block and the status line: the caret
+// is drawn in the cell the status line names.
+TEST_F(EditWindowTest, ScreenshotShowsTheCaretWhereTheStatusLineSays)
+{
+    test::LoadText(buffer, "int main()\n{\n\treturn 0;\t// done\n}\n");
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_End);
+    buffer.blockBeginPos = 11;
+    buffer.blockBeginLine = 2;
+    buffer.blockEndPos = 21;
+    buffer.blockEndLine = 3;
+    gSettings.InsertCursorStyle = 0;  // steady, so the picture always holds it
+    view->editWindow()->refreshCaret();
+    QApplication::processEvents();
+    const QImage shot = view->grab().toImage();
+    const char* dir = std::getenv("TEV_SCREENSHOT_DIR");
+    if (dir) shot.save(QString(dir) + "/edit-window.png");
+
+    const QStringList fields = view->statusBar()->fieldTexts();
+    const QStringList parts = fields[0].split(':');
+    const int column = parts[0].trimmed().toInt();
+    const int line = parts[1].trimmed().toInt();
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(column, 32);  // tab to 9, "return 0;" to 18, tab to 25, "// done" to 32
+    const CellMetrics& m = view->editWindow()->metrics();
+    const QPoint cell((column - 1) * m.charWidth + 1, (line - 1) * m.lineHeight + m.lineHeight / 2);
+    const QPoint inEdit = view->editWindow()->mapTo(view.get(), cell);
+    // The caret inverts the white background there; the cell after it stays white.
+    EXPECT_NE(shot.pixelColor(inEdit), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(inEdit + QPoint(m.charWidth, 0)), QColor(Qt::white));
+    // The block's cells are drawn in the block colour (black background).
+    const QPoint blockCell = view->editWindow()->mapTo(view.get(), QPoint(10 * m.charWidth + 1, 2 * m.lineHeight + 1));
+    EXPECT_EQ(shot.pixelColor(blockCell), QColor(Qt::black));
+    // Text and grid agree: the last character of the line ends before the caret.
+    const QFontMetrics fm(EditorFont("Courier", 8));
+    EXPECT_EQ(fm.horizontalAdvance(QString(7, 'x')), 7 * m.charWidth);
 }
 
 }  // namespace
