@@ -29,17 +29,6 @@ namespace {
 
 constexpr std::size_t kMaxBodyFile = 4 << 20;
 
-class ShellScope {
-public:
-    explicit ShellScope(Shell& s) : previous_(SetShell(&s)) {}
-    ~ShellScope() { SetShell(previous_); }
-    ShellScope(const ShellScope&) = delete;
-    ShellScope& operator=(const ShellScope&) = delete;
-
-private:
-    Shell* previous_;
-};
-
 bool readBodyFile(const std::string& path, std::string& out, std::string& error)
 {
     struct stat st {};

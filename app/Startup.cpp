@@ -44,50 +44,34 @@ void reportDocuments(std::ostream& out)
     }
 }
 
-// Restores the previous shell when the run ends, however it ends.
-class ShellScope {
-public:
-    explicit ShellScope(Shell& s) : previous_(SetShell(&s)) {}
-    ~ShellScope() { SetShell(previous_); }
-    ShellScope(const ShellScope&) = delete;
-    ShellScope& operator=(const ShellScope&) = delete;
-
-private:
-    Shell* previous_;
-};
-
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (IsBatchRun(args)) {
-        std::string error;
-        const std::optional<BatchRequest> request = ParseBatchArguments(args, error);
-        if (!request) {
-            err << "tev: " << error << "\nTry 'tev --help' for more information.\n";
-            return kExitUsage;
-        }
-        return RunBatchMode(*request, out, err);
-    }
-
     // A write beyond the file size limit must fail with an error the save
     // reports, not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    BatchShell batch(err);
-    ShellScope scope(batch);
-
+    PreparedRun run;
     gProgram = ProgramState{};
     gProgram.ProgramDir = ConfigDir() + "/";
     gProgram.StartDirectory = currentDirectory();
 
     const CommandLine cl = ParseCommandLine(args, gProgram.StartDirectory);
     switch (cl.action) {
-    case CommandLine::Action::Help: out << HelpText(); return kExitOk;
-    case CommandLine::Action::Version: out << VersionText(); return kExitOk;
+    case CommandLine::Action::Help:
+        out << HelpText();
+        run.finished = true;
+        return run;
+    case CommandLine::Action::Version:
+        out << VersionText();
+        run.finished = true;
+        return run;
     case CommandLine::Action::Error:
         err << "tev: " << cl.error << "\nTry 'tev --help' for more information.\n";
-        return kExitUsage;
+        run.finished = true;
+        run.exitCode = kExitUsage;
+        return run;
     case CommandLine::Action::Run: break;
     }
     if (!cl.profileName.empty()) gProgram.ProfileName = cl.profileName;
@@ -96,26 +80,43 @@ int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ost
     SetBuiltInDefaults();
     gSettings.AutosavePath.assign(StateDir());
     gProfile.multiFind.SearchPath.assign(gProgram.StartDirectory);
-    const std::string globalProfile = GlobalProfilePath();
-    const std::string localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
-    const SettingsLoad loaded = LoadSettings(globalProfile, localProfile);
+    run.globalProfile = GlobalProfilePath();
+    run.localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
+    const SettingsLoad loaded = LoadSettings(run.globalProfile, run.localProfile);
     if (!loaded.localIgnored.empty())
-        err << "tev: ignoring " << localProfile << ": " << loaded.localIgnored << "\n";
+        err << "tev: ignoring " << run.localProfile << ": " << loaded.localIgnored << "\n";
 
-    if (cl.fileCount > kMaxCommandLineFiles) {
+    run.tooManyFiles = cl.fileCount > kMaxCommandLineFiles;
+    run.commandString = cl.commandString;
+    return run;
+}
+
+void ShutDown(const PreparedRun& run)
+{
+    // Settings first, then every document.
+    SaveSettings(run.globalProfile, run.localProfile);
+    for (int s = 0; s < kTableSlotCount; ++s) DestroyDocument(s);
+    StopAllLoaders();
+}
+
+int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    BatchShell batch(err);
+    ShellScope scope(batch);
+
+    const PreparedRun run = PrepareRun(args, out, err);
+    if (run.finished) return run.exitCode;
+    if (run.tooManyFiles) {
         shell().showMessage(-1, "Error", "More than 10 files supplied on commandline", MessageIcon::Error);
         return kExitAbandoned;
     }
 
-    ProcessCommandString(cl.commandString, -2, kOpenNamed);
+    ProcessCommandString(run.commandString, -2, kOpenNamed);
     batch.runUntil([] { return !anyLoadRunning(); });
     reportDocuments(out);
-    out << "The editor window is not part of this build yet; the documents above were loaded and are closed again.\n";
+    out << "The editor window is not part of this run; the documents above were loaded and are closed again.\n";
 
-    // Shutdown: settings first, then every document.
-    SaveSettings(globalProfile, localProfile);
-    for (int s = 0; s < kUserSlotCount; ++s) DestroyDocument(s);
-    StopAllLoaders();
+    ShutDown(run);
     batch.runPending();
     ClearDocumentTable();
     return kExitOk;

@@ -41,4 +41,16 @@ Shell& shell();
 // Installs a shell (null: back to the headless default); returns the previous one.
 Shell* SetShell(Shell* s);
 
+// Installs a shell for a scope and puts the previous one back at its end.
+class ShellScope {
+public:
+    explicit ShellScope(Shell& s) : previous_(SetShell(&s)) {}
+    ~ShellScope() { SetShell(previous_); }
+    ShellScope(const ShellScope&) = delete;
+    ShellScope& operator=(const ShellScope&) = delete;
+
+private:
+    Shell* previous_;
+};
+
 }  // namespace tev

@@ -43,15 +43,6 @@ public:
     bool onMainThread() const override { return true; }
 };
 
-class ScopedShell {
-public:
-    explicit ScopedShell(Shell& s) : previous_(SetShell(&s)) {}
-    ~ScopedShell() { SetShell(previous_); }
-    ScopedShell(const ScopedShell&) = delete;
-    ScopedShell& operator=(const ScopedShell&) = delete;
-
-private:
-    Shell* previous_;
-};
+using ScopedShell = ShellScope;
 
 }  // namespace tev::test
