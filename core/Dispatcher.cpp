@@ -186,6 +186,12 @@ CommandStatus carryOut(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_
     }
 
     case cmd::ToggleInsert: gSettings.InsertMode = gSettings.InsertMode ? 0 : 1; break;
+    // A counted switch: painting stops until as many ScreenON as ScreenOFF
+    // have run; then the window is painted once, in its final state.
+    case cmd::ScreenOFF: ++b.view.screenOff; break;
+    case cmd::ScreenON:
+        if (b.view.screenOff > 0 && --b.view.screenOff == 0) RequestRepaint(b);
+        break;
     case cmd::AutoIndent: gSettings.AutoIndent = gSettings.AutoIndent ? 0 : 1; break;
     case cmd::HexEdit: ToggleHexMode(b); break;
 
@@ -369,6 +375,8 @@ bool IsCommandAvailable(CommandId id)
     case cmd::ClearBlockAlias:
     case cmd::Undo:
     case cmd::Redo:
+    case cmd::ScreenOFF:
+    case cmd::ScreenON:
     case cmd::RepeatNextCommand: return true;
     default: return false;
     }

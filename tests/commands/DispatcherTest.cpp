@@ -467,3 +467,32 @@ TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
 
 }  // namespace
 }  // namespace tev
+
+namespace tev {
+namespace {
+
+TEST(ScreenUpdatesTest, ScreenOffHoldsPaintingUntilAsManyScreenOn)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    test::RecordingHost host;
+    b.host = &host;
+    ExecuteCommand(b, cmd::ScreenOFF);
+    ExecuteCommand(b, cmd::ScreenOFF);
+    host.clear();
+    ExecuteCommand(b, cmd::TypedCharacter, 0, 'a', 'a');
+    ExecuteCommand(b, cmd::ScreenON);
+    for (const std::string& call : host.calls) {
+        // The modified mark may still reach the window list; nothing paints.
+        EXPECT_TRUE(call.rfind("repaint", 0) != 0 && call.rfind("scroll", 0) != 0 && call.rfind("refresh", 0) != 0) << call;
+    }
+    EXPECT_EQ(TextOf(b), "a");
+    ExecuteCommand(b, cmd::ScreenON);
+    EXPECT_EQ(host.count("repaintAll"), 1);
+    ExecuteCommand(b, cmd::ScreenON);  // one too many changes nothing
+    EXPECT_EQ(b.view.screenOff, 0);
+    b.host = nullptr;
+}
+
+}  // namespace
+}  // namespace tev
