@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/BatchMode.h"
+#include "app/BatchMode.h"
 #include "app/BatchShell.h"
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
@@ -101,6 +102,16 @@ void ShutDown(const PreparedRun& run)
 
 int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (IsBatchRun(args)) {
+        std::string error;
+        const std::optional<BatchRequest> request = ParseBatchArguments(args, error);
+        if (!request) {
+            err << "tev: " << error << "\nTry 'tev --help' for more information.\n";
+            return kExitUsage;
+        }
+        return RunBatchMode(*request, out, err);
+    }
+
     BatchShell batch(err);
     ShellScope scope(batch);
 

@@ -1,9 +1,11 @@
 // Start-up, the run and shutdown of the program.
 //
-// Until the window system is wired in, the run opens the documents the
-// command line names, waits for their loads, reports what it holds and
-// shuts down as the program does after its last window has closed:
-// settings written back, documents destroyed.
+// Start-up reads the command line, the settings profiles and the rest of
+// what a run needs before any document opens (PrepareRun). The run then
+// opens the documents the command line names: with windows (the desktop
+// program, app/gui) or without (RunProgram: the documents are loaded,
+// reported and closed again, for tests and runs without a display).
+// Shutdown writes the settings back and destroys every document.
 #pragma once
 
 #include <ostream>
@@ -14,11 +16,30 @@ namespace tev {
 
 // Exit codes.
 constexpr int kExitOk = 0;
-constexpr int kExitAbandoned = 1;  // more than ten files
+constexpr int kExitAbandoned = 1;  // more than ten files, or no window system
 constexpr int kExitUsage = 2;      // a bad option
 
-// `args` without the program name; normal output to `out`, messages and
-// errors to `err`.
+// What start-up hands to the run.
+struct PreparedRun {
+    bool finished = false;      // nothing to run: exit with exitCode
+    int exitCode = kExitOk;
+    bool tooManyFiles = false;  // the run must say so and exit with kExitAbandoned
+    std::string commandString;  // the documents to open
+    std::string globalProfile;  // where the settings are written back
+    std::string localProfile;
+};
+
+// `args` without the program name. Help, version and usage errors are
+// answered here (finished set). Otherwise the program state and the
+// settings are set up; the command line's files are not opened yet.
+PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Shutdown after the last window: settings written, every document destroyed.
+void ShutDown(const PreparedRun& run);
+
+// A whole run without a window system: opens the documents, waits for
+// their loads, reports what it holds to `out` and shuts down. Messages
+// and errors go to `err`.
 int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tev

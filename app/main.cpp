@@ -3,10 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "app/BatchMode.h"
 #include "app/Startup.h"
+#if TEV_WITH_WINDOWS
+#include "app/gui/WindowedRun.h"
+#endif
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+#if TEV_WITH_WINDOWS
+    // A batch run (--exec) opens no windows and needs no display.
+    if (tev::IsBatchRun(args)) return tev::RunProgram(args, std::cout, std::cerr);
+    // The command line comes first: help, version and usage errors need
+    // no display either.
+    const tev::PreparedRun run = tev::PrepareRun(args, std::cout, std::cerr);
+    if (run.finished) return run.exitCode;
+    if (!tev::WindowSystemAvailable()) {
+        std::cerr << "tev: no display to open windows on (DISPLAY is not set)\n";
+        tev::ShutDown(run);
+        return tev::kExitAbandoned;
+    }
+    return tev::RunWindowedProgram(argc, argv, run);
+#else
     return tev::RunProgram(args, std::cout, std::cerr);
+#endif
 }

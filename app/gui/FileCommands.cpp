@@ -1,0 +1,169 @@
+#include "app/gui/FileCommands.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "app/CommandString.h"
+#include "app/gui/FileDialog.h"
+#include "app/gui/MainFrame.h"
+#include "core/CommandArgs.h"
+#include "core/Dispatcher.h"
+#include "docs/Documents.h"
+#include "docs/Saving.h"
+#include "docs/DocumentWindows.h"
+
+namespace tev {
+
+namespace {
+
+constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
+                                   cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
+                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile};
+
+std::optional<std::string> textOf(const CommandArgs* argument)
+{
+    if (!argument) return std::nullopt;
+    ArgReader reader(*argument);
+    std::optional<std::string> text = reader.text();
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+// A file name as one item of a command string: never taken for an option
+// and never split.
+std::optional<std::string> asCommandItem(std::string name)
+{
+    if (name.find('\x01') != std::string::npos) return std::nullopt;
+    if (name.front() == '-') name = "./" + name;
+    return name;
+}
+
+CommandStatus saveText(EditBuffer& b)
+{
+    if (IsDocumentBusy(b.slot)) return CommandStatus::Done;
+    DocumentRecord* r = DocumentAt(b.slot);
+    if (r) SaveDocument(*r, b, r->fileName, false);
+    return CommandStatus::Done;
+}
+
+CommandStatus saveAs(EditBuffer& b, const CommandArgs* argument)
+{
+    const std::optional<std::string> name = textOf(argument);
+    if (!name) return CommandStatus::RefusedBadArgument;
+    if (IsDocumentBusy(b.slot)) return CommandStatus::Done;
+    DocumentRecord* r = DocumentAt(b.slot);
+    if (!r) return CommandStatus::Done;
+    r->fileName = WithDefaultExtension(*name);
+    r->named = 1;
+    r->loadIncomplete = 0;
+    windows().bindSyntax(b.slot, r->fileName);
+    SaveDocument(*r, b, r->fileName, false);
+    RefreshTitle(b.slot);
+    WindowListRefresh();
+    return CommandStatus::Done;
+}
+
+CommandStatus saveAndQuit(EditBuffer& b)
+{
+    if (IsDocumentBusy(b.slot)) return CommandStatus::Done;
+    DocumentRecord* r = DocumentAt(b.slot);
+    if (r && SaveDocument(*r, b, r->fileName, false)) PostCloseDocument(b.slot);
+    return CommandStatus::Done;
+}
+
+CommandStatus loadFile(EditBuffer& b, const CommandArgs* argument)
+{
+    const std::optional<std::string> name = textOf(argument);
+    if (!name) return CommandStatus::RefusedBadArgument;
+    const std::optional<std::string> item = asCommandItem(*name);
+    if (!item) return CommandStatus::RefusedBadArgument;
+    ProcessCommandString(*item, b.slot, kOpenNamed);
+    return CommandStatus::Done;
+}
+
+CommandStatus loadFileInSameBuffer(EditBuffer& b, const CommandArgs* argument)
+{
+    const std::optional<std::string> name = textOf(argument);
+    if (!name) return CommandStatus::RefusedBadArgument;
+    const int slot = b.slot;
+    if (IsDocumentBusy(slot)) return CommandStatus::Done;
+    const int answer = AskSaveChanges(slot);
+    if (answer == kAnswerCancel) return CommandStatus::Done;
+    DocumentRecord* r = DocumentAt(slot);
+    if (!r || BufferAt(slot) != &b || IsDocumentBusy(slot)) return CommandStatus::Done;
+    if (answer == kAnswerYes && !SaveDocument(*r, b, r->fileName, false)) return CommandStatus::Done;
+    ReplaceDocument(slot, *name);
+    return CommandStatus::Done;
+}
+
+}  // namespace
+
+void PostCloseDocument(int slot)
+{
+    QPointer<MainFrame> frame = FrameAt(slot);
+    if (!frame) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [frame] {
+            if (frame && FrameAt(frame->slot()) == frame) frame->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void ActivateNeighbour(int slot, int direction)
+{
+    for (int step = 1; step <= kUserSlotCount; ++step) {
+        const int s = ((slot + direction * step) % kUserSlotCount + kUserSlotCount) % kUserSlotCount;
+        if (!SlotInUse(s)) continue;
+        if (MainFrame* f = FrameAt(s)) f->activateDocument();
+        return;
+    }
+}
+
+bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument)
+{
+    std::string name;
+    switch (id) {
+    case cmd::LoadFile:
+    case cmd::LoadFileInSameBuffer: name = AskLoadName(slot, "Load file"); break;
+    case cmd::SaveAs:
+        if (!AskSaveAsName(slot, "Save file as", name)) return false;
+        break;
+    default: return false;
+    }
+    if (name.empty()) return false;
+    argument = CommandArgs().addText(name).bytes();
+    return true;
+}
+
+void RegisterFileCommands()
+{
+    SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandArgs*) { return saveText(b); });
+    SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandArgs* a) { return saveAs(b, a); });
+    SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandArgs*) { return saveAndQuit(b); });
+    SetCommandHandler(cmd::Quit, [](EditBuffer& b, const CommandArgs*) {
+        PostCloseDocument(b.slot);
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::LoadFile, [](EditBuffer& b, const CommandArgs* a) { return loadFile(b, a); });
+    SetCommandHandler(cmd::LoadFileInSameBuffer, [](EditBuffer& b, const CommandArgs* a) { return loadFileInSameBuffer(b, a); });
+    SetCommandHandler(cmd::NewFile, [](EditBuffer& b, const CommandArgs*) {
+        ProcessCommandString(kNoName, b.slot, kOpenUnnamed);
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::NextFile, [](EditBuffer& b, const CommandArgs*) {
+        ActivateNeighbour(b.slot, 1);
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::PrevFile, [](EditBuffer& b, const CommandArgs*) {
+        ActivateNeighbour(b.slot, -1);
+        return CommandStatus::Done;
+    });
+}
+
+void UnregisterFileCommands()
+{
+    for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
+}
+
+}  // namespace tev

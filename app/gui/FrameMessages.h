@@ -1,0 +1,26 @@
+// What worker threads ask of the windows, as calls queued on the main
+// thread (posted: the caller goes on; sent: the caller waits). They name
+// the document by its slot and look it up when they run, so a document
+// closed in between is simply not there any more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/CommandCatalogue.h"
+
+namespace tev {
+
+// A command string received from another start: opened by the program,
+// not by a window, so it is never lost with a window that closes before
+// it runs. `slot` is the window it came through (the parent of the new
+// documents while that slot is open).
+void PostPipeCommand(const std::string& commands, int slot);
+// Runs a command on a document on the main thread and waits for it;
+// nothing when the slot is not open by then. Never call it on the main
+// thread while that waits for this thread.
+void SendRunCommand(int slot, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3);
+// Opens the viewer (slot 25) on an empty document, unless it is open.
+void SendOpenViewer();
+
+}  // namespace tev

@@ -1,0 +1,92 @@
+#include "app/gui/WindowedRun.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "app/CommandString.h"
+#include "app/ProgramState.h"
+#include "app/Settings.h"
+#include "app/gui/FileCommands.h"
+#include "app/gui/MainFrame.h"
+#include "app/gui/QtDocumentWindows.h"
+#include "app/gui/QtShell.h"
+#include "docs/Autosave.h"
+#include "keys/KeyBindings.h"
+#include "platform/Paths.h"
+
+namespace tev {
+
+namespace {
+
+bool envSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// The autosave sweep, between other messages of the main thread. A sweep
+// never runs inside the nested loop of a modal dialog, where a command
+// may be half done.
+void autosaveTick(QTimer& timer)
+{
+    timer.setInterval(AutosaveIntervalMs());
+    if (QApplication::activeModalWidget()) return;
+    AutosaveSweep();
+}
+
+}  // namespace
+
+bool WindowSystemAvailable()
+{
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM");
+}
+
+int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tev"));
+    // The program ends when the quit protocol says so, not when the last
+    // window happens to be hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtShell qtShell([](int slot) -> QWidget* { return FrameAt(slot); });
+    Shell* previousShell = SetShell(&qtShell);
+    QtDocumentWindows frames;
+    DocumentWindows* previousWindows = SetDocumentWindows(&frames);
+
+    const std::string keyFile = FindDataFile(gSettings.KeyBindingFile.str());
+    if (!keyFile.empty()) LoadKeyBindings(keyFile);
+    else ResetKeyBindings(true);
+
+    int code = kExitOk;
+    if (run.tooManyFiles) {
+        shell().showMessage(-1, "Error", "More than 10 files supplied on commandline", MessageIcon::Error);
+        code = kExitAbandoned;
+    } else {
+        RegisterFileCommands();
+        SetLoopExit([] { QCoreApplication::exit(0); });
+        ProcessCommandString(run.commandString, -2, kOpenNamed);
+
+        QTimer autosave;
+        autosave.setInterval(AutosaveIntervalMs());
+        QObject::connect(&autosave, &QTimer::timeout, [&autosave] { autosaveTick(autosave); });
+        autosave.start();
+
+        app.exec();
+        autosave.stop();
+        ShutDown(run);
+        UnregisterFileCommands();
+        // The frames of the destroyed documents go now; loads that ended
+        // during shutdown report into nothing.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::removePostedEvents(nullptr);
+    }
+    SetDocumentWindows(previousWindows);
+    SetShell(previousShell);
+    return code;
+}
+
+}  // namespace tev

@@ -1,0 +1,193 @@
+// Document frames: one top-level window per document, titles, window
+// lists, menus with their states and key texts.
+#include <QMenuBar>
+#include <QScrollBar>
+
+#include <mutex>
+
+#include "app/gui/MenuTree.h"
+#include "core/Dispatcher.h"
+#include "core/EditBuffer.h"
+#include "tests/app/gui/GuiTestSupport.h"
+#include "view/DocumentView.h"
+#include "view/EditWindow.h"
+#include "view/StatusBar.h"
+
+namespace tev::test {
+namespace {
+
+using FrameTest = GuiTest;
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions()) texts << a->text();
+    return texts;
+}
+
+TEST_F(FrameTest, SeveralFilesGiveSeveralFramesWithTitlesAndWindowLists)
+{
+    WriteFile(dir / "a.txt", "alpha\n");
+    WriteFile(dir / "b.txt", "beta\n");
+    WriteFile(dir / "c.txt", "gamma\n");
+    open({"a.txt", "b.txt", "c.txt"});
+
+    for (int s = 0; s < 3; ++s) {
+        MainFrame& f = frame(s);
+        EXPECT_TRUE(f.isWindow());
+        EXPECT_EQ(f.parentWidget(), nullptr);  // no window contains them
+        EXPECT_TRUE(f.isVisible());
+    }
+    EXPECT_EQ(frame(0).windowTitle().toStdString(), "Tev - " + (dir / "a.txt"));
+    EXPECT_EQ(frame(1).windowTitle().toStdString(), "Tev - " + (dir / "b.txt"));
+    EXPECT_EQ(frame(2).windowTitle().toStdString(), "Tev - " + (dir / "c.txt"));
+    // Cascaded 20 pixels per slot.
+    EXPECT_EQ(frame(1).pos() - frame(0).pos(), QPoint(20, 20));
+
+    // Every frame lists every document, with numbers, once each.
+    for (int s = 0; s < 3; ++s) {
+        const QStringList items = actionTexts(frame(s).windowMenu());
+        ASSERT_EQ(items.size(), 3) << s;
+        EXPECT_TRUE(items[0].startsWith("&1: ")) << items[0].toStdString();
+        EXPECT_TRUE(items[2].startsWith("&3: "));
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            EXPECT_EQ(items.filter(QString::fromStdString(dir / name)).size(), 1) << name;
+    }
+
+    // Choosing a window item activates that document; it moves to the top.
+    frame(0).runMenuItem(menu::FirstWindowItem + 2);  // the oldest entry: a.txt
+    EXPECT_TRUE(WaitFor([] { return WindowListSlot(0) == 0; }));
+    EXPECT_TRUE(actionTexts(frame(1).windowMenu())[0].contains("a.txt"));
+}
+
+TEST_F(FrameTest, TheDefaultFrameHolds81By25Characters)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    const EditBuffer& b = *BufferAt(0);
+    EXPECT_EQ(b.view.columns, 81);
+    EXPECT_EQ(b.view.rows, 25);
+    EXPECT_TRUE(frame(0).toolbarArea()->isVisible());
+    EXPECT_EQ(frame(0).toolbarArea()->height(), kToolbarHeight);
+    EXPECT_TRUE(frame(0).view()->statusBar()->isVisible());
+    EXPECT_FALSE(frame(0).menuBar()->actions().isEmpty());
+}
+
+TEST_F(FrameTest, MenuStatesFollowTheDocument)
+{
+    WriteFile(dir / "a.txt", "one two three\n");
+    WriteFile(dir / "b.txt", "other\n");
+    open({"a.txt", "b.txt"});
+    MainFrame& f = frame(0);
+    EditBuffer& b = *BufferAt(0);
+
+    EXPECT_FALSE(f.action(301)->isEnabled());  // Copy: no block
+    EXPECT_FALSE(f.action(273)->isEnabled());  // Undo: nothing done
+    {
+        std::lock_guard lock(b.lock);
+        ExecuteCommand(b, cmd::MarkWordRight);
+    }
+    EXPECT_TRUE(f.action(301)->isEnabled());
+    EXPECT_TRUE(f.action(311)->isEnabled());
+
+    // Typing marks the document modified in every window list.
+    type(0, "x");
+    EXPECT_TRUE(f.action(273)->isEnabled());
+    for (int s = 0; s < 2; ++s) {
+        const QStringList items = actionTexts(frame(s).windowMenu());
+        EXPECT_EQ(items.filter("*" + QString::fromStdString(dir / "a.txt")).size(), 1) << s;
+        EXPECT_EQ(items.filter("*" + QString::fromStdString(dir / "b.txt")).size(), 0) << s;
+    }
+
+    // The hex view through the menu: ticked in its own frame only.
+    f.action(318)->trigger();
+    EXPECT_EQ(b.hexMode, 1);
+    EXPECT_TRUE(f.action(318)->isChecked());
+    frame(1).updateMenuStates();
+    EXPECT_FALSE(frame(1).action(318)->isChecked());
+    // Column blocks are a setting: every frame shows it before its menu does.
+    gSettings.ColumnBlocks = 1;
+    frame(1).updateMenuStates();
+    EXPECT_TRUE(frame(1).action(217)->isChecked());
+    f.action(menu::DrawStyle2)->trigger();
+    EXPECT_EQ(gSettings.FrameDrawStyle, 2);
+    EXPECT_TRUE(f.action(menu::DrawStyle2)->isChecked());
+    EXPECT_FALSE(f.action(menu::DrawStyle1)->isChecked());
+}
+
+TEST_F(FrameTest, ItemsShowTheKeysOfTheirCommands)
+{
+    WriteFile(dir / "a.txt", "x\n");
+    open({"a.txt"});
+    MainFrame& f = frame(0);
+    EXPECT_EQ(f.action(menu::Save)->text(), "&Save\tF2");
+    EXPECT_EQ(f.action(306)->text(), "R&epeat find/replace\tCtrl+L");
+    EXPECT_EQ(f.action(menu::Terminate)->text(), "&Terminate Command\tESC");
+    EXPECT_EQ(f.action(327)->text().section('\t', 0, 0), "Cu&t && add to clipboard");
+    // No shortcut is installed: keys belong to the edit window.
+    for (QAction* a : f.findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+}
+
+TEST_F(FrameTest, ReadOnlyModeGivesTheReducedMenu)
+{
+    WriteFile(dir / "a.txt", "x\n");
+    gProgram.ReadOnlyMode = 1;
+    open({"a.txt"});
+    MainFrame& f = frame(0);
+    EXPECT_NE(f.action(359), nullptr);
+    EXPECT_EQ(f.action(menu::Save), nullptr);
+    EXPECT_EQ(f.action(309), nullptr);
+    EXPECT_NE(f.action(menu::FirstRecentFile + 4), nullptr);
+    EXPECT_EQ(f.action(menu::FirstRecentFile + 5), nullptr);  // five recent files
+    EXPECT_EQ(f.action(318)->text().section('\t', 0, 0), "View &Hex");
+}
+
+TEST_F(FrameTest, RecentFileItemsFollowTheList)
+{
+    WriteFile(dir / "a.txt", "a\n");
+    WriteFile(dir / "b.txt", "b\n");
+    open({"a.txt"});
+    EXPECT_EQ(frame(0).action(menu::FirstRecentFile)->text().toStdString(), "&1: " + (dir / "a.txt"));
+    open({"b.txt"});
+    EXPECT_EQ(frame(0).action(menu::FirstRecentFile)->text().toStdString(), "&1: " + (dir / "b.txt"));
+    EXPECT_EQ(frame(0).action(menu::FirstRecentFile + 1)->text().toStdString(), "&2: " + (dir / "a.txt"));
+
+    // Choosing an item of an open file brings its window forward.
+    frame(1).runMenuItem(menu::FirstRecentFile + 1);
+    EXPECT_TRUE(WaitFor([] { return WindowListSlot(0) == 0; }));
+    EXPECT_FALSE(SlotInUse(2));
+}
+
+TEST_F(FrameTest, ABoundAltKeyReachesTheEditWindowNotTheMenuBar)
+{
+    KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+    ASSERT_FALSE(ParseKeyBindings("NewFile Alt-F\n", set).has_value());
+    InstallKeyBindings(std::move(set));
+    WriteFile(dir / "a.txt", "a\n");
+    open({"a.txt"});
+    QTest::keyClick(frame(0).view()->editWindow(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(WaitFor(NoneLoading));
+    EXPECT_TRUE(SlotInUse(1));  // a new document, not the File menu
+    EXPECT_EQ(DocumentAt(1)->named, 0);
+}
+
+TEST_F(FrameTest, NextAndPreviousFileGoRound)
+{
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) WriteFile(dir / n, "x\n");
+    open({"a.txt", "b.txt", "c.txt"});
+    DestroyDocument(1);
+    EditBuffer& b = *BufferAt(2);
+    {
+        std::lock_guard lock(b.lock);
+        ExecuteCommand(b, cmd::NextFile);
+    }
+    EXPECT_TRUE(WaitFor([] { return gProgram.LastActiveSlot == 0; }));
+    {
+        std::lock_guard lock(BufferAt(0)->lock);
+        ExecuteCommand(*BufferAt(0), cmd::PrevFile);
+    }
+    EXPECT_TRUE(WaitFor([] { return gProgram.LastActiveSlot == 2; }));
+}
+
+}  // namespace
+}  // namespace tev::test

@@ -1,0 +1,109 @@
+// The menu tables and their rules, without windows.
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "app/gui/MenuTree.h"
+#include "core/EditBuffer.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev {
+namespace {
+
+bool enabledIn(const std::vector<ItemState>& states, int id)
+{
+    for (const ItemState& s : states) {
+        if (s.id == id) return s.enabled;
+    }
+    ADD_FAILURE() << "no state for " << id;
+    return false;
+}
+
+bool checkedIn(const std::vector<ItemState>& states, int id)
+{
+    for (const ItemState& s : states) {
+        if (s.id == id) return s.checked;
+    }
+    ADD_FAILURE() << "no state for " << id;
+    return false;
+}
+
+TEST(MenuTreeTest, RecentFileItemTexts)
+{
+    struct Case {
+        int k;
+        std::string entry;
+        std::string text;
+    } cases[] = {
+        {0, "/a.txt", "~1: /a.txt"},
+        {8, "/b", "~9: /b"},
+        {9, "/c", "~0: /c"},
+        {2, "", "~3: "},
+        {0, std::string(35, 'x'), "~1: " + std::string(35, 'x')},
+        {0, "/" + std::string(39, 'y'), "~1: ..." + std::string(35, 'y')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RecentFileItemText(c.k, c.entry), c.text) << c.entry;
+}
+
+TEST(MenuTreeTest, ToolkitTextsKeepAmpersandsLiteral)
+{
+    EXPECT_EQ(ToToolkitMenuText("Cu~t & add to clipboard\t"), "Cu&t && add to clipboard\t");
+    EXPECT_EQ(EscapeMenuText("/tmp/R&D.txt"), "/tmp/R&&D.txt");
+}
+
+TEST(MenuTreeTest, BlockItemsNeedANonEmptyBlock)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    test::LoadText(b, "one two\n");
+    const int blockItems[] = {300, 301, 303, 311, 312, 314, 322, 323, 324, 326, 327, 351, 352, 364, 406};
+    struct Case {
+        Pos begin, end;
+        bool block;
+    } cases[] = {{-1, -1, false}, {2, -1, false}, {-1, 3, false}, {3, 3, false}, {1, 4, true}};
+    for (const Case& c : cases) {
+        b.blockBeginPos = c.begin;
+        b.blockEndPos = c.end;
+        const auto states = MenuItemStates(b, {});
+        for (int id : blockItems) EXPECT_EQ(enabledIn(states, id), c.block) << id << " " << c.begin << "-" << c.end;
+    }
+}
+
+TEST(MenuTreeTest, TicksFollowSettingsAndDocument)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    test::LoadText(b, "x");
+    gSettings.ColumnBlocks = 1;
+    gSettings.WordWrap = 0;
+    gSettings.FrameDrawStyle = 3;
+    b.hexMode = 1;
+    auto states = MenuItemStates(b, {true, false});
+    EXPECT_TRUE(checkedIn(states, 217));
+    EXPECT_FALSE(checkedIn(states, 360));
+    EXPECT_TRUE(checkedIn(states, 318));
+    EXPECT_TRUE(checkedIn(states, 315));
+    EXPECT_FALSE(enabledIn(states, 316));  // recording: nothing to play
+    EXPECT_TRUE(checkedIn(states, 408));   // style 3 is item 408
+    EXPECT_FALSE(checkedIn(states, 407));
+    states = MenuItemStates(b, {false, false});
+    EXPECT_TRUE(enabledIn(states, 316));
+    states = MenuItemStates(b, {false, true});
+    EXPECT_FALSE(enabledIn(states, 316));
+    SetBuiltInDefaults();
+}
+
+TEST(MenuTreeTest, EveryKeyTextRowHasItsItem)
+{
+    // The items that show a command's key text are found by the command.
+    for (CommandId c : {cmd::Undo, cmd::CutBlockToClipbrd, cmd::ClearBlock, cmd::FindText, cmd::SaveText, cmd::Quit,
+                        cmd::MultiFindText, cmd::MultiReplaceText, cmd::ConvertCodepage, cmd::NewFile})
+        EXPECT_TRUE(ItemOfCommand(c).has_value()) << c;
+    EXPECT_EQ(ItemOfCommand(cmd::SaveText), 308);
+    EXPECT_EQ(ItemOfCommand(cmd::FindText), 280);
+    EXPECT_EQ(ItemOfCommand(cmd::MultiFindText), 402);
+    EXPECT_EQ(CommandOfItem(261), cmd::Quit);
+    EXPECT_FALSE(CommandOfItem(281).has_value());
+}
+
+}  // namespace
+}  // namespace tev
