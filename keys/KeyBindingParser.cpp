@@ -220,14 +220,14 @@ std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, bool& e
 
 }  // namespace
 
-std::optional<KeyBindingError> ParseKeySpec(std::string_view spec, KeyBinding& binding)
+std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& binding)
 {
     KeyBinding kb = binding;
     kb.keyCount = 0;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t plus = spec.find('+', start);
-        const std::string_view key = spec.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+        const std::size_t plus = keys.find('+', start);
+        const std::string_view key = keys.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
         if (kb.keyCount == kMaxKeysPerBinding) return KeyBindingError{"Key \"" + std::string(key) + "\" not recognized.", true};
         KeyCode code = 0;
         std::size_t cs = 0;

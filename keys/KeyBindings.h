@@ -67,7 +67,7 @@ std::optional<KeyBindingError> ParseMacroBody(std::string_view text, const KeyBi
                                               std::vector<CommandMacroStep>& steps);
 
 // Parses a key specification such as "Ctrl-K+Ctrl-B" into a binding.
-std::optional<KeyBindingError> ParseKeySpec(std::string_view spec, KeyBinding& binding);
+std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& binding);
 
 // The bindings in force.
 const KeyBindingSet& KeyBindings();

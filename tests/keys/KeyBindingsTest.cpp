@@ -41,10 +41,10 @@ protected:
 TEST_F(KeyBindingsTest, KeyCodesOfTheTable)
 {
     KeyBinding b;
-    for (auto [spec, code] : {std::pair{"UpArrow", 0x8016}, {"Ctrl-K", 0x104B}, {"Shift-Delete", 0xC01B},
+    for (auto [keys, code] : {std::pair{"UpArrow", 0x8016}, {"Ctrl-K", 0x104B}, {"Shift-Delete", 0xC01B},
                               {"a", 0x41}, {"A", 0x41}, {"Shift-a", 0x4041}, {"ctrl-home", 0x9014}, {"F12", 0x802B}}) {
-        ASSERT_FALSE(ParseKeySpec(spec, b)) << spec;
-        EXPECT_EQ(b.keys[0], code) << spec;
+        ASSERT_FALSE(ParseKeySpec(keys, b)) << keys;
+        EXPECT_EQ(b.keys[0], code) << keys;
     }
 }
 
