@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/Settings.h"
+#include "core/CommandSupport.h"
 #include "core/TextStore.h"
 #include "platform/BufferHost.h"
 
@@ -229,7 +230,7 @@ int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint)
         b.topPos = lineStartFrom(b, b.topPos, b.topLine, target);
         b.topLine = target;
     }
-    if (repaint && b.host && b.topLine != before) b.host->scrollRowImage(b.topLine - before);
+    if (BufferHost* h = PaintingHost(b); repaint && h && b.topLine != before) h->scrollRowImage(b.topLine - before);
     return b.topLine != before;
 }
 
@@ -238,7 +239,7 @@ int ScrollColumns(EditBuffer& b, std::int32_t delta)
     if (b.leftColumn + delta < 0) delta = -b.leftColumn;
     if (b.leftColumn + delta > kMaxColumn) delta = kMaxColumn - b.leftColumn;
     b.leftColumn += delta;
-    if (delta != 0 && b.host) b.host->scrollColumnImage(delta);
+    if (BufferHost* h = PaintingHost(b); delta != 0 && h) h->scrollColumnImage(delta);
     return delta != 0;
 }
 
@@ -249,7 +250,7 @@ int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint)
     if (top > b.length()) top = b.length() / 16 * 16;
     if (top < 0) top = 0;
     b.hex.top = static_cast<Pos>(top);
-    if (repaint && b.host && b.hex.top != before) b.host->scrollRowImage((b.hex.top - before) / 16);
+    if (BufferHost* h = PaintingHost(b); repaint && h && b.hex.top != before) h->scrollRowImage((b.hex.top - before) / 16);
     return b.hex.top != before;
 }
 
@@ -274,15 +275,15 @@ int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll)
     }
     const bool sideways = b.leftColumn != leftBefore;
     const bool moved = rowsMoved != 0 || sideways;
-    if (b.host) {
+    if (BufferHost* h = PaintingHost(b)) {
         if (repaintAll) {
-            b.host->repaintAll();
+            h->repaintAll();
         } else if (repaint && moved) {
-            b.host->hideCaret();
-            if (rowsMoved != 0 && sideways) b.host->repaintAll();
-            else if (rowsMoved != 0) b.host->scrollRowImage(rowsMoved);
-            else b.host->scrollColumnImage(b.leftColumn - leftBefore);
-            b.host->showCaret();
+            h->hideCaret();
+            if (rowsMoved != 0 && sideways) h->repaintAll();
+            else if (rowsMoved != 0) h->scrollRowImage(rowsMoved);
+            else h->scrollColumnImage(b.leftColumn - leftBefore);
+            h->showCaret();
         }
     }
     return moved;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/Settings.h"
+#include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/TextStore.h"
 #include "platform/BufferHost.h"
@@ -219,12 +220,13 @@ void finishSingle(EditBuffer& b, const Record& r, bool undo, LineNo topBefore, C
     ColumnOfCursor(b, b.hexMode ? 0 : 1);
     if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);
-    if (!b.host) return;
+    BufferHost* h = PaintingHost(b);
+    if (!h) return;
     if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode) {
-        b.host->repaintAll();
+        h->repaintAll();
     } else {
         const bool insertsText = (r.kind == kJournalInsertion) != undo;
-        b.host->repaintChange(r.line, r.position, insertsText ? r.lineFeeds : -r.lineFeeds);
+        h->repaintChange(r.line, r.position, insertsText ? r.lineFeeds : -r.lineFeeds);
     }
 }
 
@@ -235,7 +237,7 @@ void finishGroup(EditBuffer& b, bool rescanPending)
     ColumnOfCursor(b, b.hexMode ? 0 : 1);
     if (b.hexMode) EnsureCursorVisible(b, b.host != nullptr, false);
     else keepLeftColumnOnCursor(b);
-    if (b.host && !rescanPending) b.host->repaintAll();
+    if (BufferHost* h = PaintingHost(b); h && !rescanPending) h->repaintAll();
 }
 
 // After a long step the ranges are rescanned once, not per record.
@@ -245,7 +247,7 @@ void finishRanges(EditBuffer& b)
     b.rangesLive = 1;
     if (b.host && gSettings.SyntaxHighlighting) {
         b.host->rescanAllRanges();
-        b.host->repaintAll();
+        if (BufferHost* h = PaintingHost(b)) h->repaintAll();
     }
 }
 
