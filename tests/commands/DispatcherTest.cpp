@@ -481,12 +481,15 @@ TEST(ScreenUpdatesTest, ScreenOffHoldsPaintingUntilAsManyScreenOn)
     ExecuteCommand(b, cmd::ScreenOFF);
     host.clear();
     ExecuteCommand(b, cmd::TypedCharacter, 0, 'a', 'a');
+    ScrollColumns(b, 5);
+    ScrollLines(b, 1, true);
+    Undo(b);
     ExecuteCommand(b, cmd::ScreenON);
     for (const std::string& call : host.calls) {
         // The modified mark may still reach the window list; nothing paints.
         EXPECT_TRUE(call.rfind("repaint", 0) != 0 && call.rfind("scroll", 0) != 0 && call.rfind("refresh", 0) != 0) << call;
     }
-    EXPECT_EQ(TextOf(b), "a");
+    EXPECT_EQ(TextOf(b), "");
     ExecuteCommand(b, cmd::ScreenON);
     EXPECT_EQ(host.count("repaintAll"), 1);
     ExecuteCommand(b, cmd::ScreenON);  // one too many changes nothing
