@@ -9,6 +9,7 @@
 #include "core/CommandTraits.h"
 #include "core/Dispatcher.h"
 #include "core/Geometry.h"
+#include "core/Journal.h"
 #include "core/RepeatMerger.h"
 #include "core/TextStore.h"
 #include "tests/commands/CommandRunner.h"
