@@ -3,13 +3,10 @@
 // for the main thread waits in a queue until the main thread runs it.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <ostream>
-#include <thread>
 
+#include "platform/MainThreadQueue.h"
 #include "platform/Shell.h"
 
 namespace tev {
@@ -24,22 +21,18 @@ public:
     Answer ask(int ownerSlot, const std::string& title, const std::string& text, QuestionButtons buttons) override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
-    void post(std::function<void()> fn) override;
-    void send(std::function<void()> fn) override;
-    bool onMainThread() const override;
+    void post(std::function<void()> fn) override { queue_.post(std::move(fn)); }
+    void send(std::function<void()> fn) override { queue_.send(std::move(fn)); }
+    bool onMainThread() const override { return queue_.onMainThread(); }
 
-    // Main thread: runs queued work until `done` holds (checked after each
-    // piece of work and whenever nothing is queued).
-    void runUntil(const std::function<bool()>& done);
+    // Main thread: runs queued work until `done` holds.
+    void runUntil(const std::function<bool()>& done) { queue_.runUntil(done); }
     // Main thread: runs whatever is queued now.
-    void runPending();
+    void runPending() { queue_.runPending(); }
 
 private:
     std::ostream& messages_;
-    std::thread::id main_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
+    MainThreadQueue queue_;
     std::string clipboard_;
 };
 

@@ -25,6 +25,7 @@
 #include "docs/DocumentWindows.h"
 #include "docs/Loader.h"
 #include "platform/FileIo.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/Paths.h"
 #include "tests/support/RecordingShell.h"
 
@@ -77,65 +78,16 @@ inline std::vector<std::string> FileNames(const std::string& dir)
 // window system's message queue does.
 class QueuedShell : public RecordingShell {
 public:
-    QueuedShell() : main_(std::this_thread::get_id()) {}
-
-    void post(std::function<void()> fn) override
-    {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            queue_.push_back(std::move(fn));
-        }
-        cv_.notify_all();
-    }
-    void send(std::function<void()> fn) override
-    {
-        if (onMainThread()) {
-            fn();
-            return;
-        }
-        std::mutex doneLock;
-        std::condition_variable doneCv;
-        bool done = false;
-        post([&] {
-            fn();
-            std::lock_guard<std::mutex> g(doneLock);
-            done = true;
-            doneCv.notify_all();
-        });
-        std::unique_lock<std::mutex> g(doneLock);
-        doneCv.wait(g, [&] { return done; });
-    }
-    bool onMainThread() const override { return std::this_thread::get_id() == main_; }
+    void post(std::function<void()> fn) override { queue_.post(std::move(fn)); }
+    void send(std::function<void()> fn) override { queue_.send(std::move(fn)); }
+    bool onMainThread() const override { return queue_.onMainThread(); }
 
     // Runs posted work until `done` holds.
-    void runUntil(const std::function<bool()>& done)
-    {
-        for (;;) {
-            runPending();
-            if (done()) return;
-            std::unique_lock<std::mutex> g(m_);
-            cv_.wait(g, [this] { return !queue_.empty(); });
-        }
-    }
-    void runPending()
-    {
-        for (;;) {
-            std::function<void()> fn;
-            {
-                std::lock_guard<std::mutex> g(m_);
-                if (queue_.empty()) return;
-                fn = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            fn();
-        }
-    }
+    void runUntil(const std::function<bool()>& done) { queue_.runUntil(done); }
+    void runPending() { queue_.runPending(); }
 
 private:
-    std::thread::id main_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
+    MainThreadQueue queue_;
 };
 
 // Records every call of the window seam as a line of text.
