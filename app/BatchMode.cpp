@@ -11,15 +11,15 @@
 #include <sstream>
 
 #include "app/BatchShell.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/SettingsStore.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
-#include "docs/DocumentTable.h"
-#include "docs/FileErrors.h"
-#include "docs/Loader.h"
-#include "docs/Saving.h"
+#include "documents/DocumentTable.h"
+#include "documents/FileErrors.h"
+#include "documents/Loader.h"
+#include "documents/Saving.h"
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "app/CommandLine.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
-#include "docs/Documents.h"
-#include "docs/DocumentWindows.h"
-#include "docs/FileErrors.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+#include "documents/Documents.h"
+#include "documents/DocumentWindows.h"
+#include "documents/FileErrors.h"
 #include "platform/Paths.h"
 
 namespace tev {

@@ -9,11 +9,11 @@
 #include "app/BatchShell.h"
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/SettingsStore.h"
-#include "docs/Documents.h"
-#include "docs/Loader.h"
+#include "documents/Documents.h"
+#include "documents/Loader.h"
 #include "platform/Paths.h"
 
 namespace tev {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "core/Geometry.h"

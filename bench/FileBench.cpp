@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/TextStore.h"
-#include "docs/DocumentTable.h"
-#include "docs/Loader.h"
-#include "docs/Saving.h"
+#include "documents/DocumentTable.h"
+#include "documents/Loader.h"
+#include "documents/Saving.h"
 
 namespace {
 

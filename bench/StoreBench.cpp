@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"

@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/Geometry.h"
 #include "core/TextStore.h"
 #include "keys/KeyBindings.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/CommandSupport.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/TextStore.h"
 #include "platform/BufferHost.h"
 

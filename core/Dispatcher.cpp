@@ -4,8 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
 #include "core/CommandTraits.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/CommandSupport.h"
 #include "core/TextStore.h"
 #include "platform/BufferHost.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/TextStore.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "platform/BufferHost.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
 #include "core/CursorCommands.h"

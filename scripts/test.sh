@@ -28,7 +28,7 @@ LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
 
 echo "== ThreadSanitizer build of the tests with worker threads"
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_TSAN=ON -DTEV_BUILD_GUI=OFF \
-  -DTEV_BUILD_BENCH=OFF --target tev_docs_tests
+  -DTEV_BUILD_BENCH=OFF --target tev_documents_tests
 # The fork tests are left out: a child forked from a threaded parent is
 # outside what the race detector models.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -8,9 +8,9 @@
 #include "app/gui/MainFrame.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
-#include "docs/Documents.h"
-#include "docs/Saving.h"
-#include "docs/DocumentWindows.h"
+#include "documents/Documents.h"
+#include "documents/Saving.h"
+#include "documents/DocumentWindows.h"
 
 namespace tev {
 

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "app/gui/AppDialog.h"
 #include "app/gui/MainFrame.h"
-#include "docs/Documents.h"
-#include "docs/Saving.h"
+#include "documents/Documents.h"
+#include "documents/Saving.h"
 #include "platform/Paths.h"
 
 namespace tev {

@@ -4,7 +4,7 @@
 
 #include "app/CommandString.h"
 #include "core/Dispatcher.h"
-#include "docs/Documents.h"
+#include "documents/Documents.h"
 #include "platform/Shell.h"
 
 namespace tev {

@@ -12,22 +12,22 @@
 #include <mutex>
 
 #include "app/CommandString.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FramePlacement.h"
 #include "app/gui/MenuTree.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
-#include "docs/Autosave.h"
-#include "docs/Documents.h"
-#include "docs/Saving.h"
+#include "documents/Autosave.h"
+#include "documents/Documents.h"
+#include "documents/Saving.h"
 #include "keys/KeyBindings.h"
 #include "keys/gui/QtKeyTranslation.h"
 #include "platform/Shell.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
-#include "view/StatusBar.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
+#include "view/gui/StatusBar.h"
 
 namespace tev {
 

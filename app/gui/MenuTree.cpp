@@ -1,6 +1,6 @@
 #include "app/gui/MenuTree.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/EditBuffer.h"
 #include "core/Journal.h"
 

@@ -8,11 +8,11 @@
 
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
-#include "docs/Documents.h"
-#include "docs/Loader.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
-#include "view/StatusBar.h"
+#include "documents/Documents.h"
+#include "documents/Loader.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
+#include "view/gui/StatusBar.h"
 
 namespace tev {
 

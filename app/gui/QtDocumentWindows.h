@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "docs/DocumentWindows.h"
+#include "documents/DocumentWindows.h"
 
 namespace tev {
 

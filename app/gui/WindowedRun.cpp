@@ -7,13 +7,13 @@
 #include <cstdlib>
 
 #include "app/CommandString.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/QtDocumentWindows.h"
 #include "app/gui/QtShell.h"
-#include "docs/Autosave.h"
+#include "documents/Autosave.h"
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 

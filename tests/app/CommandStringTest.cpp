@@ -3,8 +3,8 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
-#include "docs/Documents.h"
-#include "tests/docs/DocsTestSupport.h"
+#include "documents/Documents.h"
+#include "tests/documents/DocumentsTestSupport.h"
 
 namespace tev::test {
 namespace {
@@ -19,7 +19,7 @@ std::string Cs(std::vector<std::string> items)
     return s;
 }
 
-class CommandStringTest : public DocsTest {
+class CommandStringTest : public DocumentsTest {
 protected:
     void run(const std::string& commands, int mode = kOpenNamed)
     {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "app/SettingsCodec.h"
 
 namespace tev::test {

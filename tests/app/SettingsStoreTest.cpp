@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/SettingsCodec.h"
 #include "app/SettingsStore.h"
 #include "platform/ProfileFile.h"
-#include "tests/docs/DocsTestSupport.h"
+#include "tests/documents/DocumentsTestSupport.h"
 
 namespace tev::test {
 namespace {
@@ -58,11 +58,11 @@ TEST(ProfileFile, RandomTextNeverBreaksTheReader)
     }
 }
 
-class SettingsStoreTest : public DocsTest {
+class SettingsStoreTest : public DocumentsTest {
 protected:
     void SetUp() override
     {
-        DocsTest::SetUp();
+        DocumentsTest::SetUp();
         global = home / "config/TEV.INI";
         local = home / "cwd/TevLocal.INI";
         ASSERT_EQ(EnsureDirectory(home / "cwd"), 0);

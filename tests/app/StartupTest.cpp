@@ -4,14 +4,14 @@
 
 #include <sstream>
 
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/SettingsCodec.h"
 #include "app/SettingsStore.h"
 #include "app/Startup.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
-#include "tests/docs/DocsTestSupport.h"
+#include "tests/documents/DocumentsTestSupport.h"
 
 namespace tev::test {
 namespace {

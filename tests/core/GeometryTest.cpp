@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"

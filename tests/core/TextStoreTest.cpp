@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"

@@ -13,10 +13,10 @@
 
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/e2e/Xvfb.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
-#include "view/Palette.h"
-#include "view/StatusBar.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
+#include "view/gui/Palette.h"
+#include "view/gui/StatusBar.h"
 
 namespace tev::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/docs/DocsTestSupport.h"
+#include "tests/documents/DocumentsTestSupport.h"
 #include "tests/e2e/Xvfb.h"
 
 namespace tev::test {

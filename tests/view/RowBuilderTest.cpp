@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
 #include "view/RowBuilder.h"

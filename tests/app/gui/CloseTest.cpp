@@ -11,10 +11,10 @@
 #include "app/gui/MenuTree.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
-#include "docs/Autosave.h"
+#include "documents/Autosave.h"
 #include "tests/app/gui/GuiTestSupport.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
 
 namespace tev::test {
 namespace {

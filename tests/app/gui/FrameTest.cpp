@@ -9,9 +9,9 @@
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "tests/app/gui/GuiTestSupport.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
-#include "view/StatusBar.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
+#include "view/gui/StatusBar.h"
 
 namespace tev::test {
 namespace {

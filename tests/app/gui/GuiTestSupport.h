@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "app/CommandString.h"
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/QtDocumentWindows.h"
 #include "app/gui/QtShell.h"
-#include "view/DocumentView.h"
-#include "view/EditWindow.h"
-#include "docs/Documents.h"
-#include "docs/Loader.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
+#include "documents/Documents.h"
+#include "documents/Loader.h"
 #include "keys/KeyBindings.h"
-#include "tests/docs/DocsTestSupport.h"
+#include "tests/documents/DocumentsTestSupport.h"
 
 namespace tev::test {
 

@@ -1,7 +1,7 @@
 // The menu tables and their rules, without windows.
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "app/gui/MenuTree.h"
 #include "core/EditBuffer.h"
 #include "tests/support/BufferCheck.h"

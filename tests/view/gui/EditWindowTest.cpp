@@ -9,17 +9,17 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/ProgramState.h"
-#include "app/Settings.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "keys/KeyBindings.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingShell.h"
-#include "view/DocumentView.h"
-#include "view/EditorFont.h"
-#include "view/EditWindow.h"
-#include "view/StatusBar.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditorFont.h"
+#include "view/gui/EditWindow.h"
+#include "view/gui/StatusBar.h"
 
 namespace tev {
 namespace {

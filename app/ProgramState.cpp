@@ -1,7 +1,0 @@
-#include "app/ProgramState.h"
-
-namespace tev {
-
-ProgramState gProgram;
-
-}  // namespace tev

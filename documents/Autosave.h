@@ -1,0 +1,42 @@
+// Autosave files: every open user document has one, from its load until
+// it is closed, so that a crash leaves the last autosaved text behind.
+//
+// Names are eight hexadecimal digits and ".ASV" in the autosave folder
+// (the AutosavePath setting, or the state folder when it is empty). Each
+// file is created exclusively with mode 0600: a name that exists already
+// (perhaps the only copy of a text from a crash) is never reused, and a
+// copy of a private file is never readable by others.
+//
+// The sweep runs on the main thread from the window's timer, between
+// other messages: nothing can close a document while it runs, so it
+// needs no semaphore and never waits for anyone.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "documents/DocumentTable.h"
+
+namespace tev {
+
+// The folder autosave files go to.
+std::string AutosaveDirectory();
+// Gives the document a new, empty autosave file. The viewer and
+// read-only mode have none. Returns 1 when a file was made.
+int CreateAutosaveFile(DocumentRecord& record);
+// Deletes the document's autosave file (a file only, never a folder) and
+// forgets its name; nothing in read-only mode.
+void DeleteAutosaveFile(DocumentRecord& record);
+
+// Writes every modified user document that is not loading to its
+// autosave file; the modified marks stay. A document whose buffer another
+// thread holds is left for the next sweep. Returns the number written.
+int AutosaveSweep();
+// Milliseconds between sweeps: AutosaveSeconds kept within 2-600.
+int AutosaveIntervalMs();
+
+// Replaces the source of candidate names ("1A2B3C4D.ASV"); null restores
+// the random one. Tests use it to offer a name that is taken.
+void SetAutosaveNameSource(std::function<std::string()> next);
+
+}  // namespace tev

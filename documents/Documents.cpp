@@ -1,0 +1,178 @@
+#include "documents/Documents.h"
+
+#include <sys/stat.h>
+
+#include "settings/ProgramState.h"
+#include "core/EditBuffer.h"
+#include "documents/Autosave.h"
+#include "documents/DocumentWindows.h"
+#include "documents/FileErrors.h"
+#include "documents/Loader.h"
+#include "documents/Saving.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+
+namespace tev {
+
+namespace {
+
+std::shared_ptr<EditBuffer> newBuffer(int slot)
+{
+    auto b = std::make_shared<EditBuffer>();
+    b->slot = slot;
+    return b;
+}
+
+DocumentRecord& install(std::unique_ptr<DocumentRecord> record)
+{
+    const auto i = static_cast<std::size_t>(record->slot);
+    record->loadedSemaphore.reset();
+    gDocuments.documents[i] = std::move(record);
+    gDocuments.slotInUse[i] = 1;
+    return *gDocuments.documents[i];
+}
+
+}  // namespace
+
+bool IsFilePattern(const std::string& name)
+{
+    if (name.find_first_of("*?") == std::string::npos) return false;
+    // Linux file names may hold these characters: an existing file is a file.
+    struct stat st {};
+    return ::stat(name.c_str(), &st) != 0;
+}
+
+void OpenDocumentWindow(std::unique_ptr<DocumentRecord> record, const std::string& name, bool unnamed)
+{
+    if (!record || record->slot < 0 || record->slot >= kTableSlotCount) return;
+    DocumentRecord& r = install(std::move(record));
+    const int slot = r.slot;
+    auto buffer = newBuffer(slot);
+    gDocuments.buffers[static_cast<std::size_t>(slot)] = buffer;
+    buffer->host = windows().createWindow(slot, r.parentSlot);
+    if (unnamed) r.named = 0;
+    if (IsFilePattern(name)) {
+        windows().setTitle(slot, "Tev - ");
+        r.busy = 1;
+        r.fileName = name;
+        windows().chooseFile(slot, name);
+    } else {
+        StartLoading(slot, name);
+    }
+    windows().refreshErrorList(slot);
+}
+
+void OpenScratchDocument(std::unique_ptr<DocumentRecord> record, const std::string& name, bool unnamed)
+{
+    if (!record) return;
+    record->slot = kScratchSlot;
+    DocumentRecord& r = install(std::move(record));
+    r.fileName = name;
+    r.hasWindow = 0;
+    if (unnamed) r.named = 0;
+    gDocuments.buffers[kScratchSlot] = newBuffer(kScratchSlot);
+    r.loadedSemaphore.post();
+}
+
+void ReplaceDocument(int slot, const std::string& name)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    EditBuffer* b = BufferAt(slot);
+    if (!r || !b) return;
+    CancelLoad(*r);
+    // The window's own follow-up of the reset deletes it too; deleting
+    // twice is harmless, and a document without a window needs it here.
+    DeleteAutosaveFile(*r);
+    {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        ResetBuffer(*b, 0);
+    }
+    StartLoading(slot, name);
+}
+
+void RefreshTitle(int slot)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    if (!r) return;
+    std::string full;
+    const int e = FullPathName(r->fileName, full);
+    if (e != 0) {
+        ShowFileError(slot, "File path error:", e);
+        r->fileName = kNoName;
+        r->named = 0;
+    } else {
+        r->fileName = full;
+    }
+    windows().setTitle(slot, "Tev - " + (r->named ? r->fileName : std::string("<New file>")));
+}
+
+void ReportLoaded(int slot)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    if (!r) return;
+    r->busy = 0;
+    const int line = gProgram.PendingLine;
+    const int column = gProgram.PendingColumn;
+    gProgram.PendingLine = 1;
+    gProgram.PendingColumn = 1;
+    if (r->hasWindow) {
+        windows().loaded(slot, line, column);
+        WindowListAdd(slot);
+    }
+    r->loadedSemaphore.post();
+}
+
+int AskSaveChanges(int slot)
+{
+    const DocumentRecord* r = DocumentAt(slot);
+    const EditBuffer* b = BufferAt(slot);
+    if (!r || !b || !b->modified) return kAnswerNo;
+    const std::string text = r->named ? "File:\n" + r->fileName + "\nis not saved. Save?" : "Unnamed file is not saved. Save?";
+    switch (shell().ask(slot, "File not saved", text, QuestionButtons::YesNoCancel)) {
+    case Answer::Yes: return kAnswerYes;
+    case Answer::No: return kAnswerNo;
+    default: return kAnswerCancel;
+    }
+}
+
+int QueryCloseDocument(int slot)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    EditBuffer* b = BufferAt(slot);
+    if (!r || !b) return kCloseCancelled;
+    bool last = true;
+    for (int s = 0; s <= kViewerSlot; ++s) {
+        if (s != slot && SlotInUse(s)) last = false;
+    }
+    if (slot != kViewerSlot) {
+        const int answer = AskSaveChanges(slot);
+        if (answer == kAnswerCancel) return kCloseCancelled;
+        if (answer == kAnswerYes && !SaveDocument(*r, *b, r->fileName, false)) return kCloseCancelled;
+        DeleteAutosaveFile(*r);
+        windows().rememberWindowPos(slot);
+    }
+    return last ? kCloseLast : kCloseAllowed;
+}
+
+void DestroyDocument(int slot, bool freeRecord)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    if (!r) return;
+    CancelLoad(*r);
+    const auto i = static_cast<std::size_t>(slot);
+    gDocuments.slotInUse[i] = 0;
+    if (r->hasWindow) {
+        WindowListRemove(slot);
+        windows().destroyWindow(slot);
+    }
+    if (EditBuffer* b = gDocuments.buffers[i].get()) {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        b->host = nullptr;
+    }
+    // A loader still running keeps its own reference; the text goes with it.
+    gDocuments.buffers[i].reset();
+    DeleteAutosaveFile(*r);
+    if (freeRecord) gDocuments.documents[i].reset();
+}
+
+}  // namespace tev

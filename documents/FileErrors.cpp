@@ -1,0 +1,50 @@
+#include "documents/FileErrors.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/FileIo.h"
+#include "platform/Shell.h"
+
+namespace tev {
+
+std::string FileErrorText(int code)
+{
+    switch (code) {
+    case ENOENT: return "File not found";
+    case ENOTDIR: return "Path not found";
+    case EMFILE:
+    case ENFILE: return "Too many open files";
+    case EACCES:
+    case EPERM: return "Access denied";
+    case ETXTBSY: return "Sharing violation";
+    case EINVAL: return "Invalid parameter";
+    case EBUSY: return "Device in use";
+    case ENOSPC:
+    case EDQUOT: return "Disk full";
+    case EILSEQ: return "Invalid name";
+    case ENAMETOOLONG: return "Filename too long";
+    case EISDIR: return "Is a directory";
+    case EROFS: return "Read-only file system";
+    case EIO: return "Input/output error";
+    case EFBIG: return "File too large";
+    case ELOOP: return "Too many levels of symbolic links";
+    case EEXIST: return "File exists";
+    case ENOMEM: return "Not enough memory";
+    case kErrNotRegularFile: return "Not a regular file";
+    case kErrFileTooLarge: return "File too large: files of 2 GiB or more cannot be edited";
+    default: break;
+    }
+    // The code fills the last four places; a longer one keeps its first four digits.
+    std::string digits = std::to_string(code < 0 ? -code : code);
+    if (digits.size() > 4) digits.resize(4);
+    return "Unknown error: " + std::string(4 - digits.size(), '0') + digits;
+}
+
+void ShowFileError(int ownerSlot, const std::string& title, int code)
+{
+    shell().beep(1000, 100);
+    shell().showMessage(ownerSlot, title, FileErrorText(code), MessageIcon::Error);
+}
+
+}  // namespace tev

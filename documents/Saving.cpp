@@ -1,0 +1,117 @@
+#include "documents/Saving.h"
+
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <vector>
+
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+#include "documents/Backup.h"
+#include "documents/Documents.h"
+#include "documents/DocumentWindows.h"
+#include "documents/FileErrors.h"
+#include "platform/BufferHost.h"
+#include "platform/Paths.h"
+#include "platform/SafeFile.h"
+#include "platform/Shell.h"
+
+namespace tev {
+
+namespace {
+
+// The chunks in chain order as write pieces; empty chunks are left out.
+std::vector<iovec> chainPieces(const EditBuffer& b)
+{
+    std::vector<iovec> pieces;
+    const ChunkChain& ch = b.chunks;
+    for (std::int32_t c = ch.head(); c >= 0; c = ch[c].next) {
+        if (ch[c].length > 0) pieces.push_back(iovec{ch[c].data, static_cast<std::size_t>(ch[c].length)});
+    }
+    return pieces;
+}
+
+}  // namespace
+
+std::string WithDefaultExtension(const std::string& name)
+{
+    if (BaseName(name).find('.') != std::string::npos) return name;
+    const int ext = gSettings.DefaultExtension;
+    if (ext <= 0 || ext >= kExtensionNameCount) return name;
+    return name + gProfile.ExtensionNames[static_cast<std::size_t>(ext)].str();
+}
+
+int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name, bool autosave)
+{
+    if (gProgram.ReadOnlyMode) return 0;
+    if (!autosave && (!record.named || record.loadIncomplete)) return SaveDocumentAs(record.slot);
+    const bool window = record.hasWindow != 0;
+    const int owner = window ? record.slot : -1;
+    const std::string title = autosave ? "Autosave error:" : "File save error:";
+    if (window) windows().showStatusMessage(record.slot, "Saving...");
+
+    int error = 0;
+    bool backupFailed = false;
+    if (!autosave && !MakeBackup(record, name)) backupFailed = true;
+    if (!backupFailed) {
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        const std::vector<iovec> pieces = chainPieces(b);
+        ReplaceOptions options;
+        // The autosave file is ours: replace it as it stands, privately.
+        options.followSymlinks = !autosave;
+        options.privateNewFile = autosave;
+        error = ReplaceFile(name, pieces.data(), pieces.size(), options);
+        if (error) {
+            if (window) ShowFileError(owner, title, error);
+        } else if (!autosave) {
+            ClearModified(b);
+        }
+    }
+    if (window) {
+        if (b.host) b.host->refreshStatus();
+        windows().clearStatusMessage(record.slot);
+    }
+    return !backupFailed && !error ? 1 : 0;
+}
+
+int AskSaveAsName(int slot, const std::string& title, std::string& chosen)
+{
+    const DocumentRecord* r = DocumentAt(slot);
+    if (!r) return 0;
+    for (;;) {
+        std::string name = windows().askFileName(slot, title, r->fileName);
+        if (name.empty()) return 0;
+        name = WithDefaultExtension(name);
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) {
+            chosen = name;
+            return 1;
+        }
+        const Answer a = shell().ask(slot, "File exists", "File " + name + " already exists. Do you want to overwrite it?",
+                                     QuestionButtons::YesNoCancel);
+        if (a == Answer::Yes) {
+            chosen = name;
+            return 1;
+        }
+        if (a != Answer::No) return 0;
+    }
+}
+
+int SaveDocumentAs(int slot, const std::string& title)
+{
+    std::string name;
+    if (!AskSaveAsName(slot, title, name)) return 0;
+    DocumentRecord* r = DocumentAt(slot);
+    EditBuffer* b = BufferAt(slot);
+    if (!r || !b) return 0;
+    r->fileName = name;
+    r->named = 1;
+    r->loadIncomplete = 0;
+    windows().bindSyntax(slot, name);
+    const int saved = SaveDocument(*r, *b, name, false);
+    RefreshTitle(slot);
+    WindowListRefresh();
+    return saved;
+}
+
+}  // namespace tev

@@ -1,0 +1,7 @@
+#include "settings/ProgramState.h"
+
+namespace tev {
+
+ProgramState gProgram;
+
+}  // namespace tev

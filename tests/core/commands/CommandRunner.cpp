@@ -1,0 +1,218 @@
+#include "tests/core/commands/CommandRunner.h"
+
+#include <sstream>
+
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+#include "core/BlockMarking.h"
+#include "core/CommandArgs.h"
+#include "core/CommandCatalogue.h"
+#include "core/Geometry.h"
+#include "core/HexCommands.h"
+#include "core/TextStore.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev::test {
+
+namespace {
+
+std::vector<std::string> words(const std::string& s)
+{
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+Column columnInText(const std::string& text, Pos pos)
+{
+    Pos start = pos;
+    while (start > 0 && text[static_cast<std::size_t>(start - 1)] != '\n') --start;
+    Column col = 1;
+    for (Pos p = start; p < pos; ++p) col = text[static_cast<std::size_t>(p)] == '\t' ? NextTabColumn(col) : col + 1;
+    return std::min(col, kMaxColumn);
+}
+
+// Control characters shown as escapes, so that a text reads on one line.
+std::string visible(const std::string& s)
+{
+    std::string out;
+    for (const char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+LineNo lineInText(const std::string& text, Pos pos)
+{
+    LineNo line = 1;
+    for (Pos p = 0; p < pos; ++p) line += text[static_cast<std::size_t>(p)] == '\n';
+    return line;
+}
+
+void setCorner(EditBuffer& b, const std::string& text, Pos pos, bool begin)
+{
+    (begin ? b.blockBeginPos : b.blockEndPos) = pos;
+    (begin ? b.blockBeginLine : b.blockEndLine) = lineInText(text, pos);
+    (begin ? b.blockBeginColumn : b.blockEndColumn) = columnInText(text, pos);
+}
+
+}  // namespace
+
+void ResetState()
+{
+    SetBuiltInDefaults();
+    gProgram = ProgramState{};
+    ClearPendingArguments();
+    SetCommandRecorder(nullptr);
+    SetPlaybackArgumentSource(nullptr);
+    SetBindingMacroRunner(nullptr);
+    TerminateRequested() = false;
+}
+
+void PrintTo(const CommandFixture& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+MarkedText ParseMarked(const std::string& marked)
+{
+    MarkedText m;
+    for (const char c : marked) {
+        const auto here = static_cast<Pos>(m.text.size());
+        if (c == '|') m.cursor = here;
+        else if (c == '[') m.blockBegin = here;
+        else if (c == ']') m.blockEnd = here;
+        else m.text += c;
+    }
+    return m;
+}
+
+std::string Marked(EditBuffer& b)
+{
+    const std::string text = TextOf(b);
+    const bool block = b.blockBeginPos >= 0 && b.blockEndPos >= 0;
+    std::string out;
+    for (Pos p = 0; p <= static_cast<Pos>(text.size()); ++p) {
+        if (block && p == b.blockBeginPos) out += '[';
+        if (block && p == b.blockEndPos) out += ']';
+        if (p == b.cursorPos) out += '|';
+        if (p < static_cast<Pos>(text.size())) out += text[static_cast<std::size_t>(p)];
+    }
+    return out;
+}
+
+void Prepare(EditBuffer& b, const std::string& options, const std::string& marked, Column startColumn)
+{
+    ResetState();
+    bool hex = false;
+    bool digits = false;
+    for (const std::string& o : words(options)) {
+        if (o == "ro") gProgram.ReadOnlyMode = 1;
+        else if (o == "printing") b.printing = 1;
+        else if (o == "viewer") b.slot = kViewerSlot;
+        else if (o == "hex") hex = true;
+        else if (o == "digits") digits = true;
+        else if (o == "overwrite") gSettings.InsertMode = 0;
+        else if (o == "noindent") gSettings.AutoIndent = 0;
+        else if (o == "spaces") gSettings.UseTabChar = 0;
+        else if (o == "nofill") gSettings.OptimalFill = 0;
+        else if (o == "persistent") gSettings.PersistentBlocks = 1;
+        else if (o == "columns") gSettings.ColumnBlocks = 1;
+        else if (o == "crlf") gSettings.EndOfLine = kEolCrLf;
+        else if (o.rfind("tab=", 0) == 0) gSettings.TabSize = std::stoi(o.substr(4));
+        else if (o.rfind("rows=", 0) == 0) b.view.rows = b.hex.rows = std::stoi(o.substr(5));
+        else if (o.rfind("cols=", 0) == 0) b.view.columns = std::stoi(o.substr(5));
+        else ADD_FAILURE() << "unknown option " << o;
+    }
+    const MarkedText m = ParseMarked(marked);
+    const std::int32_t slot = b.slot;
+    const std::int32_t printing = b.printing;
+    const EditView view = b.view;
+    const std::int32_t hexRows = b.hex.rows;
+    LoadText(b, m.text);
+    b.slot = slot;
+    b.printing = printing;
+    b.view = view;
+    b.hex.rows = hexRows;
+    GotoPosition(b, m.cursor, true, true);
+    if (startColumn > 0) b.cursorColumn = startColumn;
+    if (m.blockBegin >= 0) setCorner(b, m.text, m.blockBegin, true);
+    if (m.blockEnd >= 0) setCorner(b, m.text, m.blockEnd, false);
+    if (hex) {
+        ToggleHexMode(b);
+        b.repaintPending = false;
+        if (digits) b.hex.caretPart = 1;
+    }
+}
+
+CommandStatus RunNamed(EditBuffer& b, const std::string& command)
+{
+    if (command == "!ro") gProgram.ReadOnlyMode = 1;
+    else if (command == "!rw") gProgram.ReadOnlyMode = 0;
+    else if (command == "!printing") b.printing = 1;
+    else if (command == "!insert") gSettings.InsertMode = 1;
+    else if (command == "!overwrite") gSettings.InsertMode = 0;
+    if (command[0] == '!') return CommandStatus::Done;
+
+    if (command.rfind("Type:", 0) == 0) {
+        CommandStatus s = CommandStatus::Done;
+        for (const char c : command.substr(5)) s = ExecuteCommand(b, cmd::TypedCharacter, 0, 0, static_cast<unsigned char>(c));
+        return s;
+    }
+    std::string name = command;
+    std::int32_t p1 = 0;
+    if (const auto eq = command.find('='); eq != std::string::npos) {
+        name = command.substr(0, eq);
+        SetBindingArgument(CommandArgs().addText(command.substr(eq + 1)).bytes());
+    } else if (const auto hash = command.find('#'); hash != std::string::npos) {
+        name = command.substr(0, hash);
+        SetBindingArgument(CommandArgs().addInt32(std::stoi(command.substr(hash + 1))).bytes());
+    } else if (const auto colon = command.find(':'); colon != std::string::npos) {
+        name = command.substr(0, colon);
+        p1 = std::stoi(command.substr(colon + 1));
+    }
+    const CommandInfo* info = FindCommandByName(name);
+    if (!info) {
+        ADD_FAILURE() << "no command named " << name;
+        return CommandStatus::Unknown;
+    }
+    return ExecuteCommand(b, info->id, p1, 0, 0);
+}
+
+::testing::AssertionResult RunFixture(const CommandFixture& f)
+{
+    EditBuffer b;
+    Prepare(b, f.options, f.before, f.startColumn);
+    CommandStatus last = CommandStatus::Done;
+    for (const std::string& c : f.commands) last = RunNamed(b, c);
+
+    const MarkedText want = ParseMarked(f.after);
+    const std::string text = TextOf(b);
+    auto fail = [&]() {
+        return ::testing::AssertionFailure() << "\n  got  \"" << visible(Marked(b)) << "\" column " << b.cursorColumn
+                                             << "\n  want \"" << visible(f.after) << "\"\n  ";
+    };
+    if (text != want.text) return fail() << "text differs";
+    if (b.cursorPos != want.cursor) return fail() << "cursor position differs";
+    if (b.cursorLine != lineInText(want.text, want.cursor)) return fail() << "cursor line " << b.cursorLine;
+    if (!b.hexMode) {
+        const Column column = f.column > 0 ? f.column : columnInText(want.text, want.cursor);
+        if (b.cursorColumn != column) return fail() << "column " << b.cursorColumn << ", expected " << column;
+    }
+    if (want.blockBegin >= 0 || want.blockEnd >= 0) {
+        if (b.blockBeginPos != want.blockBegin || b.blockEndPos != want.blockEnd) return fail() << "block differs";
+    } else if (HasBlock(b)) {
+        return fail() << "unexpected block";
+    }
+    if (*f.status && std::string(StatusText(last)) != f.status)
+        return fail() << "status \"" << StatusText(last) << "\", expected \"" << f.status << "\"";
+    if (auto sound = ChainIsSound(b); !sound) return sound;
+    if (auto sound = PositionsAreSound(b, text); !sound) return sound;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace tev::test

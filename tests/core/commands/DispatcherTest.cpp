@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+#include "core/BlockMarking.h"
+#include "core/CommandArgs.h"
+#include "core/CommandTraits.h"
+#include "core/Dispatcher.h"
+#include "core/Geometry.h"
+#include "core/Journal.h"
+#include "core/RepeatMerger.h"
+#include "core/TextStore.h"
+#include "tests/core/commands/CommandRunner.h"
+#include "tests/support/BufferCheck.h"
+#include "tests/support/RecordingHost.h"
+
+namespace tev::test {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes textArgument(const std::string& text)
+{
+    return CommandArgs().addText(text).bytes();
+}
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetState(); }
+    void TearDown() override { ResetState(); }
+
+    // Ten lines "line1" .. "line10".
+    static std::string tenLines()
+    {
+        std::string s;
+        for (int i = 1; i <= 10; ++i) s += "line" + std::to_string(i) + (i < 10 ? "\n" : "");
+        return s;
+    }
+};
+
+class FakeRecorder : public CommandRecorder {
+public:
+    struct Step {
+        CommandId id;
+        std::int32_t p1, p2, p3;
+        Bytes argument;
+    };
+    bool on = true;
+    std::vector<Step> steps;
+
+    bool isRecording() const override { return on; }
+    void recordStep(CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3) override
+    {
+        steps.push_back({id, p1, p2, p3, {}});
+    }
+    void recordArgument(const CommandArgs& a) override { steps.back().argument = a.bytes(); }
+    void dropLastStep() override { steps.pop_back(); }
+};
+
+TEST_F(DispatcherTest, UnusedIdsDoNothing)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "abc");
+    b.host = &host;
+    for (CommandId id : {104, 105, 106, 111, 137, -2}) {
+        EXPECT_EQ(ExecuteCommand(b, id), CommandStatus::Unknown) << id;
+        EXPECT_TRUE(host.calls.empty()) << id;
+    }
+    EXPECT_EQ(TextOf(b), "abc");
+}
+
+// Runs every command of the catalogue, and typing, on a document with a
+// block and something to undo; the text must stay as it is after each.
+void runEverythingKeepingText(EditBuffer& b, const std::string& why)
+{
+    const std::string before = TextOf(b);
+    b.blockBeginPos = 2;
+    b.blockBeginLine = 1;
+    b.blockBeginColumn = 3;
+    b.blockEndPos = 8;
+    b.blockEndLine = 1;
+    b.blockEndColumn = 9;
+    std::vector<CommandId> ids{cmd::ClearBlockAlias, cmd::TypedCharacter};
+    for (const CommandInfo& c : CommandCatalogue()) ids.push_back(c.id);
+    for (const CommandId id : ids) {
+        SetBindingArgument(textArgument("inserted"));
+        ExecuteCommand(b, id, 0, 'x', 'x');
+        ASSERT_EQ(TextOf(b), before) << why << ": command " << id;
+    }
+}
+
+TEST_F(DispatcherTest, ReadOnlyModeRefusesEveryTextChange)
+{
+    for (const bool hex : {false, true}) {
+        EditBuffer b;
+        LoadText(b, "alpha beta\n  gamma\r\ndelta");
+        ExecuteCommand(b, cmd::TypedCharacter, 0, 'q', 'q');  // something to undo
+        if (hex) ExecuteCommand(b, cmd::HexEdit);
+        gProgram.ReadOnlyMode = 1;
+        runEverythingKeepingText(b, hex ? "hex" : "text");
+    }
+}
+
+TEST_F(DispatcherTest, PrintingRefusesEveryTextChange)
+{
+    EditBuffer b;
+    LoadText(b, "alpha beta\n  gamma\r\ndelta");
+    ExecuteCommand(b, cmd::TypedCharacter, 0, 'q', 'q');
+    b.printing = 1;
+    runEverythingKeepingText(b, "printing");
+}
+
+TEST_F(DispatcherTest, ViewerRunsOnlyMotion)
+{
+    const std::set<CommandId> allowed{cmd::CursorDown,     cmd::CursorUp,       cmd::CursorRight,  cmd::CursorLeft,
+                                      cmd::CursorStartOfLine, cmd::CursorEndOfLine, cmd::CursorPageDown, cmd::CursorPageUp,
+                                      cmd::CursorDocStart, cmd::CursorDocEnd,   cmd::Quit};
+    EditBuffer b;
+    LoadText(b, "abc\ndef");
+    b.slot = kViewerSlot;
+    for (const CommandInfo& c : CommandCatalogue()) {
+        const CommandStatus s = ExecuteCommand(b, c.id);
+        if (allowed.count(c.id)) EXPECT_NE(s, CommandStatus::RefusedViewer) << c.name;
+        else EXPECT_EQ(s, CommandStatus::RefusedViewer) << c.name;
+    }
+    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 'x', 'x'), CommandStatus::RefusedViewer);
+    EXPECT_EQ(TextOf(b), "abc\ndef");
+}
+
+TEST_F(DispatcherTest, AvailabilityIsReported)
+{
+    for (CommandId id : {cmd::CursorDown, cmd::MarkWordLeft, cmd::TypedCharacter, cmd::Undo, cmd::ClearBlockAlias, cmd::InsertString})
+        EXPECT_TRUE(IsCommandAvailable(id)) << id;
+    for (CommandId id : {CommandId{cmd::FindText}, CommandId{cmd::PasteBlockFromClipbrd}, CommandId{cmd::SaveText}, CommandId{cmd::PlayMacro}, 104, 500})
+        EXPECT_FALSE(IsCommandAvailable(id)) << id;
+
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "abc");
+    b.host = &host;
+    // A command not built yet asks for no argument and says so.
+    EXPECT_EQ(ExecuteCommand(b, cmd::FindText), CommandStatus::NotAvailable);
+    EXPECT_EQ(host.count("askCommandArgument"), 0);
+    EXPECT_EQ(ExecuteCommand(b, 500), CommandStatus::NotAvailable);
+
+    CommandId ran = 0;
+    SetBindingMacroRunner([&](EditBuffer&, CommandId id) {
+        ran = id;
+        return CommandStatus::Done;
+    });
+    EXPECT_TRUE(IsCommandAvailable(503));
+    EXPECT_EQ(ExecuteCommand(b, 503), CommandStatus::Done);
+    EXPECT_EQ(ran, 503);
+}
+
+TEST_F(DispatcherTest, IdTwentyClearsTheBlock)
+{
+    EditBuffer b;
+    Prepare(b, "persistent", "a[bc]|d", 0);
+    EXPECT_EQ(ExecuteCommand(b, cmd::ClearBlockAlias), CommandStatus::Done);
+    EXPECT_EQ(Marked(b), "a[]|d");
+}
+
+TEST_F(DispatcherTest, TypedCharacterIsAByte)
+{
+    EditBuffer b;
+    LoadText(b, "");
+    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 0, -23), CommandStatus::Done);  // a signed 0xE9
+    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 0, 300), CommandStatus::RefusedBadArgument);
+    EXPECT_EQ(TextOf(b), "\xE9");
+}
+
+TEST_F(DispatcherTest, BindingArgumentServesOneCommandOnly)
+{
+    EditBuffer b;
+    LoadText(b, "ab");
+    SetBindingArgument(textArgument("x"));
+    EXPECT_EQ(ExecuteCommand(b, cmd::CursorRight), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(TextOf(b), "ab");
+
+    SetMacroStepArgument(textArgument("y"));
+    EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(TextOf(b), "ayb");
+}
+
+TEST_F(DispatcherTest, BindingArgumentComesBeforeOtherSources)
+{
+    EditBuffer b;
+    LoadText(b, "");
+    b.macroPlaybackDepth = 1;
+    SetPlaybackArgumentSource([](CommandId) { return CommandArgs().addText("played"); });
+    SetBindingArgument(textArgument("key"));
+    SetMacroStepArgument(textArgument("step"));
+    ExecuteCommand(b, cmd::InsertString);
+    EXPECT_EQ(TextOf(b), "key");
+    SetMacroStepArgument(textArgument("step"));
+    ExecuteCommand(b, cmd::InsertString);
+    EXPECT_EQ(TextOf(b), "keystep");
+    ExecuteCommand(b, cmd::InsertString);
+    EXPECT_EQ(TextOf(b), "keystepplayed");
+}
+
+TEST_F(DispatcherTest, MalformedArgumentRefusesTheCommand)
+{
+    EditBuffer b;
+    LoadText(b, "ab");
+    const std::vector<Bytes> bad{{9, 0, 0, 0, 'x', 0}, {2, 0, 0, 0, 'x', 'y'}, {0xFF, 0xFF, 0xFF, 0xFF}, {1, 0}};
+    for (const Bytes& block : bad) {
+        SetBindingArgument(block);
+        EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::RefusedBadArgument);
+    }
+    SetBindingArgument(textArgument("5"));  // a text where a number belongs
+    EXPECT_EQ(ExecuteCommand(b, cmd::RepeatNextCommand), CommandStatus::RefusedBadArgument);
+    EXPECT_EQ(b.repeatCount, 1);
+    EXPECT_EQ(TextOf(b), "ab");
+}
+
+TEST_F(DispatcherTest, DialogSuppliesAMissingArgument)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "");
+    b.host = &host;
+    EXPECT_EQ(ExecuteCommand(b, cmd::RepeatNextCommand), CommandStatus::RefusedNoArgument);  // cancelled
+    EXPECT_EQ(host.count("askCommandArgument 119"), 1);
+    host.dialogAnswers.push_back(CommandArgs().addInt32(3).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::RepeatNextCommand), CommandStatus::Done);
+    EXPECT_EQ(b.repeatCount, 3);
+    // InsertString has no dialog.
+    host.clear();
+    EXPECT_EQ(RunCommand(b, cmd::InsertString), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(host.count("askCommandArgument"), 0);
+}
+
+TEST_F(DispatcherTest, RecorderGetsStepsAndArguments)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "");
+    b.host = &host;
+    FakeRecorder rec;
+    SetCommandRecorder(&rec);
+
+    ExecuteCommand(b, cmd::TypedCharacter, 0, 0x41, 'A');
+    SetBindingArgument(textArgument("xy"));
+    ExecuteCommand(b, cmd::InsertString);
+    ExecuteCommand(b, cmd::RepeatNextCommand);  // dialog cancelled: taken back
+    ASSERT_EQ(rec.steps.size(), 2u);
+    EXPECT_EQ(rec.steps[0].id, cmd::TypedCharacter);
+    EXPECT_EQ(rec.steps[0].p2, 0x41);
+    EXPECT_EQ(rec.steps[0].p3, 'A');
+    EXPECT_EQ(rec.steps[1].id, cmd::InsertString);
+    EXPECT_EQ(rec.steps[1].argument, textArgument("xy"));
+
+    // A repetition is recorded as what the user asked for: one step.
+    host.dialogAnswers.push_back(CommandArgs().addInt32(4).bytes());
+    ExecuteCommand(b, cmd::RepeatNextCommand);
+    ExecuteCommand(b, cmd::Space);
+    EXPECT_EQ(rec.steps.size(), 4u);
+    EXPECT_EQ(rec.steps[2].argument, CommandArgs().addInt32(4).bytes());
+    EXPECT_EQ(TextOf(b), "Axy    ");
+
+    // Nothing is recorded while a key binding file macro runs.
+    b.bindingMacrosRunning = 1;
+    ExecuteCommand(b, cmd::Space);
+    EXPECT_EQ(rec.steps.size(), 4u);
+}
+
+TEST_F(DispatcherTest, RepetitionPaintsOnceAtTheEnd)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, tenLines());
+    b.view.rows = 3;
+    b.host = &host;
+    SetBindingArgument(CommandArgs().addInt32(5).bytes());
+    ExecuteCommand(b, cmd::RepeatNextCommand);
+    host.clear();
+    ExecuteCommand(b, cmd::CursorDown);
+    EXPECT_EQ(b.cursorLine, 6);
+    EXPECT_EQ(b.topLine, 4);
+    EXPECT_EQ(host.count("repaintAll"), 1);
+    EXPECT_EQ(host.count("scrollRowImage"), 0);
+    EXPECT_EQ(host.count("refreshCaret"), 1);
+    EXPECT_EQ(b.view.screenOff, 0);
+}
+
+TEST_F(DispatcherTest, TerminateRequestRunsTheCommandOnce)
+{
+    EditBuffer b;
+    LoadText(b, "");
+    b.repeatCount = 4;
+    TerminateRequested() = true;
+    ExecuteCommand(b, cmd::Space);
+    EXPECT_EQ(TextOf(b), " ");
+}
+
+TEST_F(DispatcherTest, MergedRepeatsMoveWithOneRepaintDecision)
+{
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line\n";
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, text);
+    b.view.rows = 5;
+    b.host = &host;
+    RepeatMerger merger;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(merger.hold(b, cmd::CursorDown));
+    EXPECT_EQ(merger.heldCount(), 10);
+    EXPECT_EQ(b.cursorLine, 1);  // nothing ran yet
+    EXPECT_TRUE(host.calls.empty());
+    merger.flush();
+    EXPECT_EQ(b.cursorLine, 11);
+    EXPECT_EQ(b.topLine, 7);
+    EXPECT_EQ(host.count("scrollRowImage"), 1);
+    EXPECT_EQ(host.count("scrollRowImage 6"), 1);
+    EXPECT_EQ(host.count("refreshCaret"), 1);
+    EXPECT_EQ(host.count("refreshScrollBars"), 1);
+    EXPECT_FALSE(merger.holding());
+}
+
+TEST_F(DispatcherTest, MergerKeepsTheOrderOfCommands)
+{
+    EditBuffer b;
+    LoadText(b, "abc\nabc\nabc\nabc");
+    RepeatMerger merger;
+    EXPECT_TRUE(merger.hold(b, cmd::CursorDown));
+    EXPECT_TRUE(merger.hold(b, cmd::CursorDown));
+    // Another command runs what is held first.
+    EXPECT_FALSE(merger.hold(b, cmd::CursorRight));
+    EXPECT_EQ(b.cursorLine, 3);
+    ExecuteCommand(b, cmd::CursorRight);
+    EXPECT_TRUE(merger.hold(b, cmd::CursorUp));
+    EXPECT_TRUE(merger.hold(b, cmd::CursorDown));  // a different key: CursorUp runs first
+    EXPECT_EQ(b.cursorLine, 2);
+    merger.flush();
+    EXPECT_EQ(b.cursorLine, 3);
+    EXPECT_EQ(b.cursorColumn, 2);
+    // MarkDown merges too and marks all the lines at once.
+    EXPECT_TRUE(merger.hold(b, cmd::MarkUp));
+    EXPECT_TRUE(merger.hold(b, cmd::MarkUp));
+    merger.flush();
+    EXPECT_EQ(Marked(b), "a[|bc\nabc\na]bc\nabc");
+}
+
+TEST_F(DispatcherTest, ColumnIsKeptInViewSideways)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, std::string(30, 'x') + "\nab");
+    b.view.columns = 10;
+    b.host = &host;
+    ExecuteCommand(b, cmd::CursorEndOfLine);
+    EXPECT_EQ(b.cursorColumn, 31);
+    EXPECT_EQ(b.leftColumn, 21);
+    EXPECT_EQ(host.count("scrollColumnImage 21"), 1);
+    ExecuteCommand(b, cmd::CursorStartOfLine);
+    EXPECT_EQ(b.leftColumn, 0);
+}
+
+TEST_F(DispatcherTest, ErrorTextOfTheCursorLine)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "a\nb\nc");
+    b.host = &host;
+    b.errorMarks = {{2, "first"}, {2, "second"}};
+    ExecuteCommand(b, cmd::CursorDown);
+    EXPECT_EQ(host.count("showStatusMessage first"), 1);
+    EXPECT_EQ(host.count("showStatusMessage second"), 1);
+    EXPECT_EQ(b.errorShown, 1);
+    host.clear();
+    ExecuteCommand(b, cmd::CursorDown);
+    EXPECT_EQ(host.count("clearStatusMessage"), 1);
+    EXPECT_EQ(b.errorShown, 0);
+    host.clear();
+    ExecuteCommand(b, cmd::CursorDown);
+    EXPECT_EQ(host.count("clearStatusMessage"), 0);
+}
+
+TEST_F(DispatcherTest, RefreshesThroughTheHost)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "abc\ndef");
+    b.host = &host;
+    ExecuteCommand(b, cmd::CursorRight);
+    EXPECT_EQ(host.count("refreshCaret"), 1);
+    EXPECT_EQ(host.count("refreshStatus"), 1);
+    EXPECT_EQ(host.count("refreshMenus"), 1);
+    EXPECT_EQ(host.count("refreshScrollBars"), 0);  // neither line count nor top line changed
+    host.clear();
+    ExecuteCommand(b, cmd::NewLine);
+    EXPECT_EQ(host.count("refreshScrollBars"), 1);
+    EXPECT_GE(host.count("repaintLines"), 1);
+    host.clear();
+    ExecuteCommand(b, cmd::CursorDocEnd);  // asks for the whole window
+    EXPECT_EQ(host.count("repaintAll"), 1);
+
+    // Painting switched off: nothing reaches the window.
+    host.clear();
+    b.view.screenOff = 1;
+    ExecuteCommand(b, cmd::TypedCharacter, 0, 'x', 'x');
+    ExecuteCommand(b, cmd::CursorDocStart);
+    EXPECT_EQ(host.count("repaint"), 0);
+    EXPECT_EQ(host.count("refresh"), 0);
+    EXPECT_FALSE(b.repaintPending);
+}
+
+TEST_F(DispatcherTest, HexEditEntersAndLeaves)
+{
+    EditBuffer b;
+    LoadText(b, "0123456789abcdefghij\nxyz");
+    b.leftColumn = 5;
+    b.view.columns = 4;
+    GotoPosition(b, 18, false, true);
+    EXPECT_EQ(ExecuteCommand(b, cmd::HexEdit), CommandStatus::Done);
+    EXPECT_EQ(b.hexMode, 1);
+    EXPECT_EQ(b.hex.top, 16);
+    EXPECT_EQ(b.leftColumn, 0);
+    ExecuteCommand(b, cmd::CursorRight);
+    ExecuteCommand(b, cmd::CursorRight);
+    ExecuteCommand(b, cmd::CursorRight);  // onto "x": line 2
+    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursorLineStart, 21);
+    ExecuteCommand(b, cmd::CursorLeft);
+    EXPECT_EQ(b.cursorLine, 1);
+    EXPECT_EQ(b.cursorLineStart, 0);
+    EXPECT_EQ(ExecuteCommand(b, cmd::HexEdit), CommandStatus::Done);
+    EXPECT_EQ(b.hexMode, 0);
+    EXPECT_EQ(b.cursorPos, 20);
+    EXPECT_EQ(b.cursorColumn, 21);
+    EXPECT_GE(b.leftColumn, 17);  // the column is in view again
+}
+
+}  // namespace
+}  // namespace tev::test
+
+namespace tev {
+namespace {
+
+TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
+    std::vector<std::int32_t> seen;
+    SetCommandHandler(cmd::JumpToPos, [&](EditBuffer&, const CommandArgs* a) {
+        ArgReader r(*a);
+        seen.push_back(r.int32().value_or(-99));
+        return CommandStatus::Done;
+    });
+    EXPECT_TRUE(IsCommandAvailable(cmd::JumpToPos));
+    SetBindingArgument(CommandArgs().addInt32(42).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::JumpToPos), CommandStatus::Done);
+    EXPECT_EQ(seen, std::vector<std::int32_t>{42});
+    // No argument and no dialog: refused before the handler.
+    EXPECT_EQ(ExecuteCommand(b, cmd::JumpToPos), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(seen.size(), 1u);
+    SetCommandHandler(cmd::JumpToPos, nullptr);
+    EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
+}
+
+}  // namespace
+}  // namespace tev
+
+namespace tev {
+namespace {
+
+TEST(ScreenUpdatesTest, ScreenOffHoldsPaintingUntilAsManyScreenOn)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    test::RecordingHost host;
+    b.host = &host;
+    ExecuteCommand(b, cmd::ScreenOFF);
+    ExecuteCommand(b, cmd::ScreenOFF);
+    host.clear();
+    ExecuteCommand(b, cmd::TypedCharacter, 0, 'a', 'a');
+    ScrollColumns(b, 5);
+    ScrollLines(b, 1, true);
+    Undo(b);
+    ExecuteCommand(b, cmd::ScreenON);
+    for (const std::string& call : host.calls) {
+        // The modified mark may still reach the window list; nothing paints.
+        EXPECT_TRUE(call.rfind("repaint", 0) != 0 && call.rfind("scroll", 0) != 0 && call.rfind("refresh", 0) != 0) << call;
+    }
+    EXPECT_EQ(TextOf(b), "");
+    ExecuteCommand(b, cmd::ScreenON);
+    EXPECT_EQ(host.count("repaintAll"), 1);
+    ExecuteCommand(b, cmd::ScreenON);  // one too many changes nothing
+    EXPECT_EQ(b.view.screenOff, 0);
+    b.host = nullptr;
+}
+
+}  // namespace
+}  // namespace tev

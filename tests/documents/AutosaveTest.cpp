@@ -1,0 +1,165 @@
+// Autosave files: names, exclusive private creation, the sweep and deletion.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+
+#include "core/TextStore.h"
+#include "documents/Autosave.h"
+#include "documents/Documents.h"
+#include "tests/documents/DocumentsTestSupport.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev::test {
+namespace {
+
+class AutosaveTest : public DocumentsTest {
+protected:
+    int open(const std::string& name, int slot)
+    {
+        OpenDocumentWindow(NewDocumentRecord(slot, -1), name, false);
+        waitForLoad(slot);
+        return slot;
+    }
+};
+
+TEST_F(AutosaveTest, EveryUserDocumentGetsAPrivateFileOfItsOwn)
+{
+    open(home / "a.txt", 0);
+    open(home / "b.txt", 1);
+    const std::string a = DocumentAt(0)->autosaveName, b = DocumentAt(1)->autosaveName;
+    EXPECT_NE(a, b);
+    for (const std::string& name : {a, b}) {
+        EXPECT_EQ(DirName(name), home / "autosave");
+        EXPECT_TRUE(std::regex_match(BaseName(name), std::regex("[0-9A-F]{8}\\.ASV"))) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_size, 0);
+    }
+}
+
+TEST_F(AutosaveTest, AFileLeftByACrashIsNeverOverwritten)
+{
+    ASSERT_EQ(EnsureDirectory(home / "autosave"), 0);
+    WriteFile(home / "autosave/00000001.ASV", "text saved before a crash");
+    ASSERT_EQ(::mkdir((home / "autosave/00000002.ASV").c_str(), 0700), 0);
+    int next = 0;
+    SetAutosaveNameSource([&] {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08X.ASV", ++next);
+        return std::string(name);
+    });
+    open(home / "a.txt", 0);
+    EXPECT_EQ(DocumentAt(0)->autosaveName, home / "autosave/00000003.ASV");
+    EXPECT_EQ(ReadFile(home / "autosave/00000001.ASV"), "text saved before a crash");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "autosave/00000002.ASV"));
+}
+
+TEST_F(AutosaveTest, ViewerAndReadOnlyModeHaveNoAutosaveFile)
+{
+    open(home / "v.txt", kViewerSlot);
+    EXPECT_TRUE(DocumentAt(kViewerSlot)->autosaveName.empty());
+    gProgram.ReadOnlyMode = 1;
+    open(home / "r.txt", 0);
+    EXPECT_TRUE(DocumentAt(0)->autosaveName.empty());
+    EXPECT_FALSE(std::filesystem::exists(home / "autosave") && !FileNames(home / "autosave").empty());
+}
+
+TEST_F(AutosaveTest, SweepWritesModifiedDocumentsOnlyAndKeepsTheirMarks)
+{
+    open(home / "a.txt", 0);
+    open(home / "b.txt", 1);
+    open(home / "c.txt", 2);
+    LoadText(*BufferAt(0), "changed text");
+    MarkModified(*BufferAt(0));
+    LoadText(*BufferAt(1), "unchanged text");
+    LoadText(*BufferAt(2), "being loaded");
+    MarkModified(*BufferAt(2));
+    DocumentAt(2)->busy = 1;
+    EXPECT_EQ(AutosaveSweep(), 1);
+    EXPECT_EQ(ReadFile(DocumentAt(0)->autosaveName), "changed text");
+    EXPECT_EQ(ReadFile(DocumentAt(1)->autosaveName), "");
+    EXPECT_EQ(ReadFile(DocumentAt(2)->autosaveName), "");
+    EXPECT_EQ(BufferAt(0)->modified, 1);
+    // Until it is saved, the document is written again every sweep.
+    LoadText(*BufferAt(0), "changed again");
+    MarkModified(*BufferAt(0));
+    EXPECT_EQ(AutosaveSweep(), 1);
+    EXPECT_EQ(ReadFile(DocumentAt(0)->autosaveName), "changed again");
+}
+
+TEST_F(AutosaveTest, SweepSkipsADocumentAnotherThreadHolds)
+{
+    open(home / "a.txt", 0);
+    EditBuffer* b = BufferAt(0);
+    LoadText(*b, "text");
+    MarkModified(*b);
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread worker([&] {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        std::unique_lock<std::mutex> l(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return held; });
+    }
+    EXPECT_EQ(AutosaveSweep(), 0);
+    {
+        std::lock_guard<std::mutex> l(m);
+        release = true;
+    }
+    cv.notify_all();
+    worker.join();
+    EXPECT_EQ(AutosaveSweep(), 1);
+}
+
+TEST_F(AutosaveTest, ClosingDeletesTheFileButNeverAFolder)
+{
+    open(home / "a.txt", 0);
+    const std::string name = DocumentAt(0)->autosaveName;
+    DestroyDocument(0);
+    EXPECT_FALSE(std::filesystem::exists(name));
+
+    open(home / "b.txt", 0);
+    DocumentRecord* r = DocumentAt(0);
+    ::unlink(r->autosaveName.c_str());
+    ASSERT_EQ(::mkdir(r->autosaveName.c_str(), 0700), 0);
+    const std::string folder = r->autosaveName;
+    DeleteAutosaveFile(*r);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    open(home / "c.txt", 1);
+    const std::string kept = DocumentAt(1)->autosaveName;
+    gProgram.ReadOnlyMode = 1;
+    DestroyDocument(1);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+}
+
+TEST_F(AutosaveTest, ReloadingGivesANewAutosaveFile)
+{
+    open(home / "a.txt", 0);
+    const std::string first = DocumentAt(0)->autosaveName;
+    ReplaceDocument(0, home / "b.txt");
+    waitForLoad(0);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_NE(DocumentAt(0)->autosaveName, first);
+    EXPECT_TRUE(std::filesystem::exists(DocumentAt(0)->autosaveName));
+}
+
+TEST_F(AutosaveTest, IntervalStaysWithinItsRange)
+{
+    for (auto [seconds, ms] : {std::pair{120, 120000}, std::pair{0, 2000}, std::pair{-5, 2000}, std::pair{601, 600000}}) {
+        gSettings.AutosaveSeconds = seconds;
+        EXPECT_EQ(AutosaveIntervalMs(), ms) << seconds;
+    }
+}
+
+}  // namespace
+}  // namespace tev::test

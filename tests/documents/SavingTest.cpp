@@ -1,0 +1,274 @@
+// Saving documents: the text byte for byte, backups, Save As, and every
+// failure leaving the old file and the modified mark alone.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/TextStore.h"
+#include "documents/Backup.h"
+#include "documents/Documents.h"
+#include "documents/FileErrors.h"
+#include "documents/Saving.h"
+#include "platform/FileIo.h"
+#include "tests/documents/DocumentsTestSupport.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev::test {
+namespace {
+
+class SavingTest : public DocumentsTest {
+protected:
+    // An open, loaded document in slot 0 holding `text`, named `name`.
+    std::pair<DocumentRecord*, EditBuffer*> document(const std::string& name, const std::string& text)
+    {
+        OpenDocumentWindow(NewDocumentRecord(0, -1), name, false);
+        waitForLoad(0);
+        EditBuffer* b = BufferAt(0);
+        LoadText(*b, text);
+        MarkModified(*b);
+        return {DocumentAt(0), b};
+    }
+};
+
+std::string Sample(std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += i % 61 == 60 ? '\n' : char(' ' + i % 90);
+    return s;
+}
+
+TEST_F(SavingTest, WritesTheTextByteForByteAndClearsTheModifiedMark)
+{
+    gSettings.CreateBackup = 0;
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{10000}, std::size_t{123457}}) {
+        SCOPED_TRACE(n);
+        const std::string text = Sample(n) + std::string("\r\n\0end", 6);
+        auto [r, b] = document(home / "out.txt", text);
+        ASSERT_EQ(SaveDocument(*r, *b, r->fileName, false), 1);
+        EXPECT_EQ(ReadFile(home / "out.txt"), text);
+        EXPECT_EQ(b->modified, 0);
+        DestroyDocument(0);
+    }
+    auto [r, b] = document(home / "empty.txt", "");
+    ASSERT_EQ(SaveDocument(*r, *b, r->fileName, false), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((home / "empty.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(SavingTest, AutosaveLeavesTheModifiedMarkAndMakesNoBackup)
+{
+    auto [r, b] = document(home / "doc.txt", "autosaved text");
+    ASSERT_FALSE(r->autosaveName.empty());
+    ASSERT_EQ(SaveDocument(*r, *b, r->autosaveName, true), 1);
+    EXPECT_EQ(ReadFile(r->autosaveName), "autosaved text");
+    EXPECT_EQ(b->modified, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(r->autosaveName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(FileNames(home.path()), (std::vector<std::string>{"autosave"}));
+}
+
+TEST_F(SavingTest, FailedSaveKeepsTheOldFileAndTheModifiedMark)
+{
+    gSettings.CreateBackup = 0;
+    const std::string name = home / "doc.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> restore;
+        std::string text;
+    };
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const std::vector<Case> cases = {
+        {"file size limit",
+         [&] {
+             rlimit small = saved;
+             small.rlim_cur = 50000;
+             ::setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, FileErrorText(EFBIG)},
+        {"disk full",
+         [] { fileIo().writev = [](int, const iovec*, int) -> ssize_t { errno = ENOSPC; return -1; }; },
+         [] { ResetFileIo(); }, "Disk full"},
+        {"fsync fails",
+         [] { fileIo().fsync = [](int) { errno = EIO; return -1; }; },
+         [] { ResetFileIo(); }, "Input/output error"},
+        {"close fails",
+         [] { fileIo().close = [](int fd) { ::close(fd); errno = EIO; return -1; }; },
+         [] { ResetFileIo(); }, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(name, "old text");
+        auto [r, b] = document(name, Sample(200000));
+        shell_.messages.clear();
+        c.arrange();
+        const int result = SaveDocument(*r, *b, name, false);
+        c.restore();
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(b->modified, 1);
+        EXPECT_EQ(ReadFile(name), "old text");
+        ASSERT_EQ(shell_.messages.size(), 1u);
+        EXPECT_EQ(shell_.messages[0].title, "File save error:");
+        EXPECT_EQ(shell_.messages[0].text, c.text);
+        DestroyDocument(0);
+    }
+    std::signal(SIGXFSZ, oldSignal);
+}
+
+TEST_F(SavingTest, SavingOverAFolderIsRefused)
+{
+    gSettings.CreateBackup = 0;
+    ASSERT_EQ(::mkdir((home / "folder").c_str(), 0700), 0);
+    auto [r, b] = document(home / "x.txt", "text");
+    EXPECT_EQ(SaveDocument(*r, *b, home / "folder", false), 0);
+    EXPECT_EQ(b->modified, 1);
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].text, "Is a directory");
+    EXPECT_EQ(FileNames(home / "folder"), std::vector<std::string>{});
+}
+
+TEST_F(SavingTest, ReadOnlyModeWritesNothing)
+{
+    auto [r, b] = document(home / "doc.txt", "text");
+    gProgram.ReadOnlyMode = 1;
+    EXPECT_EQ(SaveDocument(*r, *b, r->fileName, false), 0);
+    EXPECT_EQ(SaveDocument(*r, *b, r->autosaveName, true), 0);
+    EXPECT_EQ(ReadFile(home / "doc.txt"), "");
+    EXPECT_EQ(b->modified, 1);
+}
+
+TEST_F(SavingTest, SaveFollowsLinksAndKeepsTheMode)
+{
+    gSettings.CreateBackup = 0;
+    WriteFile(home / "real.txt", "old");
+    ::chmod((home / "real.txt").c_str(), 0640);
+    ::symlink("real.txt", (home / "link.txt").c_str());
+    auto [r, b] = document(home / "link.txt", "new");
+    ASSERT_EQ(SaveDocument(*r, *b, r->fileName, false), 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat((home / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat((home / "real.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(home / "real.txt"), "new");
+}
+
+TEST_F(SavingTest, BackupNamesFollowTheSettings)
+{
+    struct Case {
+        const char* backupPath;
+        int extBak;
+        const char* file;
+        const char* backup;
+    };
+    const Case cases[] = {
+        {"", 1, "/src/MAIN.CPP", "/src/MAIN.BAK"},
+        {"", 0, "/src/MAIN.CPP", "/src/MAIN.BAK"},  // beside the file the extension always changes
+        {"/bak", 0, "/src/MAIN.CPP", "/bak/MAIN.CPP"},
+        {"/bak/", 1, "/src/MAIN.CPP", "/bak/MAIN.BAK"},
+        {"", 1, "/src/Makefile", "/src/Makefile.BAK"},
+        {"", 1, "/src.d/Makefile", "/src.d/Makefile.BAK"},  // the dot of a folder is no extension
+        {"", 1, "/home/u/.profile", "/home/u/.profile.BAK"},
+        {"", 1, "/x/archive.tar.gz", "/x/archive.tar.BAK"},
+    };
+    for (const Case& c : cases) {
+        gSettings.BackupPath.assign(c.backupPath);
+        gSettings.BackupExtBak = c.extBak;
+        EXPECT_EQ(BackupName(c.file), c.backup) << c.file << " with '" << c.backupPath << "' " << c.extBak;
+    }
+}
+
+TEST_F(SavingTest, BackupHoldsThePreviousTextWithItsMode)
+{
+    const std::string name = home / "main.cpp";
+    WriteFile(name, "version 1");
+    ::chmod(name.c_str(), 0751);
+    auto [r, b] = document(name, "version 2");
+    ASSERT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(ReadFile(home / "main.BAK"), "version 1");
+    EXPECT_EQ(ReadFile(name), "version 2");
+    struct stat st {};
+    ::stat((home / "main.BAK").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+
+    // Replacing an existing backup.
+    LoadText(*b, "version 3");
+    ASSERT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(ReadFile(home / "main.BAK"), "version 2");
+
+    // A new file has nothing to keep; with backups off nothing is copied.
+    auto fresh = home / "fresh.txt";
+    DestroyDocument(0);
+    auto [r2, b2] = document(fresh, "first");
+    ASSERT_EQ(SaveDocument(*r2, *b2, fresh, false), 1);
+    EXPECT_FALSE(std::filesystem::exists(home / "fresh.BAK"));
+    gSettings.CreateBackup = 0;
+    ASSERT_EQ(SaveDocument(*r2, *b2, fresh, false), 1);
+    EXPECT_FALSE(std::filesystem::exists(home / "fresh.BAK"));
+    EXPECT_TRUE(shell_.messages.empty());
+}
+
+TEST_F(SavingTest, FailedBackupStopsTheSave)
+{
+    const std::string name = home / "main.cpp";
+    WriteFile(name, "version 1");
+    ASSERT_EQ(::mkdir((home / "main.BAK").c_str(), 0700), 0);  // in the backup's way
+    auto [r, b] = document(name, "version 2");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_EQ(ReadFile(name), "version 1");
+    EXPECT_EQ(b->modified, 1);
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].title, "Couldn't create backup:");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "main.BAK"));
+}
+
+TEST_F(SavingTest, UnnamedOrIncompleteDocumentsGoThroughSaveAs)
+{
+    gSettings.CreateBackup = 0;
+    WriteFile(home / "partial.txt", "the whole file");
+    auto [r, b] = document(home / "partial.txt", "only a part");
+    r->loadIncomplete = 1;
+    // Cancelled: nothing written anywhere.
+    EXPECT_EQ(SaveDocument(*r, *b, r->fileName, false), 0);
+    EXPECT_EQ(windows_.count("askFileName 0 Save file as"), 1);
+    EXPECT_EQ(ReadFile(home / "partial.txt"), "the whole file");
+    EXPECT_EQ(b->modified, 1);
+
+    // The file exists: "No" asks again, "Yes" overwrites.
+    windows_.fileNames = {home / "partial.txt", home / "partial.txt"};
+    shell_.answers = {Answer::No, Answer::Yes};
+    EXPECT_EQ(SaveDocument(*r, *b, r->fileName, false), 1);
+    ASSERT_EQ(shell_.questions.size(), 2u);
+    EXPECT_EQ(shell_.questions[0].title, "File exists");
+    EXPECT_EQ(shell_.questions[0].text, "File " + (home / "partial.txt") + " already exists. Do you want to overwrite it?");
+    EXPECT_EQ(ReadFile(home / "partial.txt"), "only a part");
+    EXPECT_EQ(r->loadIncomplete, 0);
+    EXPECT_EQ(b->modified, 0);
+
+    // An unnamed document gets the name chosen, with the default extension.
+    gSettings.DefaultExtension = 4;
+    r->named = 0;
+    MarkModified(*b);
+    windows_.fileNames = {home / "chosen"};
+    EXPECT_EQ(SaveDocument(*r, *b, r->fileName, false), 1);
+    EXPECT_EQ(r->named, 1);
+    EXPECT_EQ(r->fileName, home / "chosen.TXT");
+    EXPECT_EQ(ReadFile(home / "chosen.TXT"), "only a part");
+    EXPECT_TRUE(windows_.has("setTitle 0 Tev - " + (home / "chosen.TXT")));
+
+    // Cancel at the overwrite question abandons Save As.
+    windows_.fileNames = {home / "chosen.TXT"};
+    shell_.answers = {Answer::Cancel};
+    EXPECT_EQ(SaveDocumentAs(0), 0);
+}
+
+}  // namespace
+}  // namespace tev::test

@@ -1,0 +1,449 @@
+#include "view/gui/EditWindow.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <mutex>
+
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+#include "core/Dispatcher.h"
+#include "core/EditBuffer.h"
+#include "core/Geometry.h"
+#include "keys/KeyBindings.h"
+#include "keys/gui/QtKeyTranslation.h"
+#include "platform/Shell.h"
+#include "view/CodePage.h"
+#include "view/gui/EditorFont.h"
+#include "view/gui/Palette.h"
+#include "view/RowBuilder.h"
+
+namespace tev {
+
+namespace {
+
+RowStyle currentStyle()
+{
+    const Colors& c = gProfile.colors;
+    RowStyle s;
+    s.text = MakeAttr(c.TextForeground, c.TextBackground);
+    s.block = MakeAttr(c.BlockForeground, c.BlockBackground);
+    s.highlight = MakeAttr(c.HighlightForeground, c.HighlightBackground);
+    s.error = MakeAttr(c.ErrorForeground, c.ErrorBackground);
+    s.tabSize = EffectiveTabSize();
+    s.showTabs = gSettings.ShowTabs != 0;
+    s.syntaxHighlighting = gSettings.SyntaxHighlighting != 0;
+    s.columnBlocks = gSettings.ColumnBlocks != 0;
+    return s;
+}
+
+const CodePageTable& displayCodePage()
+{
+    return CodePageTable::For(ResolveCodePage(gSettings.CodePage));
+}
+
+QString decode(const std::string& bytes, std::size_t from, std::size_t to)
+{
+    const CodePageTable& cp = displayCodePage();
+    QString s;
+    s.reserve(static_cast<qsizetype>(to - from));
+    for (std::size_t i = from; i < to; ++i) {
+        const char32_t u = cp.toUnicode(static_cast<unsigned char>(bytes[i]));
+        // Control bytes have no glyph: show them as the font's replacement.
+        // Single-byte code pages map into the basic plane.
+        s += u < 0x20 ? QChar(0x2400 + static_cast<int>(u)) : QChar(static_cast<char16_t>(u));
+    }
+    return s;
+}
+
+}  // namespace
+
+EditWindow::EditWindow(EditBuffer& buffer, QWidget* parent) : QWidget(parent), buffer_(buffer)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setCursor(Qt::IBeamCursor);
+    applyFont();
+}
+
+EditWindow::~EditWindow()
+{
+    merger_.discard(buffer_);
+}
+
+void EditWindow::applyFont()
+{
+    font_ = EditorFont(QString::fromStdString(gSettings.FontName.str()), gSettings.FontSize);
+    metrics_ = MeasureFont(font_);
+    layoutRows();
+    update();
+}
+
+void EditWindow::layoutRows()
+{
+    std::lock_guard lock(buffer_.lock);
+    buffer_.view.rows = RowsThatFit(height(), metrics_);
+    buffer_.view.columns = ColumnsThatFit(width(), metrics_);
+    buffer_.hex.rows = buffer_.view.rows;
+    buffer_.hex.rowsValid = height() >= metrics_.lineHeight ? 1 : 0;
+}
+
+bool EditWindow::isBusy() const
+{
+    const EditBuffer& b = buffer_;
+    return (hooks_.isLoading && hooks_.isLoading()) || b.searchRunning || b.blockTransformRunning || b.repeatsRunning ||
+           b.macroPlaybackDepth || b.bindingMacrosRunning;
+}
+
+void EditWindow::setScreenUpdates(bool on)
+{
+    int& count = buffer_.view.screenOff;
+    if (!on) {
+        ++count;
+        return;
+    }
+    if (count > 0 && --count == 0) {
+        update();
+        refreshCaret();
+        if (hooks_.viewMoved) hooks_.viewMoved();
+    }
+}
+
+void EditWindow::documentLoaded(bool active)
+{
+    const int line = gProgram.PendingLine;
+    const int column = gProgram.PendingColumn;
+    gProgram.PendingLine = 1;
+    gProgram.PendingColumn = 1;
+    documentLoaded(active, line, column);
+}
+
+void EditWindow::documentLoaded(bool active, int line, int column)
+{
+    {
+        std::lock_guard lock(buffer_.lock);
+        buffer_.cursorColumn = std::clamp(column, 1, static_cast<int>(kMaxColumn));
+        GotoLine(buffer_, std::max(line, 1), true);
+        if (gProgram.HexOnOpen && !buffer_.hexMode) {
+            buffer_.hexMode = 1;
+            buffer_.hex = HexView{};
+            buffer_.hex.top = buffer_.cursorPos / 16 * 16;
+            layoutRows();
+        }
+    }
+    if (active) setFocus();
+    update();
+    refreshCaret();
+    if (hooks_.viewMoved) hooks_.viewMoved();
+}
+
+void EditWindow::showCursor(bool repaintAll)
+{
+    {
+        std::lock_guard lock(buffer_.lock);
+        EnsureCursorVisible(buffer_, false, false);
+    }
+    setFocus();
+    update();
+    refreshCaret();
+    if (hooks_.viewMoved) hooks_.viewMoved();
+    if (!repaintAll) paintPendingNow();
+}
+
+void EditWindow::refreshView()
+{
+    showCursor(true);
+}
+
+void EditWindow::paintPendingNow()
+{
+    if (isVisible()) repaint();
+}
+
+void EditWindow::refreshCaret()
+{
+    caretOn_ = true;
+    const int style = gSettings.InsertMode ? gSettings.InsertCursorStyle : gSettings.OverwriteCursorStyle;
+    if ((style & 4) && hasFocus()) blink_.start(std::max(100, QApplication::cursorFlashTime() / 2), this);
+    else blink_.stop();
+    update();
+}
+
+QRect EditWindow::caretRect() const
+{
+    const bool insert = gSettings.InsertMode != 0;
+    const CaretRect r = CaretGeometry(buffer_, metrics_, insert, insert ? gSettings.InsertCursorWidth : gSettings.OverwriteCursorWidth,
+                                      insert ? gSettings.InsertCursorHeight : gSettings.OverwriteCursorHeight);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+void EditWindow::paintEvent(QPaintEvent*)
+{
+    if (buffer_.view.screenOff > 0) return;
+    if (merger_.holding()) QTimer::singleShot(0, this, [this] { flushHeldKeys(); });
+    QPainter p(this);
+    if (hooks_.isLoading && hooks_.isLoading()) {
+        p.fillRect(rect(), PaletteColour(gProfile.colors.TextBackground));
+        return;
+    }
+    paintRows(p);
+    drawCaret(p);
+}
+
+void EditWindow::paintRows(QPainter& p)
+{
+    p.setFont(font_);
+    const RowStyle style = currentStyle();
+    std::unique_lock lock(buffer_.lock);
+    EditBuffer& b = buffer_;
+    TextReader reader(b.chunks);
+    const Pos length = b.length();
+    const int visibleColumns = ColumnsThatFit(width(), metrics_);
+    const int rowsToPaint = height() / metrics_.lineHeight + 1;
+
+    RowContext ctx;
+    ctx.leftColumn = b.leftColumn;
+    ctx.visibleColumns = visibleColumns;
+    ctx.blockBegin = b.blockBeginPos;
+    ctx.blockEnd = b.blockEndPos;
+    ctx.blockBeginLine = b.blockBeginLine;
+    ctx.blockEndLine = b.blockEndLine;
+    ctx.blockBeginColumn = b.blockBeginColumn;
+    ctx.blockEndColumn = b.blockEndColumn;
+    ctx.blockHidden = b.blockHidden != 0;
+    ctx.searchRunning = b.searchRunning != 0;
+    RowStyle rowStyle = style;
+    if (b.hexMode) rowStyle.columnBlocks = false;
+
+    int y = 0;
+    if (b.hexMode) {
+        Pos pos = b.hex.top;
+        for (int r = 0; r < rowsToPaint && pos <= length; ++r, pos += 16, y += metrics_.lineHeight) {
+            const Row row = BuildHexRow(reader, length, pos, r, rowStyle, ctx);
+            drawRow(p, y, row, style.text);
+            if (pos + 16 > length) {
+                y += metrics_.lineHeight;
+                break;
+            }
+        }
+    } else {
+        Pos pos = b.topPos;
+        LineNo line = b.topLine;
+        for (int r = 0; r < rowsToPaint && pos <= length; ++r, ++line, y += metrics_.lineHeight) {
+            ctx.errorLine = std::any_of(b.errorMarks.begin(), b.errorMarks.end(), [&](const ErrorMark& m) { return m.line == line; });
+            const Row row = BuildTextRow(reader, length, pos, line, rowStyle, ctx);
+            drawRow(p, y, row, style.text);
+            pos = row.next;
+        }
+    }
+    lock.unlock();
+    if (y < height()) p.fillRect(0, y, width(), height() - y, PaletteColour(style.text >> 4));
+
+    if (gSettings.ShowRightMargin && !b.hexMode && gSettings.RightMargin >= b.leftColumn) {
+        const int x = (gSettings.RightMargin - b.leftColumn) * metrics_.charWidth;
+        p.setPen(PaletteColour(gProfile.colors.RightMargin));
+        p.drawLine(x, 0, x, height());
+    }
+}
+
+void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textAttr)
+{
+    const int left = buffer_.hexMode ? 0 : buffer_.leftColumn;
+    const int end = std::min<int>(static_cast<int>(row.attrs.size()), left + ColumnsThatFit(width(), metrics_) + 1);
+    const int ascent = metrics_.lineHeight - metrics_.descender;
+    int c = left;
+    while (c < end) {
+        const Attr a = row.attrs[static_cast<std::size_t>(c)];
+        int runEnd = c + 1;
+        while (runEnd < end && row.attrs[static_cast<std::size_t>(runEnd)] == a) ++runEnd;
+        const ColourPair colours = ResolveColours(a, textAttr);
+        const int x = (c - left) * metrics_.charWidth;
+        p.fillRect(x, y, (runEnd - c) * metrics_.charWidth, metrics_.lineHeight, PaletteColour(colours.background));
+        const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
+        if (c < textEnd) {
+            p.setPen(PaletteColour(colours.foreground));
+            p.drawText(x, y + ascent, decode(row.text, static_cast<std::size_t>(c), static_cast<std::size_t>(textEnd)));
+        }
+        c = runEnd;
+    }
+    const int usedWidth = (end - left) * metrics_.charWidth;
+    if (usedWidth < width()) p.fillRect(usedWidth, y, width() - usedWidth, metrics_.lineHeight, PaletteColour(textAttr >> 4));
+}
+
+void EditWindow::drawCaret(QPainter& p)
+{
+    if (!hasFocus() || !caretOn_ || isBusy()) return;
+    const QRect r = caretRect();
+    const int style = gSettings.InsertMode ? gSettings.InsertCursorStyle : gSettings.OverwriteCursorStyle;
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    if (style & 2) {
+        p.setPen(Qt::white);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+    } else {
+        p.fillRect(r, QBrush(Qt::white, (style & 1) ? Qt::Dense4Pattern : Qt::SolidPattern));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
+{
+    if (hooks_.runCommand) {
+        hooks_.runCommand(id, p2, p3);
+    } else {
+        std::lock_guard lock(buffer_.lock);
+        ExecuteCommand(buffer_, id, 0, p2, p3);
+    }
+    refreshCaret();
+}
+
+void EditWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // Esc is never looked up: it stops background work.
+        if (hooks_.requestTerminate) hooks_.requestTerminate();
+        return;
+    }
+    if (buffer_.macroPlaybackDepth > 0 || isBusy()) return;
+    const KeyEventInput in = TranslateQtKey(*event);
+    if (!in.valid) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    {
+        std::lock_guard lock(buffer_.lock);
+        EnsureCursorVisible(buffer_, false, false);
+    }
+    const LookupResult r = LookupKey(in.flags, in.character, in.virtualKey);
+    if (r.command == kNoCommandVirtual || (r.command == kNoCommand && KeyLookup().keysMatched > 0)) return;
+    std::int32_t byte = 0;
+    if (r.command == kNoCommand) {
+        // An unbound Ctrl or Alt key types nothing.
+        if (in.flags & (kEventCtrl | kEventAlt)) return;
+        const auto b = displayCodePage().fromUnicode(r.character);
+        if (!b) {
+            shell().beep(1000, 10);
+            return;
+        }
+        byte = *b;
+    } else {
+        byte = static_cast<std::int32_t>(r.character & 0xFF);
+    }
+    if (r.binding >= 0) {
+        flushHeldKeys();
+        SetBindingArgument(KeyBindings().bindings[static_cast<std::size_t>(r.binding)].args);
+    } else if (event->isAutoRepeat() && !hooks_.runCommand) {
+        // A held cursor key: merge the repeats that arrive before the next
+        // paint into one command with one repaint.
+        std::unique_lock lock(buffer_.lock);
+        if (merger_.hold(buffer_, r.command)) {
+            lock.unlock();
+            QTimer::singleShot(0, this, [this] { flushHeldKeys(); });
+            return;
+        }
+    } else {
+        flushHeldKeys();
+    }
+    runCommand(r.command, r.code, byte);
+}
+
+void EditWindow::flushHeldKeys()
+{
+    if (!merger_.holding()) return;
+    {
+        std::lock_guard lock(buffer_.lock);
+        merger_.flush();
+    }
+    refreshCaret();
+}
+
+void EditWindow::resizeEvent(QResizeEvent*)
+{
+    layoutRows();
+    {
+        std::lock_guard lock(buffer_.lock);
+        EnsureCursorVisible(buffer_, false, false);
+    }
+    if (hooks_.viewMoved) hooks_.viewMoved();
+}
+
+void EditWindow::focusInEvent(QFocusEvent*)
+{
+    if (hooks_.activated) hooks_.activated();
+    refreshCaret();
+}
+
+void EditWindow::focusOutEvent(QFocusEvent*)
+{
+    blink_.stop();
+    update();
+}
+
+bool EditWindow::focusNextPrevChild(bool)
+{
+    return false;  // Tab and Backtab are editing keys here
+}
+
+void EditWindow::wheelEvent(QWheelEvent* event)
+{
+    if (isBusy()) return;
+    const int notches = event->angleDelta().y() / 120;
+    const int sideways = event->angleDelta().x() / 120;
+    {
+        std::lock_guard lock(buffer_.lock);
+        if (buffer_.hexMode) ScrollHexRows(buffer_, -3 * notches, false);
+        else ScrollLines(buffer_, -3 * notches, false);
+        if (sideways) ScrollColumns(buffer_, -3 * sideways);
+    }
+    update();
+    if (hooks_.viewMoved) hooks_.viewMoved();
+    event->accept();
+}
+
+void EditWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void EditWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void EditWindow::dropEvent(QDropEvent* event)
+{
+    openDroppedUrls(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+void EditWindow::openDroppedUrls(const QList<QUrl>& urls)
+{
+    QStringList files;
+    for (const QUrl& url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        if (!url.isLocalFile() || !info.exists() || info.isDir()) {
+            shell().beep(100, 100);
+            if (hooks_.statusMessage) hooks_.statusMessage(QStringLiteral("Dropped object was not a file."));
+            continue;
+        }
+        files << info.absoluteFilePath();
+    }
+    if (!files.isEmpty() && hooks_.openFiles) hooks_.openFiles(files);
+}
+
+void EditWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != blink_.timerId()) return QWidget::timerEvent(event);
+    caretOn_ = !caretOn_;
+    update(caretRect());
+}
+
+}  // namespace tev

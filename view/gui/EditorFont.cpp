@@ -1,0 +1,75 @@
+#include "view/gui/EditorFont.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tev {
+
+QStringList FixedPitchFamilies()
+{
+    QStringList out;
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family)) out << family;
+    return out;
+}
+
+namespace {
+
+// Characters are placed on a grid of whole pixels: a font whose advance is
+// fractional gets the difference as letter spacing, so a run of text drawn
+// at once keeps to the columns.
+QFont onGrid(QFont f)
+{
+    const qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('A'));
+    const qreal cell = std::max<qreal>(1, std::ceil(advance));
+    if (cell != advance) f.setLetterSpacing(QFont::AbsoluteSpacing, cell - advance);
+    return f;
+}
+
+}  // namespace
+
+QFont EditorFont(const QString& faceName, int pointSize)
+{
+    return onGrid(ChooseEditorFace(faceName, pointSize));
+}
+
+QFont ChooseEditorFace(const QString& faceName, int pointSize)
+{
+    const int size = pointSize > 0 ? pointSize : 10;
+    if (QFontDatabase::families().contains(faceName) && QFontDatabase::isFixedPitch(faceName)) {
+        const bool sizeExists = QFontDatabase::isSmoothlyScalable(faceName) || QFontDatabase::isScalable(faceName) ||
+                                QFontDatabase::pointSizes(faceName).contains(size);
+        if (sizeExists) {
+            QFont f(faceName, size);
+            f.setFixedPitch(true);
+            f.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+            if (QFontInfo(f).fixedPitch()) return f;
+        }
+    }
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSize(size);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    if (!QFontInfo(f).fixedPitch()) {
+        // The system's fixed font is not there: take any fixed family.
+        const QStringList fixed = FixedPitchFamilies();
+        if (!fixed.isEmpty()) f.setFamily(fixed.contains("DejaVu Sans Mono") ? "DejaVu Sans Mono" : fixed.first());
+    }
+    return f;
+}
+
+CellMetrics MeasureFont(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    CellMetrics m;
+    m.lineHeight = std::max(1, fm.ascent() + fm.descent());
+    m.descender = fm.descent();
+    m.charWidth = std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(QLatin1Char('A')))));
+    return m;
+}
+
+}  // namespace tev

@@ -1,0 +1,113 @@
+#include "view/gui/StatusBar.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <mutex>
+
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+#include "core/EditBuffer.h"
+#include "view/ViewGeometry.h"
+
+namespace tev {
+
+namespace {
+
+const QColor kPaleGray(204, 204, 204);
+const QColor kDarkGray(128, 128, 128);
+
+// x ranges of the six fields of the status line; the last runs to the edge.
+constexpr int kFieldEdges[][2] = {{2, 100}, {102, 117}, {119, 155}, {157, 193}, {195, 231}, {233, -2}};
+
+void sunken(QPainter& p, const QRect& r)
+{
+    p.setPen(kDarkGray);
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(Qt::white);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+}
+
+}  // namespace
+
+StatusBar::StatusBar(EditBuffer& buffer, Kind kind, QWidget* parent) : QWidget(parent), buffer_(buffer), kind_(kind)
+{
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize StatusBar::sizeHint() const
+{
+    return QSize(300, QFontMetrics(font()).height() + 8);
+}
+
+void StatusBar::setMessage(const QString& text)
+{
+    message_ = QString::fromStdString(StatusMessageText(text.toStdString()));
+    update();
+}
+
+void StatusBar::clearMessage()
+{
+    message_.clear();
+    update();
+}
+
+QStringList StatusBar::fieldTexts() const
+{
+    std::lock_guard lock(buffer_.lock);
+    if (kind_ == Kind::HexReadout) {
+        const HexReadout r = ReadoutAt(buffer_);
+        return {QString("%1d").arg(r.uchar), QString("%1d").arg(r.ushort), QString("%1d").arg(r.ulong)};
+    }
+    return {QString::fromStdString(PositionText(buffer_)), QString::fromStdString(ModifiedText(buffer_, gProgram.ReadOnlyMode != 0)),
+            gSettings.InsertMode ? "Ins" : "", recording_ ? "Rec" : "", gSettings.WordWrap ? "WW" : "", message_};
+}
+
+void StatusBar::paintEvent(QPaintEvent*)
+{
+    if (buffer_.view.screenOff > 0) return;
+    QPainter p(this);
+    p.fillRect(rect(), kPaleGray);
+    p.setPen(Qt::white);
+    p.drawLine(0, 0, width() - 1, 0);
+    p.drawLine(0, 0, 0, height() - 1);
+    p.setPen(kDarkGray);
+    p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+
+    const QStringList texts = fieldTexts();
+    const QFontMetrics fm(font());
+    const int baseline = (height() + fm.ascent() - fm.descent()) / 2;
+    auto drawField = [&](int x0, int x1, const QString& text, const QColor& colour) {
+        const QRect field(x0, 3, x1 - x0, height() - 7);
+        sunken(p, field);
+        p.save();
+        p.setClipRect(field.adjusted(1, 1, -1, -1));
+        p.setPen(colour);
+        p.drawText(x0 + 2, baseline, text);
+        p.restore();
+    };
+    if (kind_ == Kind::HexReadout) {
+        const int w = 14 * fm.horizontalAdvance(QLatin1Char('0'));
+        const char* labels[] = {"UCHAR:", "USHORT:", "ULONG:"};
+        const int starts[] = {72, w + 144, 2 * w + 216};
+        for (int i = 0; i < 3; ++i) {
+            p.setPen(kDarkGray);
+            p.drawText(starts[i] - 2 - fm.horizontalAdvance(labels[i]), baseline, labels[i]);
+            drawField(starts[i], starts[i] + w, texts[i], Qt::black);
+        }
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const int x1 = kFieldEdges[i][1] < 0 ? width() + kFieldEdges[i][1] : kFieldEdges[i][1];
+        const QColor colour = i == 1 && texts[1] == "R" ? Qt::red : Qt::black;
+        drawField(kFieldEdges[i][0], std::max(x1, kFieldEdges[i][0] + 4), texts[i], colour);
+    }
+}
+
+}  // namespace tev
