@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
+#include "core/BufferWatcher.h"
 #include "core/CommandSupport.h"
 #include "core/CursorCommands.h"
 #include "core/Geometry.h"
@@ -62,7 +63,7 @@ void deleteColumnText(EditBuffer& b)
     const LineNo first = std::min(b.blockBeginLine, b.blockEndLine);
     const LineNo last = std::max(b.blockBeginLine, b.blockEndLine);
     Pos lineStart = LineStartOf(b, std::min(b.blockBeginPos, b.blockEndPos));
-    b.rangesLive = 0;
+    HoldChangeAnnouncements(b);
     for (LineNo line = first; line <= last; ++line) {
         b.cursorLine = line;
         b.cursorLineStart = lineStart;
@@ -77,9 +78,8 @@ void deleteColumnText(EditBuffer& b)
         if (lineFeed >= b.length()) break;
         lineStart = lineFeed + 1;
     }
-    b.rangesLive = 1;
     RestoreSlot(b, kGeneralSaveSlot, false);
-    if (b.host && gSettings.SyntaxHighlighting) b.host->rescanAllRanges();
+    ReleaseChangeAnnouncements(b);
     RequestRepaint(b);
 }
 

@@ -2,13 +2,19 @@
 
 #include "settings/Settings.h"
 #include "core/TextStore.h"
+#include "core/WindowCatchUp.h"
 #include "platform/BufferHost.h"
 
 namespace tev {
 
+BufferHost* WindowOf(EditBuffer& b)
+{
+    return OnWorkerThread() ? nullptr : b.host;
+}
+
 BufferHost* PaintingHost(EditBuffer& b)
 {
-    return b.view.screenOff > 0 ? nullptr : b.host;
+    return b.view.screenOff > 0 ? nullptr : WindowOf(b);
 }
 
 void RepaintLines(EditBuffer& b, LineNo first, LineNo last)

@@ -8,8 +8,11 @@
 
 namespace tev {
 
-// The host when the window may be painted now (a window exists and
-// painting is not switched off by ScreenOFF); null otherwise.
+// The window when this thread may call it: the buffer has one and the
+// thread is not a worker (WindowCatchUp.h); null otherwise.
+BufferHost* WindowOf(EditBuffer& b);
+// The window when it may be painted now: WindowOf, and painting is not
+// switched off by ScreenOFF; null otherwise.
 BufferHost* PaintingHost(EditBuffer& b);
 
 // The whole window is to be painted again once the command has finished.

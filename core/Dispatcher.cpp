@@ -14,6 +14,7 @@
 #include "core/HexCommands.h"
 #include "core/Journal.h"
 #include "core/TypingCommands.h"
+#include "core/WindowCatchUp.h"
 #include "platform/BufferHost.h"
 
 namespace tev {
@@ -27,13 +28,11 @@ struct PendingArguments {
 };
 
 struct DispatcherState {
-    PendingArguments pending;
     PlaybackArgumentSource playbackSource;
     CommandRecorder* recorder = nullptr;
     BindingMacroRunner bindingMacroRunner;
     std::map<CommandId, CommandHandler> handlers;
     std::atomic<bool> terminateRequested{false};
-    bool dialogShown = false;
 };
 
 DispatcherState& state()
@@ -42,10 +41,16 @@ DispatcherState& state()
     return s;
 }
 
+// Arguments handed over for the next command and the dialog mark belong
+// to the thread that runs commands: a worker's commands never take what
+// the main thread's next key binding brought.
+thread_local PendingArguments tPending;
+thread_local bool tDialogShown = false;
+
 PendingArguments takePendingArguments()
 {
-    PendingArguments taken = std::move(state().pending);
-    state().pending = PendingArguments{};
+    PendingArguments taken = std::move(tPending);
+    tPending = PendingArguments{};
     return taken;
 }
 
@@ -98,12 +103,13 @@ CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const
         if (s.playbackSource) argument = s.playbackSource(id);
     } else if (traits & kArgumentDialog) {
         std::vector<unsigned char> answer;
-        if (!b.host || !b.host->askCommandArgument(id, answer)) {
+        BufferHost* window = WindowOf(b);
+        if (!window || !window->askCommandArgument(id, answer)) {
             if (ctx.recorded && s.recorder) s.recorder->dropLastStep();
             return CommandStatus::RefusedNoArgument;
         }
         argument = CommandArgs(std::move(answer));
-        if (traits & kDialogMarksShown) s.dialogShown = true;
+        if (traits & kDialogMarksShown) tDialogShown = true;
     }
     if (!argument) return CommandStatus::RefusedNoArgument;
     if (ctx.recorded && s.recorder) s.recorder->recordArgument(*argument);
@@ -235,20 +241,25 @@ void showErrorText(EditBuffer& b)
 {
     if (ShowLineMessage(b, b.cursorLine) || !b.errorShown) return;
     b.errorShown = 0;
-    if (b.host) b.host->clearStatusMessage();
+    if (BufferHost* h = WindowOf(b)) h->clearStatusMessage();
 }
 
 // The repaint decision, once per command: a command that asked for the
-// whole window gets it; otherwise a moved view paints what it invalidated.
+// whole window gets it; a change of lines left by the journal is painted
+// as such; otherwise a moved view paints what it invalidated.
 void repaintOnce(EditBuffer& b, const Snapshot& before)
 {
     const bool wanted = b.repaintPending;
+    const bool lines = b.lineRepaintPending;
     b.repaintPending = false;
+    b.lineRepaintPending = false;
     BufferHost* h = PaintingHost(b);
     if (!h) return;
     if (wanted) {
         h->repaintAll();
         h->refreshCaret();
+    } else if (lines) {
+        h->repaintChange(b.lineRepaint.line, b.lineRepaint.pos, b.lineRepaint.rowDelta);
     } else if (b.topPos != before.topPos || b.hex.top != before.hexTop) {
         h->processPendingRepaint();
     }
@@ -256,6 +267,8 @@ void repaintOnce(EditBuffer& b, const Snapshot& before)
 
 void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
 {
+    // What the command painted itself or paints below is all it changed.
+    CatchUpWindow(b, CatchUp::Painted);
     if (!b.hexMode) keepColumnInView(b);
     showErrorText(b);
 
@@ -392,8 +405,8 @@ CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::
         s.recorder->recordStep(id, p1, p2, p3);
         ctx.recorded = true;
     }
-    if (b.repeatCount < 2 || s.dialogShown || s.terminateRequested) {
-        s.dialogShown = false;
+    if (b.repeatCount < 2 || tDialogShown || s.terminateRequested) {
+        tDialogShown = false;
         return runCommand(b, id, p1, p3, ctx);
     }
 
@@ -432,17 +445,17 @@ CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int3
 
 void SetBindingArgument(std::vector<unsigned char> block)
 {
-    state().pending.binding = CommandArgs(std::move(block));
+    tPending.binding = CommandArgs(std::move(block));
 }
 
 void SetMacroStepArgument(std::vector<unsigned char> block)
 {
-    state().pending.macroStep = CommandArgs(std::move(block));
+    tPending.macroStep = CommandArgs(std::move(block));
 }
 
 void ClearPendingArguments()
 {
-    state().pending = PendingArguments{};
+    tPending = PendingArguments{};
 }
 
 void SetPlaybackArgumentSource(PlaybackArgumentSource source)
@@ -467,16 +480,17 @@ std::atomic<bool>& TerminateRequested()
 
 bool DialogShown()
 {
-    return state().dialogShown;
+    return tDialogShown;
 }
 
 bool ShowLineMessage(EditBuffer& b, LineNo line)
 {
-    if (!b.host) return false;
+    BufferHost* h = WindowOf(b);
+    if (!h) return false;
     bool shown = false;
     for (const ErrorMark& m : b.errorMarks) {
         if (m.line != line) continue;
-        b.host->showStatusMessage(m.text);
+        h->showStatusMessage(m.text);
         shown = true;
     }
     if (shown) b.errorShown = 1;

@@ -6,7 +6,10 @@
 // (column in view, error text of the cursor line, block following, one
 // repaint decision, caret/scroll bar/status/menu refresh through b.host).
 //
-// Everything here runs on the main thread, under the document's lock.
+// Commands run under the document's lock, on the main thread or on a
+// worker (WindowCatchUp.h: WorkerThreadScope); the window is called only
+// when they run on the main thread. Arguments handed over for the next
+// command belong to the thread that hands them over.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "core/EditBuffer.h"
 
+#include "core/BufferWatcher.h"
 #include "core/Journal.h"
-#include "platform/BufferHost.h"
 
 namespace tev {
 
@@ -29,7 +29,7 @@ void ReleaseBuffer(EditBuffer& b)
 void ResetBuffer(EditBuffer& b, int creating)
 {
     if (!creating) {
-        if (b.host && b.slot >= 0 && b.slot < kViewerSlot) b.host->deleteAutosaveFile();
+        AnnounceEmptied(b);
         ReleaseBuffer(b);
     }
     b.savedPositionCount = b.savedPositionBrowse = 0;
@@ -56,20 +56,29 @@ void ResetBuffer(EditBuffer& b, int creating)
     b.hex = HexView{};
     b.fileToBeRead = true;
     b.lineStartStale = false;
+    b.repaintPending = false;
+    b.lineRepaintPending = false;
+    b.pendingError.clear();
+}
+
+bool IsBufferBusy(const EditBuffer& b)
+{
+    return b.searchRunning || b.blockTransformRunning || b.repeatsRunning || b.macroPlaybackDepth ||
+           b.bindingMacrosRunning;
 }
 
 void MarkModified(EditBuffer& b)
 {
     if (b.modified) return;
     b.modified = 1;
-    if (b.host) b.host->windowListChanged();
+    AnnounceModified(b);
 }
 
 void ClearModified(EditBuffer& b)
 {
     if (!b.modified) return;
     b.modified = 0;
-    if (b.host) b.host->windowListChanged();
+    AnnounceModified(b);
 }
 
 }  // namespace tev

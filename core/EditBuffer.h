@@ -9,6 +9,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 namespace tev {
 
 class BufferHost;
+class BufferWatcher;
 
 struct PositionSlot {
     std::int32_t inUse = 0;
@@ -68,6 +72,21 @@ struct JournalState {
     std::int32_t size = 0;            // the undo size the ring is laid out for
     bool anyRecord = false;           // false until a record is written after a reset
     std::int16_t groupDepth = 0;
+};
+
+// A change of lines the window is to paint: rows from `line` on move by
+// rowDelta and the line holding `pos` is painted again.
+struct LineRepaint {
+    LineNo line = 0;
+    Pos pos = 0;
+    std::int32_t rowDelta = 0;
+};
+
+// What the window was last told; the main thread compares it with the
+// buffer when it catches up (WindowCatchUp.h).
+struct WindowShown {
+    std::uint64_t generation = 0;
+    std::int32_t modified = 0;
 };
 
 struct EditBuffer {
@@ -127,7 +146,23 @@ struct EditBuffer {
     HexView hex;
 
     // The window, when the document has one; null for windowless buffers.
+    // Only the main thread calls it (CommandSupport.h: WindowOf).
     BufferHost* host = nullptr;
+    // Model-level listeners of every edit (BufferWatcher.h).
+    std::vector<std::shared_ptr<BufferWatcher>> watchers;
+    // Moves on with every change of the text or the modified mark; the
+    // window catches up from it after a worker's steps.
+    std::uint64_t generation = 0;
+    WindowShown shown;
+    // A catch-up of the window is queued (set by workers, cleared on the
+    // main thread).
+    std::atomic<bool> catchUpQueued{false};
+    // A refusal the user must see, left by the store for the window.
+    std::string pendingError;
+    // A change of lines left by the undo journal for the command's repaint;
+    // repaintPending wins over it.
+    bool lineRepaintPending = false;
+    LineRepaint lineRepaint;
     // Set by a reset: the document's file is to be read (cleared by loading).
     bool fileToBeRead = false;
     // Set while an edit has left cursorLineStart to be found again from the
@@ -147,6 +182,11 @@ void ResetBuffer(EditBuffer& b, int creating);
 void ReleaseBuffer(EditBuffer& b);
 void MarkModified(EditBuffer& b);
 void ClearModified(EditBuffer& b);
+
+// A worker (a search, a block conversion, a repetition, a macro) is
+// changing the text: nothing else may edit, save or close it. The
+// document's whole busy test (loading included) is IsDocumentBusy.
+bool IsBufferBusy(const EditBuffer& b);
 
 // Slot of the scratch document and of the viewer.
 constexpr std::int32_t kViewerSlot = 25;

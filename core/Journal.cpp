@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "settings/Settings.h"
+#include "core/BufferWatcher.h"
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/TextStore.h"
-#include "platform/BufferHost.h"
 
 namespace tev {
 
@@ -215,45 +215,38 @@ void applyRecord(EditBuffer& b, std::int32_t off, const Record& r, bool undo, st
     }
 }
 
+// The journal never paints: it leaves what the window must show for the
+// command's repaint (the dispatcher's follow-up, on the main thread).
 void finishSingle(EditBuffer& b, const Record& r, bool undo, LineNo topBefore, Column leftBefore)
 {
     ColumnOfCursor(b, b.hexMode ? 0 : 1);
     if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);
-    BufferHost* h = PaintingHost(b);
-    if (!h) return;
-    if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode) {
-        h->repaintAll();
+    if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode || b.lineRepaintPending) {
+        RequestRepaint(b);
     } else {
         const bool insertsText = (r.kind == kJournalInsertion) != undo;
-        h->repaintChange(r.line, r.position, insertsText ? r.lineFeeds : -r.lineFeeds);
+        b.lineRepaint = LineRepaint{r.line, r.position, insertsText ? r.lineFeeds : -r.lineFeeds};
+        b.lineRepaintPending = true;
     }
 }
 
-void finishGroup(EditBuffer& b, bool rescanPending)
+void finishGroup(EditBuffer& b)
 {
     b.blockBeginPos = -1;
     b.blockEndPos = -1;
     ColumnOfCursor(b, b.hexMode ? 0 : 1);
-    if (b.hexMode) EnsureCursorVisible(b, b.host != nullptr, false);
+    // The whole window is painted after a group: no scrolling of the image.
+    if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);
-    if (BufferHost* h = PaintingHost(b); h && !rescanPending) h->repaintAll();
+    RequestRepaint(b);
 }
 
-// After a long step the ranges are rescanned once, not per record.
-void finishRanges(EditBuffer& b)
-{
-    if (b.rangesLive) return;
-    b.rangesLive = 1;
-    if (b.host && gSettings.SyntaxHighlighting) {
-        b.host->rescanAllRanges();
-        if (BufferHost* h = PaintingHost(b)) h->repaintAll();
-    }
-}
-
+// After a long step the watchers hear of the whole text once, not of each
+// record.
 void noteApplied(EditBuffer& b, int& applied)
 {
-    if (++applied == 10) b.rangesLive = 0;
+    if (++applied == 10) HoldChangeAnnouncements(b);
 }
 
 // Whether the records from the tail on begin inside a group whose begin
@@ -342,9 +335,9 @@ int Undo(EditBuffer& b)
             j.head = r.prev;
         }
         if (applied > 0) {
-            if (inGroup) finishGroup(b, !b.rangesLive && gSettings.SyntaxHighlighting);
+            if (inGroup) finishGroup(b);
             else finishSingle(b, single, true, topBefore, leftBefore);
-            finishRanges(b);
+            ReleaseChangeAnnouncements(b);
             return 1;
         }
         // An empty group, or the begin mark of a group still open: no step.
@@ -385,9 +378,9 @@ int Redo(EditBuffer& b)
             }
         }
         if (applied > 0) {
-            if (inGroup) finishGroup(b, !b.rangesLive && gSettings.SyntaxHighlighting);
+            if (inGroup) finishGroup(b);
             else finishSingle(b, single, false, topBefore, leftBefore);
-            finishRanges(b);
+            ReleaseChangeAnnouncements(b);
             return 1;
         }
     }

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "settings/Settings.h"
+#include "core/BufferWatcher.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
-#include "platform/BufferHost.h"
 
 namespace tev {
 
@@ -263,20 +263,22 @@ void shiftForDelete(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
 
 // Work after the bytes are final: line starts found again where an edit
 // left them unknown, the window's first line kept on a line start, and the
-// window's range rescan.
-void followUp(EditBuffer& b, Pos from, Pos to, bool topTouched)
+// announcement to the watchers.
+void followUp(EditBuffer& b, const BufferChange& change, bool topTouched)
 {
     if (b.lineStartStale) {
         b.lineStartStale = false;
         LineStartOfCursor(b);
     }
     if (topTouched && b.topPos > 0 && CharAt(b, b.topPos - 1) != kLineFeed) b.topPos = LineStartOf(b, b.topPos);
-    if (b.host && gSettings.SyntaxHighlighting && b.rangesLive) b.host->rescanRanges(from, to);
+    AnnounceTextChange(b, change);
 }
 
+// The store never calls the window: the refusal waits for the main
+// thread's catch-up, which shows it.
 void refuseTooLong(EditBuffer& b)
 {
-    if (b.host) b.host->reportError("The text would reach 2 GB, more than the editor can hold. The change was not made.");
+    b.pendingError = "The text would reach 2 GB, more than the editor can hold. The change was not made.";
 }
 
 }  // namespace
@@ -301,7 +303,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     if (!(flags & kSkipJournal)) JournalAppend(b, pos, line, count, n, bytes, kJournalInsertion);
     if (!(flags & kSkipAdjust)) shiftForInsert(b, pos, count, n, line, bytes, true);
     if (!(flags & kSkipText) && count > 0) insertBytes(b, pos, bytes, count);
-    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, pos, pos + count, beforeTop);
+    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, BufferChange{pos, pos + count, line, n}, beforeTop);
     b.chunks.normalise(b.point);
     return 1;
 }
@@ -338,7 +340,7 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
     }
     if (!(flags & kSkipAdjust)) shiftForDelete(b, pos, count, n, line);
     if (!(flags & kSkipText)) deleteBytes(b, pos, count);
-    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, pos, pos, topTouched);
+    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, BufferChange{pos, pos, line, -n}, topTouched);
     b.chunks.normalise(b.point);
     return 1;
 }
@@ -355,6 +357,7 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
     }
     MarkModified(b);
     const bool topTouched = b.topPos >= pos;
+    const std::int32_t linesBefore = b.lineCount;
     if (oldCount > 0) DeleteText(b, pos, oldCount, line, kSkipText);
     const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(newCount));
     shiftForInsert(b, pos, newCount, n, line, bytes, true);
@@ -383,7 +386,7 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
         off = 0;
     }
     ch.touch();
-    followUp(b, pos, pos + newCount, topTouched);
+    followUp(b, BufferChange{pos, pos + newCount, line, b.lineCount - linesBefore}, topTouched);
     ch.normalise(p);
     return 1;
 }
@@ -413,6 +416,7 @@ void FinishLoading(EditBuffer& b)
     if (b.chunks.head() < 0) b.chunks.append(nullptr, 0);
     b.point = ReadPoint{b.chunks.head(), 0, 0};
     b.fileToBeRead = false;
+    AnnounceWholeText(b);
 }
 
 std::string TextOf(const EditBuffer& b)

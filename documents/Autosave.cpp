@@ -10,6 +10,8 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/BufferWatcher.h"
+#include "documents/Documents.h"
 #include "documents/FileErrors.h"
 #include "documents/Saving.h"
 #include "platform/Paths.h"
@@ -69,13 +71,36 @@ void DeleteAutosaveFile(DocumentRecord& record)
     record.autosaveName.clear();
 }
 
+namespace {
+
+// The old text's autosave file goes with it, whoever empties the buffer.
+class AutosaveWatcher : public BufferWatcher {
+public:
+    explicit AutosaveWatcher(int slot) : slot_(slot) {}
+    void emptied(EditBuffer&) override
+    {
+        if (DocumentRecord* r = DocumentAt(slot_)) DeleteAutosaveFile(*r);
+    }
+
+private:
+    int slot_;
+};
+
+}  // namespace
+
+void WatchForAutosave(EditBuffer& buffer, int slot)
+{
+    if (slot < 0 || slot >= kViewerSlot) return;
+    AddWatcher(buffer, std::make_shared<AutosaveWatcher>(slot));
+}
+
 int AutosaveSweep()
 {
     int written = 0;
     for (int slot = 0; slot < kUserSlotCount; ++slot) {
         DocumentRecord* r = DocumentAt(slot);
         EditBuffer* b = BufferAt(slot);
-        if (!r || !b || r->busy || r->autosaveName.empty()) continue;
+        if (!r || !b || IsDocumentBusy(*r, *b) || r->autosaveName.empty()) continue;
         std::unique_lock<std::recursive_mutex> g(b->lock, std::try_to_lock);
         if (!g.owns_lock() || !b->modified) continue;
         written += SaveDocument(*r, *b, r->autosaveName, true);

@@ -28,6 +28,11 @@ int CreateAutosaveFile(DocumentRecord& record);
 // forgets its name; nothing in read-only mode.
 void DeleteAutosaveFile(DocumentRecord& record);
 
+// Registers the watcher that deletes the document's autosave file when its
+// buffer is emptied for another file; user documents only (the viewer and
+// the scratch document have no autosave file).
+void WatchForAutosave(EditBuffer& buffer, int slot);
+
 // Writes every modified user document that is not loading to its
 // autosave file; the modified marks stay. A document whose buffer another
 // thread holds is left for the next sweep. Returns the number written.

@@ -20,6 +20,7 @@ std::shared_ptr<EditBuffer> newBuffer(int slot)
 {
     auto b = std::make_shared<EditBuffer>();
     b->slot = slot;
+    WatchForAutosave(*b, slot);
     return b;
 }
 
@@ -33,6 +34,19 @@ DocumentRecord& install(std::unique_ptr<DocumentRecord> record)
 }
 
 }  // namespace
+
+bool IsDocumentBusy(const DocumentRecord& r, const EditBuffer& b)
+{
+    return r.busy || IsBufferBusy(b);
+}
+
+bool IsDocumentBusy(int slot)
+{
+    const DocumentRecord* r = DocumentAt(slot);
+    const EditBuffer* b = BufferAt(slot);
+    if (r && b) return IsDocumentBusy(*r, *b);
+    return (r && r->busy) || (b && IsBufferBusy(*b));
+}
 
 bool IsFilePattern(const std::string& name)
 {
@@ -80,9 +94,7 @@ void ReplaceDocument(int slot, const std::string& name)
     EditBuffer* b = BufferAt(slot);
     if (!r || !b) return;
     CancelLoad(*r);
-    // The window's own follow-up of the reset deletes it too; deleting
-    // twice is harmless, and a document without a window needs it here.
-    DeleteAutosaveFile(*r);
+    // Emptying the buffer deletes the old text's autosave file (its watcher).
     {
         std::lock_guard<std::recursive_mutex> g(b->lock);
         ResetBuffer(*b, 0);

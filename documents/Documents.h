@@ -31,6 +31,13 @@ void RefreshTitle(int slot);
 // joins the window list and its loadedSemaphore is posted.
 void ReportLoaded(int slot);
 
+// The one busy test of a document, asked by every entry point (keys,
+// mouse, menus, toolbar, close, autosave, the batch mode) before it
+// touches the text: the document is loading or choosing its file, or a
+// worker runs on it (IsBufferBusy). An empty slot is not busy.
+bool IsDocumentBusy(const DocumentRecord& r, const EditBuffer& b);
+bool IsDocumentBusy(int slot);
+
 // Return values of AskSaveChanges.
 constexpr int kAnswerYes = 100;
 constexpr int kAnswerNo = 101;

@@ -14,6 +14,7 @@
 
 #include "settings/Settings.h"
 #include "core/TextStore.h"
+#include "core/WindowCatchUp.h"
 #include "documents/Autosave.h"
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
@@ -304,10 +305,7 @@ void endLoad(DocumentRecord& r, EditBuffer& b, const ReadOutcome& outcome)
         r.loadIncomplete = 1;
     }
     if (outcome.cancelled) r.loadIncomplete = 1;
-    if (window) {
-        windows().clearStatusMessage(r.slot);
-        if (gSettings.SyntaxHighlighting && b.host) b.host->rescanAllRanges();
-    }
+    if (window) windows().clearStatusMessage(r.slot);
 }
 
 std::string progressText(int percent)
@@ -328,6 +326,10 @@ void completeLoad(const std::shared_ptr<LoadJob>& job, ReadOutcome outcome)
     DocumentRecord& r = *DocumentAt(job->slot);
     r.load.reset();
     endLoad(r, *job->buffer, outcome);
+    {
+        std::lock_guard<std::recursive_mutex> g(job->buffer->lock);
+        CatchUpWindow(*job->buffer, CatchUp::Repaint);
+    }
     ReportLoaded(job->slot);
     // The thread only has to return now: joining it never waits for long.
     ReapLoaders();
@@ -374,6 +376,7 @@ void StartLoading(int slot, const std::string& name)
         std::lock_guard<std::mutex> g(gLoadersLock);
         gLoaders.push_back(job);
         job->thread = std::thread([job, f, window] {
+            const WorkerThreadScope worker;
             LoadProgress progress;
             if (window) {
                 progress = [job](int percent) {

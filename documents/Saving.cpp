@@ -7,6 +7,7 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/WindowCatchUp.h"
 #include "documents/Backup.h"
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
@@ -68,6 +69,8 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
         }
     }
     if (window) {
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        CatchUpWindow(b, CatchUp::Painted);
         if (b.host) b.host->refreshStatus();
         windows().clearStatusMessage(record.slot);
     }

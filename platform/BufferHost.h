@@ -1,7 +1,9 @@
-// The narrow seam through which a document's engine reaches its window.
-// A buffer without a window has no host and does none of this follow-up.
-// Every call is made on the thread that runs the document's commands (the
-// main thread); implementations that touch a toolkit rely on that.
+// The narrow seam through which a document's engine reaches its window:
+// window duties only (painting, caret, bars, status, menus, the window
+// list, messages). A buffer without a window has no host and does none of
+// this follow-up. Every call is made on the main thread, never from a
+// worker; implementations that touch a toolkit rely on that. Other
+// subsystems hear of edits as watchers of the buffer, not through here.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +35,6 @@ public:
 
     // The modified mark of this document changed: every window list shows it.
     virtual void windowListChanged() = 0;
-    // The buffer is emptied for another file: its autosave file goes.
-    virtual void deleteAutosaveFile() = 0;
-    // Multi-line highlight ranges need a rescan over [from, to), or over all.
-    virtual void rescanRanges(std::int32_t from, std::int32_t to) = 0;
-    virtual void rescanAllRanges() = 0;
     // A refused change or other failure the user must see.
     virtual void reportError(const std::string& text) = 0;
 

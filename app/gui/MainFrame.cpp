@@ -60,7 +60,7 @@ QString recentItemText(int k, const std::string& entry)
 bool anyBackgroundWork()
 {
     for (int s = 0; s < kTableSlotCount; ++s) {
-        if (IsWorkerBusy(s)) return true;
+        if (const EditBuffer* b = BufferAt(s); b && IsBufferBusy(*b)) return true;
     }
     return false;
 }
@@ -82,19 +82,6 @@ void quitMessage()
 }
 
 }  // namespace
-
-bool IsWorkerBusy(int slot)
-{
-    const EditBuffer* b = BufferAt(slot);
-    return b && (b->searchRunning || b->blockTransformRunning || b->repeatsRunning || b->macroPlaybackDepth ||
-                 b->bindingMacrosRunning);
-}
-
-bool IsDocumentBusy(int slot)
-{
-    const DocumentRecord* r = DocumentAt(slot);
-    return (r && r->busy) || IsWorkerBusy(slot);
-}
 
 void RequestQuit()
 {
@@ -137,13 +124,11 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     FrameHooks hooks;
     hooks.refreshMenus = [this] { updateMenuStates(); };
     hooks.windowListChanged = [] { WindowListRefresh(); };
-    hooks.deleteAutosaveFile = [this] {
-        if (DocumentRecord* r = DocumentAt(slot_)) DeleteAutosaveFile(*r);
-    };
     hooks.isLoading = [this] {
         const DocumentRecord* r = DocumentAt(slot_);
         return r && r->busy;
     };
+    hooks.isBusy = [this] { return IsDocumentBusy(slot_); };
     hooks.activated = [this] {
         gProgram.LastActiveSlot = slot_;
         WindowListActivate(slot_);
@@ -458,7 +443,7 @@ int MainFrame::queryClose()
 {
     const DocumentRecord* r = DocumentAt(slot_);
     if (!r) return kCloseCancelled;
-    if (IsWorkerBusy(slot_)) {
+    if (IsBufferBusy(*buffer_)) {
         // A worker changes the text: neither save it nor pull it away.
         shell().beep(1000, 100);
         view_->showStatusMessageText(QStringLiteral("Busy: press Esc to stop the command first."));

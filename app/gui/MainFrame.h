@@ -90,13 +90,6 @@ private:
 // The frame of an open slot, or null.
 MainFrame* FrameAt(int slot);
 
-// Whether a document may not be saved, closed or reloaded now: it is
-// loading, or a worker runs on it. The one guard of the menu items, the
-// toolbar, the close request, the recent-file items and the autosave.
-bool IsDocumentBusy(int slot);
-// Busy with a worker other than the loader (a search, a conversion, a
-// repetition, a macro): the text is changing under it.
-bool IsWorkerBusy(int slot);
 
 // The quit message: asks every document to close in slot order and ends
 // the message loop unless a close was cancelled.

@@ -7,7 +7,9 @@
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
+#include "core/Dispatcher.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/RecordingWatcher.h"
 
 namespace tev {
 namespace {
@@ -265,7 +267,8 @@ TEST_F(JournalTest, SingleUndoRepaintsOnlyTheChangeWhenTheViewStays)
     b.host = &host;
     InsertText(b, 4, "x\n", 2, 2);
     host.clear();
-    Undo(b);
+    // The journal leaves the repaint to the command's follow-up.
+    RunCommand(b, cmd::Undo);
     EXPECT_EQ(host.count("repaintChange 2 4 -1"), 1);
     EXPECT_EQ(host.count("repaintAll"), 0);
     b.host = nullptr;
@@ -274,17 +277,16 @@ TEST_F(JournalTest, SingleUndoRepaintsOnlyTheChangeWhenTheViewStays)
 TEST_F(JournalTest, LongGroupSuspendsRangeUpdatesAndRescansOnce)
 {
     EditBuffer b;
-    test::RecordingHost host;
-    b.host = &host;
+    auto watcher = std::make_shared<test::RecordingWatcher>();
+    AddWatcher(b, watcher);
     BeginGroup(b);
     for (int i = 0; i < 30; ++i) InsertText(b, 0, "a", 1, 1);
     EndGroup(b);
-    host.clear();
+    watcher->calls.clear();
     Undo(b);
-    EXPECT_EQ(host.count("rescanRanges"), 10);
-    EXPECT_EQ(host.count("rescanAllRanges"), 1);
+    EXPECT_EQ(watcher->count("textChanged"), 10);
+    EXPECT_EQ(watcher->count("wholeTextChanged"), 1);
     EXPECT_EQ(b.rangesLive, 1);
-    b.host = nullptr;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
+#include "core/WindowCatchUp.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/RecordingWatcher.h"
 
 namespace tev {
 namespace {
@@ -216,31 +218,44 @@ TEST_F(TextStoreTest, InsertLineBreakFollowsEndOfLineSetting)
     EXPECT_EQ(TextOf(b), "\r\n\n");
 }
 
+// The watchers hear of the mark at once; the window hears on the main
+// thread's catch-up, as it does after every command.
 TEST_F(TextStoreTest, ModifiedFlagTellsTheWindowListOnlyOnChange)
 {
     EditBuffer b;
     test::RecordingHost host;
+    auto watcher = std::make_shared<test::RecordingWatcher>();
+    AddWatcher(b, watcher);
     b.host = &host;
     InsertText(b, 0, "a", 1, 1);
+    CatchUpWindow(b, CatchUp::Painted);
     InsertText(b, 0, "b", 1, 1);
+    CatchUpWindow(b, CatchUp::Painted);
     EXPECT_EQ(host.count("windowListChanged"), 1);
+    EXPECT_EQ(watcher->count("modifiedChanged"), 1);
     ClearModified(b);
+    CatchUpWindow(b, CatchUp::Painted);
     EXPECT_EQ(host.count("windowListChanged"), 2);
+    EXPECT_EQ(watcher->count("modifiedChanged 0"), 1);
     b.host = nullptr;
 }
 
-TEST_F(TextStoreTest, ResetOfReusedBufferDeletesAutosaveOfUserDocumentsOnly)
+TEST_F(TextStoreTest, EditsAreAnnouncedToWatchersWithTheirLines)
 {
-    test::RecordingHost host;
-    for (auto [slot, expected] : {std::pair{3, 1}, {kViewerSlot, 0}, {kScratchSlot, 0}}) {
-        EditBuffer b;
-        b.slot = slot;
-        b.host = &host;
-        host.clear();
-        ResetBuffer(b, 0);
-        EXPECT_EQ(host.count("deleteAutosaveFile"), expected) << slot;
-        b.host = nullptr;
-    }
+    EditBuffer b;
+    auto watcher = std::make_shared<test::RecordingWatcher>();
+    InsertText(b, 0, "one\ntwo\n", 8, 1);
+    AddWatcher(b, watcher);
+    const std::uint64_t before = b.generation;
+    InsertText(b, 4, "x\ny\n", 4, 2);
+    DeleteText(b, 4, 4, 2);
+    OverwriteText(b, 0, "ONE!\n\n", 4, 6, 1);
+    ResetBuffer(b, 0);
+    EXPECT_EQ(watcher->calls, (std::vector<std::string>{"textChanged 4 8 2 2", "textChanged 4 4 2 -2",
+                                                          "textChanged 0 6 1 1", "emptied"}));
+    EXPECT_GT(b.generation, before);
+    RemoveWatcher(b, watcher.get());
+    EXPECT_TRUE(b.watchers.empty());
 }
 
 TEST_F(TextStoreTest, TextReachingTwoGigabytesIsRefused)
@@ -252,6 +267,9 @@ TEST_F(TextStoreTest, TextReachingTwoGigabytesIsRefused)
     // The size check comes before any byte is read, so a huge count is safe.
     EXPECT_EQ(InsertText(b, 0, "x", kMaxTextLength - 2, 1), 0);
     EXPECT_EQ(b.length(), 3);
+    // The store leaves the refusal for the window's catch-up on the main thread.
+    EXPECT_EQ(host.count("reportError"), 0);
+    CatchUpWindow(b, CatchUp::Painted);
     EXPECT_EQ(host.count("reportError"), 1);
     b.host = nullptr;
 }

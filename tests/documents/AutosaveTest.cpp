@@ -153,6 +153,26 @@ TEST_F(AutosaveTest, ReloadingGivesANewAutosaveFile)
     EXPECT_TRUE(std::filesystem::exists(DocumentAt(0)->autosaveName));
 }
 
+// Emptying the buffer for another file takes the old text's autosave file
+// with it, whoever empties it (a document without a window too).
+TEST_F(AutosaveTest, ResetOfReusedBufferDeletesAutosaveOfUserDocumentsOnly)
+{
+    open(home / "a.txt", 3);
+    const std::string name = DocumentAt(3)->autosaveName;
+    ASSERT_TRUE(std::filesystem::exists(name));
+    {
+        EditBuffer& b = *BufferAt(3);
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        ResetBuffer(b, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+    for (int slot : {kViewerSlot, kScratchSlot}) {
+        EditBuffer b;
+        WatchForAutosave(b, slot);
+        EXPECT_TRUE(b.watchers.empty()) << slot;
+    }
+}
+
 TEST_F(AutosaveTest, IntervalStaysWithinItsRange)
 {
     for (auto [seconds, ms] : {std::pair{120, 120000}, std::pair{0, 2000}, std::pair{-5, 2000}, std::pair{601, 600000}}) {

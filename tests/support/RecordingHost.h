@@ -38,12 +38,6 @@ public:
     void refreshStatus() override { calls.push_back("refreshStatus"); }
     void refreshMenus() override { calls.push_back("refreshMenus"); }
     void windowListChanged() override { calls.push_back("windowListChanged"); }
-    void deleteAutosaveFile() override { calls.push_back("deleteAutosaveFile"); }
-    void rescanRanges(std::int32_t from, std::int32_t to) override
-    {
-        calls.push_back("rescanRanges " + std::to_string(from) + " " + std::to_string(to));
-    }
-    void rescanAllRanges() override { calls.push_back("rescanAllRanges"); }
     void reportError(const std::string& text) override { calls.push_back("reportError " + text); }
     void showStatusMessage(const std::string& text) override { calls.push_back("showStatusMessage " + text); }
     void clearStatusMessage() override { calls.push_back("clearStatusMessage"); }

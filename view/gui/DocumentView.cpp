@@ -70,6 +70,7 @@ void DocumentView::installEditHooks()
         if (hexBar_->isVisible()) hexBar_->update();
     };
     hooks.isLoading = frame_.isLoading;
+    hooks.isBusy = frame_.isBusy;
     hooks.activated = frame_.activated;
     hooks.openFiles = frame_.openFiles;
     hooks.requestTerminate = frame_.requestTerminate;
@@ -201,11 +202,6 @@ void DocumentView::windowListChanged()
 {
     if (frame_.windowListChanged) frame_.windowListChanged();
     status_->update();
-}
-
-void DocumentView::deleteAutosaveFile()
-{
-    if (frame_.deleteAutosaveFile) frame_.deleteAutosaveFile();
 }
 
 void DocumentView::reportError(const std::string& text)

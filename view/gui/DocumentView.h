@@ -24,9 +24,9 @@ class StatusBar;
 struct FrameHooks {
     std::function<void()> refreshMenus;
     std::function<void()> windowListChanged;
-    std::function<void()> deleteAutosaveFile;
     // Handed on to the edit window (EditWindowHooks).
     std::function<bool()> isLoading;
+    std::function<bool()> isBusy;
     std::function<void()> activated;
     std::function<void(const QStringList&)> openFiles;
     std::function<void()> requestTerminate;
@@ -69,9 +69,6 @@ private:
     void refreshStatus() override;
     void refreshMenus() override;
     void windowListChanged() override;
-    void deleteAutosaveFile() override;
-    void rescanRanges(std::int32_t, std::int32_t) override {}
-    void rescanAllRanges() override {}
     void reportError(const std::string& text) override;
     void showStatusMessage(const std::string& text) override;
     void clearStatusMessage() override;

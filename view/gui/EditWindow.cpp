@@ -98,9 +98,9 @@ void EditWindow::layoutRows()
 
 bool EditWindow::isBusy() const
 {
-    const EditBuffer& b = buffer_;
-    return (hooks_.isLoading && hooks_.isLoading()) || b.searchRunning || b.blockTransformRunning || b.repeatsRunning ||
-           b.macroPlaybackDepth || b.bindingMacrosRunning;
+    // The frame asks the document's busy test; a window without a frame
+    // has only the workers to ask about.
+    return hooks_.isBusy ? hooks_.isBusy() : IsBufferBusy(buffer_);
 }
 
 void EditWindow::setScreenUpdates(bool on)

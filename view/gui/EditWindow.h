@@ -21,7 +21,8 @@ struct EditBuffer;
 
 // What the edit window needs from the document around it.
 struct EditWindowHooks {
-    std::function<bool()> isLoading;                      // the file is being read
+    std::function<bool()> isLoading;                      // the file is being read: nothing to paint
+    std::function<bool()> isBusy;                         // the document's busy test: no commands
     std::function<void()> activated;                      // focus gained
     std::function<void(const QStringList&)> openFiles;    // dropped files
     std::function<void()> requestTerminate;               // Esc

@@ -1,0 +1,65 @@
+#include "core/WindowCatchUp.h"
+
+#include <mutex>
+
+#include "core/CommandSupport.h"
+#include "platform/BufferHost.h"
+#include "platform/Shell.h"
+
+namespace tev {
+
+namespace {
+
+thread_local bool tWorker = false;
+
+}  // namespace
+
+WorkerThreadScope::WorkerThreadScope() : previous_(tWorker)
+{
+    tWorker = true;
+}
+
+WorkerThreadScope::~WorkerThreadScope()
+{
+    tWorker = previous_;
+}
+
+bool OnWorkerThread()
+{
+    return tWorker;
+}
+
+void CatchUpWindow(EditBuffer& b, CatchUp how)
+{
+    BufferHost* h = WindowOf(b);
+    const bool textChanged = b.generation != b.shown.generation;
+    const bool modifiedChanged = b.modified != b.shown.modified;
+    std::string error = std::move(b.pendingError);
+    b.pendingError.clear();
+    b.shown = WindowShown{b.generation, b.modified};
+    if (!h) return;
+    if (!error.empty()) h->reportError(error);
+    if (modifiedChanged) h->windowListChanged();
+    if (how == CatchUp::Repaint && textChanged && b.view.screenOff == 0) {
+        h->repaintAll();
+        h->refreshCaret();
+        h->refreshScrollBars();
+        h->refreshStatus();
+    }
+}
+
+void QueueWindowCatchUp(const std::shared_ptr<EditBuffer>& buffer)
+{
+    if (!buffer || buffer->catchUpQueued.exchange(true)) return;
+    std::weak_ptr<EditBuffer> weak = buffer;
+    shell().post([weak] {
+        const std::shared_ptr<EditBuffer> b = weak.lock();
+        if (!b) return;
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        // Cleared before catching up: a step after this point queues again.
+        b->catchUpQueued = false;
+        CatchUpWindow(*b, CatchUp::Repaint);
+    });
+}
+
+}  // namespace tev
