@@ -17,6 +17,7 @@
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
 #include "documents/DocumentTable.h"
+#include "documents/Documents.h"
 #include "documents/FileErrors.h"
 #include "documents/Loader.h"
 #include "documents/Saving.h"
@@ -138,7 +139,7 @@ std::string describe(CommandStatus s, CommandId id)
 }
 
 // Loads, edits and possibly saves one file; "" on success, else the problem.
-std::string runOnFile(const std::string& name, const std::vector<std::vector<CommandMacroStep>>& bodies)
+std::string runOnFile(BatchShell& batch, const std::string& name, const std::vector<std::vector<CommandMacroStep>>& bodies)
 {
     std::string full;
     if (const int e = FullPathName(name, full)) return FileErrorText(e);
@@ -158,6 +159,8 @@ std::string runOnFile(const std::string& name, const std::vector<std::vector<Com
     for (const auto& steps : bodies) {
         for (const CommandMacroStep& step : steps) {
             const CommandStatus s = runStep(doc.buffer, step);
+            // A command that started a worker finishes before the next runs.
+            batch.runUntil([&doc] { return !IsDocumentBusy(doc.record, doc.buffer); });
             if (s != CommandStatus::Done) {
                 problem = doc.failure.empty() ? describe(s, step.command) : doc.failure;
                 break;
@@ -267,7 +270,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
-        const std::string problem = runOnFile(file, bodies);
+        const std::string problem = runOnFile(batch, file, bodies);
         batch.runPending();
         if (!problem.empty()) {
             err << "tev: " << file << ": " << problem << "\n";

@@ -16,6 +16,7 @@
 #include "core/TypingCommands.h"
 #include "core/WindowCatchUp.h"
 #include "platform/BufferHost.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 
@@ -496,5 +497,18 @@ bool ShowLineMessage(EditBuffer& b, LineNo line)
     if (shown) b.errorShown = 1;
     return shown;
 }
+
+namespace {
+// The sources and hooks other subsystems install; the command handlers stay,
+// as their owners register and remove them.
+const ResetRegistration kReset{kLayerCore, [] {
+    ClearPendingArguments();
+    tDialogShown = false;
+    SetCommandRecorder(nullptr);
+    SetPlaybackArgumentSource(nullptr);
+    SetBindingMacroRunner(nullptr);
+    TerminateRequested() = false;
+}};
+}  // namespace
 
 }  // namespace tev

@@ -31,6 +31,9 @@ bool OnWorkerThread()
 
 void CatchUpWindow(EditBuffer& b, CatchUp how)
 {
+    // A worker's commands paint nothing: what they changed stays news for
+    // the main thread's catch-up.
+    if (OnWorkerThread()) return;
     BufferHost* h = WindowOf(b);
     const bool textChanged = b.generation != b.shown.generation;
     const bool modifiedChanged = b.modified != b.shown.modified;

@@ -11,6 +11,7 @@
 #include "documents/Saving.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 
@@ -186,5 +187,13 @@ void DestroyDocument(int slot, bool freeRecord)
     DeleteAutosaveFile(*r);
     if (freeRecord) gDocuments.documents[i].reset();
 }
+
+namespace {
+const ResetRegistration kReset{kLayerDocuments, [] {
+    StopAllLoaders();
+    ClearDocumentTable();
+    SetAutosaveNameSource(nullptr);
+}};
+}  // namespace
 
 }  // namespace tev

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/Shell.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 
@@ -326,5 +327,9 @@ std::optional<std::string> MenuKeyTextForRow(const MenuKeyRow& row)
     if (!row.command) return std::string("ESC");
     return MenuKeyText(*row.command);
 }
+
+namespace {
+const ResetRegistration kReset{kLayerKeys, [] { ResetKeyBindings(true); }};
+}  // namespace
 
 }  // namespace tev

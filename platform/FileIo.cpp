@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "platform/ProgramReset.h"
+
 namespace tev {
 
 namespace {
@@ -25,5 +27,9 @@ void ResetFileIo()
 {
     gFileIo = systemCalls();
 }
+
+namespace {
+const ResetRegistration kReset{kLayerPlatform, [] { ResetFileIo(); }};
+}  // namespace
 
 }  // namespace tev

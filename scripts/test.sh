@@ -27,9 +27,10 @@ LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer build of the tests with worker threads"
-"$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_TSAN=ON -DTEV_BUILD_GUI=OFF \
-  -DTEV_BUILD_BENCH=OFF --target tev_documents_tests
+"$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_TSAN=ON \
+  -DTEV_BUILD_BENCH=OFF -DTEV_BUILD_GUI=ON --target tev_documents_tests tev_worker_gui_tests
 # The fork tests are left out: a child forked from a threaded parent is
-# outside what the race detector models.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R 'LoaderTest|AutosaveTest|DocumentTableTest'
+# outside what the race detector models. The toolkit's own libraries are
+# not instrumented; tests/tsan.supp names what of theirs it cannot follow.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R 'LoaderTest|AutosaveTest|DocumentTableTest|WorkerEditTest'

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ProgramReset.h"
+
 namespace tev {
 
 Settings gSettings;
@@ -62,5 +64,9 @@ int EffectiveUndoBufferSize()
 {
     return std::clamp<int>(gSettings.UndoBufferSize, kMinUndoBufferSize, kMaxUndoBufferSize);
 }
+
+namespace {
+const ResetRegistration kReset{kLayerSettings, [] { SetBuiltInDefaults(); }};
+}  // namespace
 
 }  // namespace tev

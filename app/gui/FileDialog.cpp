@@ -12,6 +12,7 @@
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "platform/Paths.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 
@@ -161,5 +162,9 @@ std::string AskSaveName(int slot, const std::string& title, const std::string& i
     focusEditWindow(slot);
     return name;
 }
+
+namespace {
+const ResetRegistration kReset{kLayerApp, [] { TheFileDialogData() = FileDialogData{}; }};
+}  // namespace
 
 }  // namespace tev

@@ -5,6 +5,7 @@
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 namespace {
@@ -14,7 +15,7 @@ using test::PositionsAreSound;
 
 class GeometryTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetBuiltInDefaults(); }
+    void SetUp() override { ResetProgramState(); }
 };
 
 struct ColumnCase {

@@ -10,6 +10,7 @@
 #include "core/Dispatcher.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/RecordingWatcher.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 namespace {
@@ -20,7 +21,7 @@ using test::PositionsAreSound;
 
 class JournalTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetBuiltInDefaults(); }
+    void SetUp() override { ResetProgramState(); }
     void type(EditBuffer& b, const std::string& s)
     {
         InsertText(b, b.cursorPos, s.data(), static_cast<std::int32_t>(s.size()), b.cursorLine);

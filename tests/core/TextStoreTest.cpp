@@ -10,6 +10,7 @@
 #include "core/WindowCatchUp.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/RecordingWatcher.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 namespace {
@@ -21,7 +22,7 @@ using test::PositionsAreSound;
 
 class TextStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetBuiltInDefaults(); }
+    void SetUp() override { ResetProgramState(); }
 };
 
 std::string Filled(std::size_t n, char c = 'x') { return std::string(n, c); }

@@ -29,6 +29,7 @@
 #include "platform/Paths.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempFiles.h"
+#include "platform/ProgramReset.h"
 
 namespace tev::test {
 
@@ -104,9 +105,8 @@ protected:
     {
         // Command strings change the current directory; it comes back afterwards.
         cwd_ = std::filesystem::current_path();
+        ResetProgramState();
         ::setenv("TEV_HOME", (home / "home").c_str(), 1);
-        SetBuiltInDefaults();
-        gProgram = ProgramState{};
         gProgram.ProgramDir = home / "home/";
         gSettings.AutosavePath.assign(home / "autosave");
         previousShell_ = SetShell(&shell_);
@@ -116,11 +116,9 @@ protected:
     {
         StopAllLoaders();
         shell_.runPending();
-        ClearDocumentTable();
+        ResetProgramState();
         SetDocumentWindows(previousWindows_);
         SetShell(previousShell_);
-        ResetFileIo();
-        SetAutosaveNameSource(nullptr);
         ::unsetenv("TEV_HOME");
         std::filesystem::current_path(cwd_);
     }

@@ -4,6 +4,7 @@
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
 #include "view/RowBuilder.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 namespace {
@@ -13,7 +14,7 @@ constexpr Attr B = MakeAttr(0, 7);
 
 class RowBuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetBuiltInDefaults(); }
+    void SetUp() override { ResetProgramState(); }
     Row build(const std::string& text, Pos lineStart = 0, LineNo line = 1)
     {
         test::LoadText(buffer, text);

@@ -5,13 +5,14 @@
 #include "tests/support/BufferCheck.h"
 #include "view/CodePage.h"
 #include "view/ViewGeometry.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 namespace {
 
 class ViewGeometryTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetBuiltInDefaults(); }
+    void SetUp() override { ResetProgramState(); }
     EditBuffer b;
     CellMetrics m{16, 4, 8};
 };

@@ -28,6 +28,7 @@
 #include "documents/Loader.h"
 #include "keys/KeyBindings.h"
 #include "tests/documents/DocumentsTestSupport.h"
+#include "platform/ProgramReset.h"
 
 namespace tev::test {
 
@@ -86,12 +87,10 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetProgramState();
         ::setenv("TEV_HOME", (dir / "home").c_str(), 1);
-        gProgram = ProgramState{};
-        SetBuiltInDefaults();
         gSettings.AutosavePath.assign(dir / "home");
         gSettings.CreateBackup = 0;
-        ResetKeyBindings(true);
         previousShell_ = SetShell(&shell);
         previousWindows_ = SetDocumentWindows(&frames);
         RegisterFileCommands();
@@ -103,12 +102,11 @@ protected:
         StopAllLoaders();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ClearDocumentTable();
+        ResetProgramState();
         UnregisterFileCommands();
         SetLoopExit({});
         SetDocumentWindows(previousWindows_);
         SetShell(previousShell_);
-        TheFileDialogData() = FileDialogData{};
         ::unsetenv("TEV_HOME");
     }
 

@@ -11,6 +11,7 @@
 #include "core/HexCommands.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
+#include "platform/ProgramReset.h"
 
 namespace tev::test {
 
@@ -62,17 +63,6 @@ void setCorner(EditBuffer& b, const std::string& text, Pos pos, bool begin)
 
 }  // namespace
 
-void ResetState()
-{
-    SetBuiltInDefaults();
-    gProgram = ProgramState{};
-    ClearPendingArguments();
-    SetCommandRecorder(nullptr);
-    SetPlaybackArgumentSource(nullptr);
-    SetBindingMacroRunner(nullptr);
-    TerminateRequested() = false;
-}
-
 void PrintTo(const CommandFixture& f, std::ostream* os)
 {
     *os << f.name;
@@ -107,7 +97,7 @@ std::string Marked(EditBuffer& b)
 
 void Prepare(EditBuffer& b, const std::string& options, const std::string& marked, Column startColumn)
 {
-    ResetState();
+    ResetProgramState();
     bool hex = false;
     bool digits = false;
     for (const std::string& o : words(options)) {

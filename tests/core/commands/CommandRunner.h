@@ -21,6 +21,7 @@
 
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
+#include "platform/ProgramReset.h"
 
 namespace tev::test {
 
@@ -61,7 +62,5 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command);
 // Runs a whole fixture and checks the result.
 ::testing::AssertionResult RunFixture(const CommandFixture& f);
 
-// Puts settings and program state back to their defaults.
-void ResetState();
 
 }  // namespace tev::test

@@ -12,7 +12,7 @@ using V = std::vector<std::string>;
 
 class CommandTable : public ::testing::TestWithParam<CommandFixture> {
 protected:
-    void TearDown() override { ResetState(); }
+    void TearDown() override { ResetProgramState(); }
 };
 
 TEST_P(CommandTable, Runs)

@@ -28,8 +28,8 @@ Bytes textArgument(const std::string& text)
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetState(); }
-    void TearDown() override { ResetState(); }
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override { ResetProgramState(); }
 
     // Ten lines "line1" .. "line10".
     static std::string tenLines()

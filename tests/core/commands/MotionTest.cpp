@@ -16,8 +16,8 @@ namespace {
 
 class MotionTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetState(); }
-    void TearDown() override { ResetState(); }
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override { ResetProgramState(); }
 };
 
 TEST_F(MotionTest, ColumnNeverPassesTheLimit)

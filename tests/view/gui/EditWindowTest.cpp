@@ -20,6 +20,7 @@
 #include "view/gui/EditorFont.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/StatusBar.h"
+#include "platform/ProgramReset.h"
 
 namespace tev {
 namespace {
@@ -28,8 +29,7 @@ class EditWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetBuiltInDefaults();
-        ResetKeyBindings(true);
+        ResetProgramState();
         view = std::make_unique<DocumentView>(buffer);
         view->resize(640, 400);
         view->show();
