@@ -9,7 +9,7 @@
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 namespace tev {
 
@@ -208,7 +208,7 @@ int DeleteBlock(EditBuffer& b)
         if (b.hexMode || firstLine < b.topLine || lastLine >= b.topLine + WindowRows(b)) {
             RequestRepaint(b);
         } else if (BufferHost* h = PaintingHost(b)) {
-            h->repaintChange(firstLine, b.blockBeginPos, firstLine - lastLine);
+            h->repaintChange(TextLine(firstLine), TextPos(b.blockBeginPos), LineDelta(firstLine - lastLine));
         }
     }
     if (!b.hexMode) ColumnOfCursor(b, 1);

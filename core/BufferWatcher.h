@@ -20,10 +20,10 @@ struct EditBuffer;
 
 // One edit as the watchers see it, after the bytes are final.
 struct BufferChange {
-    Pos from = 0;               // [from, to) holds the new bytes; from == to: bytes went at from
-    Pos to = 0;
-    LineNo line = 1;            // the line the change starts on
-    std::int32_t lineDelta = 0; // lines inserted (> 0) or removed (< 0)
+    TextPos from;          // [from, to) holds the new bytes; from == to: bytes went at from
+    TextPos to;
+    TextLine line{1};      // the line the change starts on
+    LineDelta lineDelta;   // lines inserted (> 0) or removed (< 0)
 };
 
 class BufferWatcher {

@@ -3,7 +3,7 @@
 #include "settings/Settings.h"
 #include "core/TextStore.h"
 #include "core/WindowCatchUp.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 namespace tev {
 
@@ -19,7 +19,7 @@ BufferHost* PaintingHost(EditBuffer& b)
 
 void RepaintLines(EditBuffer& b, LineNo first, LineNo last)
 {
-    if (BufferHost* h = PaintingHost(b)) h->repaintLines(first, last);
+    if (BufferHost* h = PaintingHost(b)) h->repaintLines(TextLine(first), TextLine(last));
 }
 
 WordSeparators::WordSeparators()

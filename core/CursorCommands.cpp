@@ -5,7 +5,7 @@
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/TextStore.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 namespace tev {
 

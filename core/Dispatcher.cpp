@@ -15,7 +15,7 @@
 #include "core/Journal.h"
 #include "core/TypingCommands.h"
 #include "core/WindowCatchUp.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {

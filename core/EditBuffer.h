@@ -77,9 +77,9 @@ struct JournalState {
 // A change of lines the window is to paint: rows from `line` on move by
 // rowDelta and the line holding `pos` is painted again.
 struct LineRepaint {
-    LineNo line = 0;
-    Pos pos = 0;
-    std::int32_t rowDelta = 0;
+    TextLine line;
+    TextPos pos;
+    LineDelta rowDelta;
 };
 
 // What the window was last told; the main thread compares it with the

@@ -6,7 +6,7 @@
 #include "settings/Settings.h"
 #include "core/CommandSupport.h"
 #include "core/TextStore.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 namespace tev {
 

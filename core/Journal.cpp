@@ -226,7 +226,7 @@ void finishSingle(EditBuffer& b, const Record& r, bool undo, LineNo topBefore, C
         RequestRepaint(b);
     } else {
         const bool insertsText = (r.kind == kJournalInsertion) != undo;
-        b.lineRepaint = LineRepaint{r.line, r.position, insertsText ? r.lineFeeds : -r.lineFeeds};
+        b.lineRepaint = LineRepaint{TextLine(r.line), TextPos(r.position), LineDelta(insertsText ? r.lineFeeds : -r.lineFeeds)};
         b.lineRepaintPending = true;
     }
 }

@@ -303,7 +303,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     if (!(flags & kSkipJournal)) JournalAppend(b, pos, line, count, n, bytes, kJournalInsertion);
     if (!(flags & kSkipAdjust)) shiftForInsert(b, pos, count, n, line, bytes, true);
     if (!(flags & kSkipText) && count > 0) insertBytes(b, pos, bytes, count);
-    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, BufferChange{pos, pos + count, line, n}, beforeTop);
+    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, BufferChange{TextPos(pos), TextPos(pos + count), TextLine(line), LineDelta(n)}, beforeTop);
     b.chunks.normalise(b.point);
     return 1;
 }
@@ -340,7 +340,7 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
     }
     if (!(flags & kSkipAdjust)) shiftForDelete(b, pos, count, n, line);
     if (!(flags & kSkipText)) deleteBytes(b, pos, count);
-    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, BufferChange{pos, pos, line, -n}, topTouched);
+    if (!(flags & (kSkipAdjust | kSkipText))) followUp(b, BufferChange{TextPos(pos), TextPos(pos), TextLine(line), LineDelta(-n)}, topTouched);
     b.chunks.normalise(b.point);
     return 1;
 }
@@ -386,7 +386,8 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
         off = 0;
     }
     ch.touch();
-    followUp(b, BufferChange{pos, pos + newCount, line, b.lineCount - linesBefore}, topTouched);
+    followUp(b, BufferChange{TextPos(pos), TextPos(pos + newCount), TextLine(line), LineDelta(b.lineCount - linesBefore)},
+             topTouched);
     ch.normalise(p);
     return 1;
 }

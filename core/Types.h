@@ -11,6 +11,26 @@ using Pos = std::int32_t;
 using LineNo = std::int32_t;
 using Column = std::int32_t;
 
+// A number of one kind: made explicitly, compared and added only with its
+// own kind, so that handing a line where a position is wanted does not
+// compile. Used where positions, lines and line counts travel side by
+// side (the window's repaint calls, the watchers' change records).
+template <class Kind>
+struct Strong {
+    std::int32_t value = 0;
+
+    constexpr Strong() = default;
+    constexpr explicit Strong(std::int32_t v) : value(v) {}
+    friend constexpr auto operator<=>(Strong, Strong) = default;
+    constexpr Strong operator+(Strong o) const { return Strong(value + o.value); }
+    constexpr Strong operator-(Strong o) const { return Strong(value - o.value); }
+    constexpr Strong operator-() const { return Strong(-value); }
+};
+
+using TextPos = Strong<struct TextPosKind>;      // a byte offset in the text
+using TextLine = Strong<struct TextLineKind>;    // a 1-based line number
+using LineDelta = Strong<struct LineDeltaKind>;  // lines inserted (> 0) or removed (< 0)
+
 constexpr std::int32_t kChunkSize = 10000;     // most bytes one chunk holds
 constexpr Column kMaxColumn = 9999;            // last display column
 constexpr Pos kMaxTextLength = std::numeric_limits<std::int32_t>::max();

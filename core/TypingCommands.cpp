@@ -11,7 +11,7 @@
 #include "core/HexCommands.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 namespace tev {
 
@@ -68,8 +68,8 @@ void repaintEdit(EditBuffer& b, LineNo line, Pos lineStart, std::int32_t lineDel
 {
     BufferHost* h = PaintingHost(b);
     if (!h) return;
-    if (lineDelta != 0) h->repaintChange(line, lineStart, lineDelta);
-    h->repaintLines(line, std::max(line, b.cursorLine));
+    if (lineDelta != 0) h->repaintChange(TextLine(line), TextPos(lineStart), LineDelta(lineDelta));
+    h->repaintLines(TextLine(line), TextLine(std::max(line, b.cursorLine)));
 }
 
 // The byte at pos is the first of a line break: the position after it.

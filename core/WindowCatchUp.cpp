@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/CommandSupport.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 #include "platform/Shell.h"
 
 namespace tev {

@@ -21,7 +21,7 @@
 #include "documents/FileErrors.h"
 #include "documents/RecentFiles.h"
 #include "documents/Saving.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 #include "platform/FileIo.h"
 #include "platform/Shell.h"
 

@@ -12,7 +12,7 @@
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
 #include "documents/FileErrors.h"
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/Shell.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 namespace tev::test {
 
@@ -21,13 +21,14 @@ public:
     }
 
     void repaintAll() override { calls.push_back("repaintAll"); }
-    void repaintChange(std::int32_t line, std::int32_t pos, std::int32_t rowDelta) override
+    void repaintChange(TextLine line, TextPos pos, LineDelta rowDelta) override
     {
-        calls.push_back("repaintChange " + std::to_string(line) + " " + std::to_string(pos) + " " + std::to_string(rowDelta));
+        calls.push_back("repaintChange " + std::to_string(line.value) + " " + std::to_string(pos.value) + " " +
+                        std::to_string(rowDelta.value));
     }
-    void repaintLines(std::int32_t first, std::int32_t last) override
+    void repaintLines(TextLine first, TextLine last) override
     {
-        calls.push_back("repaintLines " + std::to_string(first) + " " + std::to_string(last));
+        calls.push_back("repaintLines " + std::to_string(first.value) + " " + std::to_string(last.value));
     }
     void scrollRowImage(std::int32_t d) override { calls.push_back("scrollRowImage " + std::to_string(d)); }
     void scrollColumnImage(std::int32_t d) override { calls.push_back("scrollColumnImage " + std::to_string(d)); }

@@ -23,8 +23,8 @@ public:
 
     void textChanged(EditBuffer&, const BufferChange& c) override
     {
-        calls.push_back("textChanged " + std::to_string(c.from) + " " + std::to_string(c.to) + " " + std::to_string(c.line) +
-                        " " + std::to_string(c.lineDelta));
+        calls.push_back("textChanged " + std::to_string(c.from.value) + " " + std::to_string(c.to.value) + " " +
+                        std::to_string(c.line.value) + " " + std::to_string(c.lineDelta.value));
     }
     void wholeTextChanged(EditBuffer&) override { calls.push_back("wholeTextChanged"); }
     void modifiedChanged(EditBuffer& b) override { calls.push_back("modifiedChanged " + std::to_string(b.modified)); }

@@ -156,12 +156,12 @@ void DocumentView::repaintAll()
     edit_->update();
 }
 
-void DocumentView::repaintChange(std::int32_t, std::int32_t, std::int32_t)
+void DocumentView::repaintChange(TextLine, TextPos, LineDelta)
 {
     edit_->update();
 }
 
-void DocumentView::repaintLines(std::int32_t, std::int32_t)
+void DocumentView::repaintLines(TextLine, TextLine)
 {
     edit_->update();
 }

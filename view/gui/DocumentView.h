@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "platform/BufferHost.h"
+#include "core/BufferHost.h"
 
 class QScrollBar;
 
@@ -58,8 +58,8 @@ public:
 private:
     // The engine's view of this window.
     void repaintAll() override;
-    void repaintChange(std::int32_t line, std::int32_t pos, std::int32_t rowDelta) override;
-    void repaintLines(std::int32_t firstLine, std::int32_t lastLine) override;
+    void repaintChange(TextLine line, TextPos pos, LineDelta rowDelta) override;
+    void repaintLines(TextLine firstLine, TextLine lastLine) override;
     void scrollRowImage(std::int32_t delta) override;
     void scrollColumnImage(std::int32_t delta) override;
     void hideCaret() override {}

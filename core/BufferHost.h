@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Types.h"
+
 namespace tev {
 
 class BufferHost {
@@ -20,8 +22,8 @@ public:
     virtual void repaintAll() = 0;
     // After an edit that changed the number of lines: rows from `line` on move
     // by rowDelta; the line holding `pos` is painted again.
-    virtual void repaintChange(std::int32_t line, std::int32_t pos, std::int32_t rowDelta) = 0;
-    virtual void repaintLines(std::int32_t firstLine, std::int32_t lastLine) = 0;
+    virtual void repaintChange(TextLine line, TextPos pos, LineDelta rowDelta) = 0;
+    virtual void repaintLines(TextLine firstLine, TextLine lastLine) = 0;
     virtual void scrollRowImage(std::int32_t delta) = 0;
     virtual void scrollColumnImage(std::int32_t delta) = 0;
 
