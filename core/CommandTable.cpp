@@ -1,0 +1,55 @@
+#include "core/CommandTable.h"
+
+#include <array>
+
+#include "core/EditingCommands.h"
+
+namespace tev {
+
+namespace {
+
+// Index id + 1: the typed character at 0, then every id up to the last
+// catalogue command. Ids that name no command keep a row without traits.
+using Rows = std::array<CommandRow, kLastCatalogueId + 2>;
+
+bool hasRow(CommandId id)
+{
+    return id >= cmd::TypedCharacter && id <= kLastCatalogueId && CatalogueTraits(id) != 0;
+}
+
+std::size_t indexOf(CommandId id)
+{
+    if (id == cmd::ClearBlockAlias) id = cmd::ClearBlock;
+    return static_cast<std::size_t>(id + 1);
+}
+
+Rows build()
+{
+    Rows rows{};
+    for (CommandId id = cmd::TypedCharacter; id <= kLastCatalogueId; ++id) {
+        if (id != cmd::ClearBlockAlias) rows[indexOf(id)].traits = CatalogueTraits(id);
+    }
+    for (const CommandInfo& c : CommandCatalogue()) rows[indexOf(c.id)].name = c.name;
+    for (auto& [id, handler] : EditingCommandHandlers()) rows[indexOf(id)].handler = std::move(handler);
+    return rows;
+}
+
+Rows& rows()
+{
+    static Rows table = build();
+    return table;
+}
+
+}  // namespace
+
+const CommandRow* CommandRowOf(CommandId id)
+{
+    return hasRow(id) ? &rows()[indexOf(id)] : nullptr;
+}
+
+void SetCommandHandler(CommandId id, CommandHandler handler)
+{
+    if (hasRow(id)) rows()[indexOf(id)].handler = std::move(handler);
+}
+
+}  // namespace tev
