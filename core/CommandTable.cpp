@@ -9,13 +9,9 @@ namespace tev {
 namespace {
 
 // Index id + 1: the typed character at 0, then every id up to the last
-// catalogue command. Ids that name no command keep a row without traits.
+// catalogue command. The slots of ids that name no command, and of id 20
+// (which is served by ClearBlock's row), stay without traits.
 using Rows = std::array<CommandRow, kLastCatalogueId + 2>;
-
-bool hasRow(CommandId id)
-{
-    return id >= cmd::TypedCharacter && id <= kLastCatalogueId && CatalogueTraits(id) != 0;
-}
 
 std::size_t indexOf(CommandId id)
 {
@@ -40,16 +36,23 @@ Rows& rows()
     return table;
 }
 
+CommandRow* rowOf(CommandId id)
+{
+    if (id < cmd::TypedCharacter || id > kLastCatalogueId) return nullptr;
+    CommandRow& row = rows()[indexOf(id)];
+    return row.traits != 0 ? &row : nullptr;
+}
+
 }  // namespace
 
 const CommandRow* CommandRowOf(CommandId id)
 {
-    return hasRow(id) ? &rows()[indexOf(id)] : nullptr;
+    return rowOf(id);
 }
 
 void SetCommandHandler(CommandId id, CommandHandler handler)
 {
-    if (hasRow(id)) rows()[indexOf(id)].handler = std::move(handler);
+    if (CommandRow* row = rowOf(id)) row->handler = std::move(handler);
 }
 
 }  // namespace tev
