@@ -52,11 +52,11 @@ bool readBodyFile(const std::string& path, std::string& out, std::string& error)
     return true;
 }
 
-const char* nameOf(CommandId id)
+std::string nameOf(CommandId id)
 {
-    if (const CommandInfo* c = FindCommandById(id)) return c->name;
+    if (const CommandRow* row = CommandRowOf(id); row && !row->name.empty()) return std::string(row->name);
     for (const CommandName& n : KeyBindings().names)
-        if (n.id == id) return n.name.c_str();
+        if (n.id == id) return n.name;
     return "?";
 }
 
@@ -72,7 +72,7 @@ BatchDocument* gCurrent = nullptr;
 // Commands that reach files: carried out here without a window.
 void registerFileCommands()
 {
-    SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandArgs*) {
+    SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) {
         BatchDocument& d = *gCurrent;
         if (!SaveDocument(d.record, b, d.record.fileName, false)) {
             if (d.failure.empty()) d.failure = "could not be saved";
@@ -80,9 +80,9 @@ void registerFileCommands()
         }
         return CommandStatus::Done;
     });
-    SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandArgs* a) {
+    SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) {
         BatchDocument& d = *gCurrent;
-        ArgReader r(*a);
+        ArgReader r(*c.argument);
         const std::optional<std::string> name = r.text();
         if (!name || name->empty()) return CommandStatus::RefusedBadArgument;
         std::string full;
@@ -130,7 +130,7 @@ CommandStatus runStep(EditBuffer& b, const CommandMacroStep& step)
 
 std::string describe(CommandStatus s, CommandId id)
 {
-    std::string text = std::string(nameOf(id)) + ": ";
+    std::string text = nameOf(id) + ": ";
     switch (s) {
     case CommandStatus::NotAvailable: return text + "not available in this version";
     case CommandStatus::RefusedNoArgument: return text + "needs an argument (it would ask in a dialog)";

@@ -161,6 +161,9 @@ struct CommandInfo {
 };
 
 constexpr int kCatalogueSize = 132;
+// The highest id of a catalogue command; ids above it up to
+// FirstBindingMacro name nothing.
+constexpr CommandId kLastCatalogueId = cmd::PrevError;
 
 // The 132 records in catalogue order.
 std::span<const CommandInfo> CommandCatalogue();

@@ -7,8 +7,6 @@ namespace tev {
 
 namespace {
 
-constexpr int kLastCatalogueId = 136;
-
 // Refused wherever the text may not change: read-only mode and printing.
 constexpr unsigned kChangesText = kRefusedReadOnly | kRefusedPrinting;
 
@@ -90,29 +88,10 @@ constexpr Table kTable = buildTable();
 
 }  // namespace
 
-unsigned CommandTraits(CommandId id)
+unsigned CatalogueTraits(CommandId id)
 {
     if (id < cmd::TypedCharacter || id > kLastCatalogueId) return 0;
     return kTable[static_cast<std::size_t>(id + 1)];
-}
-
-CommandId MotionOf(CommandId id)
-{
-    switch (id) {
-    case cmd::MarkDown: return cmd::CursorDown;
-    case cmd::MarkUp: return cmd::CursorUp;
-    case cmd::MarkRight: return cmd::CursorRight;
-    case cmd::MarkLeft: return cmd::CursorLeft;
-    case cmd::MarkStartOfLine: return cmd::CursorStartOfLine;
-    case cmd::MarkEndOfLine: return cmd::CursorEndOfLine;
-    case cmd::MarkPageDown: return cmd::CursorPageDown;
-    case cmd::MarkPageUp: return cmd::CursorPageUp;
-    case cmd::MarkStartOfDoc: return cmd::CursorDocStart;
-    case cmd::MarkEndOfDoc: return cmd::CursorDocEnd;
-    case cmd::MarkWordRight: return cmd::CursorWordRight;
-    case cmd::MarkWordLeft: return cmd::CursorWordLeft;
-    default: return id;
-    }
 }
 
 }  // namespace tev

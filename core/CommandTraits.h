@@ -1,6 +1,8 @@
 // What the dispatcher needs to know about each command before it runs it:
 // in which states it may run, whether it is a block or mark command, and
-// whether it takes an argument.
+// whether it takes an argument. This is the source the command table fills
+// its rows from; code reads the traits from the row (CommandTraits and
+// HasTrait in core/CommandTable.h).
 #pragma once
 
 #include "core/CommandCatalogue.h"
@@ -21,16 +23,9 @@ enum CommandTrait : unsigned {
     kMergesRepeats = 1u << 10,  // auto-repeats of its key may be merged
 };
 
-// The traits of a command id; 0 for ids that name no command (ids of key
-// binding file macros, 500 and above, are handled apart).
-unsigned CommandTraits(CommandId id);
-
-inline bool HasTrait(CommandId id, CommandTrait t)
-{
-    return (CommandTraits(id) & t) != 0;
-}
-
-// The Cursor command that a Mark command moves like (id itself otherwise).
-CommandId MotionOf(CommandId id);
+// The traits a command id is given when the command table comes up; 0 for
+// ids that name no command (ids of key binding file macros, 500 and above,
+// are handled apart).
+unsigned CatalogueTraits(CommandId id);
 
 }  // namespace tev

@@ -32,7 +32,6 @@ struct DispatcherState {
     PlaybackArgumentSource playbackSource;
     CommandRecorder* recorder = nullptr;
     BindingMacroRunner bindingMacroRunner;
-    std::map<CommandId, CommandHandler> handlers;
     std::atomic<bool> terminateRequested{false};
 };
 
@@ -117,114 +116,19 @@ CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const
     return CommandStatus::Done;
 }
 
-// Lines (rows) a vertical motion moves: the keystroke and those merged into it.
-std::int32_t motionCount(std::int32_t merged)
-{
-    if (merged <= 0) return 1;
-    if (merged == std::numeric_limits<std::int32_t>::max()) return merged;
-    return merged + 1;
-}
-
-void runMotion(EditBuffer& b, CommandId motion, std::int32_t count)
-{
-    if (b.hexMode) RunHexMotion(b, motion, count);
-    else RunTextMotion(b, motion, count);
-}
-
-CommandStatus carryOut(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p3, unsigned traits,
+CommandStatus carryOut(EditBuffer& b, CommandId id, const CommandRow& row, std::int32_t p1, std::int32_t p3,
                        const RunContext& ctx)
 {
     std::optional<CommandArgs> argument;
-    if (traits & kTakesArgument) {
-        const CommandStatus s = obtainArgument(b, id, traits, ctx, argument);
+    if (row.traits & kTakesArgument) {
+        const CommandStatus s = obtainArgument(b, id, row.traits, ctx, argument);
         if (s != CommandStatus::Done) return s;
     }
-
-    if (traits & kMarkCommand) {
-        const MarkStart start = BeginMark(b);
-        runMotion(b, MotionOf(id), motionCount(p1));
-        FinishMark(b, start);
-        return CommandStatus::Done;
-    }
-
-    switch (id) {
-    case cmd::CursorDown:
-    case cmd::CursorUp: runMotion(b, id, motionCount(p1)); break;
-    case cmd::CursorRight:
-    case cmd::CursorLeft:
-    case cmd::CursorStartOfLine:
-    case cmd::CursorEndOfLine:
-    case cmd::CursorPageDown:
-    case cmd::CursorPageUp:
-    case cmd::CursorDocStart:
-    case cmd::CursorDocEnd:
-    case cmd::CursorWordRight:
-    case cmd::CursorWordLeft: runMotion(b, id, 1); break;
-
-    case cmd::TypedCharacter:
-        // The character is a byte; a signed char from the caller is taken as its byte.
-        if (p3 < -128 || p3 > 255) return CommandStatus::RefusedBadArgument;
-        TypeCharacter(b, static_cast<unsigned char>(p3));
-        break;
-    case cmd::Space: TypeCharacter(b, ' '); break;
-    case cmd::Tab:
-        if (b.hexMode) SwitchHexColumn(b);
-        else TabCommand(b);
-        break;
-    case cmd::BackSpace:
-        if (!b.hexMode) DeleteLeft(b);
-        else if (!ClearBlockForTyping(b)) HexBackSpace(b);
-        break;
-    case cmd::Delete:
-        if (!b.hexMode) DeleteAtCursor(b);
-        else if (!ClearBlockForTyping(b)) HexDelete(b);
-        break;
-    case cmd::NewLine: BreakLine(b); break;
-    case cmd::InsertNewLine: InsertNewLineCommand(b); break;
-    case cmd::DeleteWord: DeleteWordCommand(b); break;
-    case cmd::DeleteLine: DeleteLineCommand(b); break;
-    case cmd::DeleteToEOL: DeleteToLineEnd(b); break;
-    case cmd::InsertString: {
-        ArgReader reader(*argument);
-        const std::optional<std::string> text = reader.text();
-        if (!text) return CommandStatus::RefusedBadArgument;
-        InsertStringCommand(b, *text);
-        break;
-    }
-
-    case cmd::ToggleInsert: gSettings.InsertMode = gSettings.InsertMode ? 0 : 1; break;
-    // A counted switch: painting stops until as many ScreenON as ScreenOFF
-    // have run; then the window is painted once, in its final state.
-    case cmd::ScreenOFF: ++b.view.screenOff; break;
-    case cmd::ScreenON:
-        if (b.view.screenOff > 0 && --b.view.screenOff == 0) RequestRepaint(b);
-        break;
-    case cmd::AutoIndent: gSettings.AutoIndent = gSettings.AutoIndent ? 0 : 1; break;
-    case cmd::HexEdit: ToggleHexMode(b); break;
-
-    case cmd::BeginBlock: BeginBlockHere(b); break;
-    case cmd::EndBlock: EndBlockHere(b); break;
-    case cmd::HideBlock: ToggleBlockHidden(b); break;
-    case cmd::ClearBlock:
-    case cmd::ClearBlockAlias: DeleteBlock(b); break;
-
-    case cmd::Undo: Undo(b); break;
-    case cmd::Redo: Redo(b); break;
-
-    case cmd::RepeatNextCommand: {
-        ArgReader reader(*argument);
-        const std::optional<std::int32_t> count = reader.int32();
-        if (!count) return CommandStatus::RefusedBadArgument;
-        b.repeatCount = *count;
-        break;
-    }
-    default: {
-        const auto handler = state().handlers.find(id);
-        if (handler == state().handlers.end()) return CommandStatus::NotAvailable;
-        return handler->second(b, argument ? &*argument : nullptr);
-    }
-    }
-    return CommandStatus::Done;
+    // A copy: the handler may replace its own row's handler while it runs,
+    // and an argument dialog may have seen the handler removed.
+    const CommandHandler handler = row.handler;
+    if (!handler) return CommandStatus::NotAvailable;
+    return handler(b, CommandCall{p1, p3, argument ? &*argument : nullptr});
 }
 
 // Keeps the cursor's column inside the window sideways.
@@ -301,13 +205,14 @@ CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int3
         const BindingMacroRunner& runner = state().bindingMacroRunner;
         return runner ? runner(b, id) : CommandStatus::NotAvailable;
     }
-    const unsigned traits = CommandTraits(id);
-    if (!(traits & kKnown)) return CommandStatus::Unknown;
+    const CommandRow* row = CommandRowOf(id);
+    if (!row) return CommandStatus::Unknown;
+    const unsigned traits = row->traits;
 
     const Snapshot before = takeSnapshot(b);
     CommandStatus status = gate(b, id, traits);
     // A command this program cannot carry out yet asks for no argument either.
-    if (status == CommandStatus::Done) status = IsCommandAvailable(id) ? carryOut(b, id, p1, p3, traits, ctx) : CommandStatus::NotAvailable;
+    if (status == CommandStatus::Done) status = row->handler ? carryOut(b, id, *row, p1, p3, ctx) : CommandStatus::NotAvailable;
     followUp(b, traits, before);
     return status;
 }
@@ -343,57 +248,11 @@ const char* StatusText(CommandStatus s)
     return "unknown status";
 }
 
-void SetCommandHandler(CommandId id, CommandHandler handler)
-{
-    if (handler) state().handlers[id] = std::move(handler);
-    else state().handlers.erase(id);
-}
-
 bool IsCommandAvailable(CommandId id)
 {
     if (id >= cmd::FirstBindingMacro) return static_cast<bool>(state().bindingMacroRunner);
-    if (!(CommandTraits(id) & kKnown)) return false;
-    if (HasTrait(id, kMarkCommand)) return true;
-    if (state().handlers.count(id)) return true;
-    switch (id) {
-    case cmd::CursorDown:
-    case cmd::CursorUp:
-    case cmd::CursorRight:
-    case cmd::CursorLeft:
-    case cmd::CursorStartOfLine:
-    case cmd::CursorEndOfLine:
-    case cmd::CursorPageDown:
-    case cmd::CursorPageUp:
-    case cmd::CursorDocStart:
-    case cmd::CursorDocEnd:
-    case cmd::CursorWordRight:
-    case cmd::CursorWordLeft:
-    case cmd::TypedCharacter:
-    case cmd::Space:
-    case cmd::Tab:
-    case cmd::BackSpace:
-    case cmd::Delete:
-    case cmd::NewLine:
-    case cmd::InsertNewLine:
-    case cmd::DeleteWord:
-    case cmd::DeleteLine:
-    case cmd::DeleteToEOL:
-    case cmd::InsertString:
-    case cmd::ToggleInsert:
-    case cmd::AutoIndent:
-    case cmd::HexEdit:
-    case cmd::BeginBlock:
-    case cmd::EndBlock:
-    case cmd::HideBlock:
-    case cmd::ClearBlock:
-    case cmd::ClearBlockAlias:
-    case cmd::Undo:
-    case cmd::Redo:
-    case cmd::ScreenOFF:
-    case cmd::ScreenON:
-    case cmd::RepeatNextCommand: return true;
-    default: return false;
-    }
+    const CommandRow* row = CommandRowOf(id);
+    return row && row->handler;
 }
 
 CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)

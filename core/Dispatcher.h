@@ -2,7 +2,8 @@
 // toolbar, the mouse and macro steps call ExecuteCommand; it records the
 // command into a macro being recorded, honours a pending repeat count and
 // runs the command with RunCommand, which gates it by the document's state,
-// obtains its argument, carries it out and does the common follow-up
+// obtains its argument, carries it out with the handler of its row in the
+// command table and does the common follow-up
 // (column in view, error text of the cursor line, block following, one
 // repaint decision, caret/scroll bar/status/menu refresh through b.host).
 //
@@ -19,22 +20,10 @@
 
 #include "core/CommandArgs.h"
 #include "core/CommandCatalogue.h"
+#include "core/CommandTable.h"
 #include "core/EditBuffer.h"
 
 namespace tev {
-
-// What became of a command.
-enum class CommandStatus {
-    Done,                // carried out (it may have found nothing to do)
-    NotAvailable,        // a known command that this program does not carry out yet
-    Unknown,             // no command has this id
-    RefusedViewer,       // the viewer window runs only cursor motion
-    RefusedReadOnly,     // the program runs read-only: no text changes
-    RefusedPrinting,     // the document is being printed: no text changes
-    RefusedHexMode,      // a text-mode command in hexadecimal mode
-    RefusedNoArgument,   // the argument is missing, or its dialog was cancelled
-    RefusedBadArgument,  // the argument block is malformed
-};
 
 bool IsRefused(CommandStatus s);
 // A short English name of a status ("done", "refused: read-only" ...).
@@ -50,16 +39,11 @@ CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, s
 CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, std::int32_t p2 = 0,
                          std::int32_t p3 = 0);
 
-// Whether the command is carried out by this program (known commands whose
-// subsystem is not built yet are not).
+// Whether the command is carried out by this program: its row in the
+// command table has a handler (see core/CommandTable.h, where subsystems
+// register their handlers with SetCommandHandler); for an id of 500 and
+// above, whether a binding macro runner is installed.
 bool IsCommandAvailable(CommandId id);
-
-// Commands carried out outside the engine (files, windows, printing)
-// are registered by the subsystem that has them. The handler runs after
-// the gating, with the argument the command obtained (null when it takes
-// none). A null handler removes the registration.
-using CommandHandler = std::function<CommandStatus(EditBuffer&, const CommandArgs* argument)>;
-void SetCommandHandler(CommandId id, CommandHandler handler);
 
 // Argument sources. A key binding with a stored argument, or the step of a
 // key binding file macro that carries one, hands the block over just before

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/CommandTraits.h"
+#include "core/CommandTable.h"
 
 namespace tev {
 

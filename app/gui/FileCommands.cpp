@@ -138,24 +138,24 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
 
 void RegisterFileCommands()
 {
-    SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandArgs*) { return saveText(b); });
-    SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandArgs* a) { return saveAs(b, a); });
-    SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandArgs*) { return saveAndQuit(b); });
-    SetCommandHandler(cmd::Quit, [](EditBuffer& b, const CommandArgs*) {
+    SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) { return saveText(b); });
+    SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) { return saveAs(b, c.argument); });
+    SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandCall&) { return saveAndQuit(b); });
+    SetCommandHandler(cmd::Quit, [](EditBuffer& b, const CommandCall&) {
         PostCloseDocument(b.slot);
         return CommandStatus::Done;
     });
-    SetCommandHandler(cmd::LoadFile, [](EditBuffer& b, const CommandArgs* a) { return loadFile(b, a); });
-    SetCommandHandler(cmd::LoadFileInSameBuffer, [](EditBuffer& b, const CommandArgs* a) { return loadFileInSameBuffer(b, a); });
-    SetCommandHandler(cmd::NewFile, [](EditBuffer& b, const CommandArgs*) {
+    SetCommandHandler(cmd::LoadFile, [](EditBuffer& b, const CommandCall& c) { return loadFile(b, c.argument); });
+    SetCommandHandler(cmd::LoadFileInSameBuffer, [](EditBuffer& b, const CommandCall& c) { return loadFileInSameBuffer(b, c.argument); });
+    SetCommandHandler(cmd::NewFile, [](EditBuffer& b, const CommandCall&) {
         ProcessCommandString(kNoName, b.slot, kOpenUnnamed);
         return CommandStatus::Done;
     });
-    SetCommandHandler(cmd::NextFile, [](EditBuffer& b, const CommandArgs*) {
+    SetCommandHandler(cmd::NextFile, [](EditBuffer& b, const CommandCall&) {
         ActivateNeighbour(b.slot, 1);
         return CommandStatus::Done;
     });
-    SetCommandHandler(cmd::PrevFile, [](EditBuffer& b, const CommandArgs*) {
+    SetCommandHandler(cmd::PrevFile, [](EditBuffer& b, const CommandCall&) {
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });

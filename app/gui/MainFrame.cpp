@@ -326,7 +326,7 @@ void MainFrame::runMenuItem(int id, bool shift)
         if (MainFrame* f = FrameAt(WindowListSlot(id - menu::FirstWindowItem))) f->activateDocument();
     }
     // Settings, help, the About box and the stored macros have no window
-    // in this build; their items do nothing.
+    // in this build; their items are greyed out and do nothing.
 }
 
 void MainFrame::focusEditWindow()

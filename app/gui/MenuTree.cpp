@@ -1,6 +1,9 @@
 #include "app/gui/MenuTree.h"
 
+#include <algorithm>
+
 #include "settings/Settings.h"
+#include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "core/Journal.h"
 
@@ -12,17 +15,23 @@ using Kind = MenuNode::Kind;
 
 MenuNode item(int id, const char* text, std::optional<CommandId> command = std::nullopt)
 {
-    return MenuNode{Kind::Item, id, text, command, {}};
+    return MenuNode{Kind::Item, id, text, command, true, {}};
+}
+
+// An item of the frame that opens something this program does not have yet.
+MenuNode unbuilt(int id, const char* text)
+{
+    return MenuNode{Kind::Item, id, text, std::nullopt, false, {}};
 }
 
 MenuNode sub(int id, const char* text, std::vector<MenuNode> children)
 {
-    return MenuNode{Kind::Submenu, id, text, std::nullopt, std::move(children)};
+    return MenuNode{Kind::Submenu, id, text, std::nullopt, true, std::move(children)};
 }
 
 MenuNode sep()
 {
-    return MenuNode{Kind::Separator, 0, {}, std::nullopt, {}};
+    return MenuNode{Kind::Separator, 0, {}, std::nullopt, true, {}};
 }
 
 void addRecentItems(std::vector<MenuNode>& items, int count)
@@ -137,15 +146,15 @@ std::vector<MenuNode> buildStandard()
                 item(384, "~Save macro...\t", cmd::SaveMacro),
                 item(385, "~Edit macros...\t", cmd::EditMacros),
             }),
-        item(menu::Settings, "~Settings"),
+        unbuilt(menu::Settings, "~Settings"),
         sub(menu::WindowMenu, "~Window", {}),
         sub(349, "~Help",
             {
-                item(menu::HelpAbout, "~Help about Tev...\t"),
-                item(menu::HelpContents, "~Contents...\t"),
-                item(menu::KeysHelp, "~Keys help...\t"),
+                unbuilt(menu::HelpAbout, "~Help about Tev...\t"),
+                unbuilt(menu::HelpContents, "~Contents...\t"),
+                unbuilt(menu::KeysHelp, "~Keys help...\t"),
                 sep(),
-                item(menu::About, "~About...\t"),
+                unbuilt(menu::About, "~About...\t"),
             }),
     };
 }
@@ -189,14 +198,14 @@ std::vector<MenuNode> buildReadOnly()
                 sep(),
                 item(menu::Terminate, "~Terminate command\t"),
             }),
-        item(menu::Settings, "~Settings"),
+        unbuilt(menu::Settings, "~Settings"),
         sub(menu::WindowMenu, "~Window", {}),
         sub(349, "~Help",
             {
-                item(menu::HelpAbout, "~Help about Tev...\t"),
-                item(menu::KeysHelp, "~Keys help...\t"),
+                unbuilt(menu::HelpAbout, "~Help about Tev...\t"),
+                unbuilt(menu::KeysHelp, "~Keys help...\t"),
                 sep(),
-                item(menu::About, "~About...\t"),
+                unbuilt(menu::About, "~About...\t"),
             }),
     };
 }
@@ -221,6 +230,15 @@ std::optional<int> findCommand(const std::vector<MenuNode>& nodes, CommandId com
         }
     }
     return std::nullopt;
+}
+
+template <class F>
+void forEachItem(const std::vector<MenuNode>& nodes, F&& f)
+{
+    for (const MenuNode& n : nodes) {
+        if (n.kind == Kind::Item) f(n);
+        else if (n.kind == Kind::Submenu) forEachItem(n.children, f);
+    }
 }
 
 bool hasBlock(const EditBuffer& b)
@@ -267,21 +285,38 @@ std::string RecentFileItemText(int k, const std::string& entry)
 
 std::vector<ItemState> MenuItemStates(const EditBuffer& b, const MacroMenuState& macro)
 {
-    std::vector<ItemState> states;
-    states.push_back({273, CanUndo(b), false, false});
-    states.push_back({274, CanRedo(b), false, false});
+    // Items that work on the block.
+    static constexpr int kBlockItems[] = {300, 301, 303, 311, 312, 314, 322, 323, 324, 326, 327, 351, 352, 364, 406};
     const bool block = hasBlock(b);
-    for (int id : {300, 301, 303, 311, 312, 314, 322, 323, 324, 326, 327, 351, 352, 364, 406})
-        states.push_back({id, block, false, false});
-    states.push_back({316, !macro.recording && !macro.currentMacroEmpty, false, false});
-    states.push_back({217, true, gSettings.ColumnBlocks != 0, true});
-    states.push_back({360, true, gSettings.WordWrap != 0, true});
-    states.push_back({315, true, macro.recording, true});
-    states.push_back({318, true, b.hexMode != 0, true});
-    states.push_back({menu::DrawStyle1, true, gSettings.FrameDrawStyle == 1, true});
-    states.push_back({menu::DrawStyle2, true, gSettings.FrameDrawStyle == 2, true});
-    states.push_back({menu::DrawStyle3, true, gSettings.FrameDrawStyle == 3, true});
-    states.push_back({menu::DrawStyle4, true, gSettings.FrameDrawStyle == 4, true});
+    // Whether the document lets a built item run now.
+    const auto allowedNow = [&](int id) {
+        if (id == 273) return CanUndo(b);
+        if (id == 274) return CanRedo(b);
+        if (id == 316) return !macro.recording && !macro.currentMacroEmpty;
+        if (std::ranges::find(kBlockItems, id) != std::end(kBlockItems)) return block;
+        return true;
+    };
+    // The tick of a checkable item; none for the others.
+    const auto tickOf = [&](int id) -> std::optional<bool> {
+        switch (id) {
+        case 217: return gSettings.ColumnBlocks != 0;
+        case 360: return gSettings.WordWrap != 0;
+        case 315: return macro.recording;
+        case 318: return b.hexMode != 0;
+        case menu::DrawStyle1: return gSettings.FrameDrawStyle == 1;
+        case menu::DrawStyle2: return gSettings.FrameDrawStyle == 2;
+        case menu::DrawStyle3: return gSettings.FrameDrawStyle == 3;
+        case menu::DrawStyle4: return gSettings.FrameDrawStyle == 4;
+        default: return std::nullopt;
+        }
+    };
+
+    std::vector<ItemState> states;
+    forEachItem(StandardMenu(), [&](const MenuNode& n) {
+        const bool built = n.command ? IsCommandAvailable(*n.command) : n.built;
+        const std::optional<bool> tick = tickOf(n.id);
+        states.push_back({n.id, built && allowedNow(n.id), tick.value_or(false), tick.has_value()});
+    });
     return states;
 }
 

@@ -51,6 +51,9 @@ struct MenuNode {
     int id = 0;
     std::string text;
     std::optional<CommandId> command;  // the command the item executes, if any
+    // For an item without a command: whether the frame carries it out in
+    // this program (an item with a command is built when its command is).
+    bool built = true;
     std::vector<MenuNode> children;
 };
 
@@ -83,8 +86,10 @@ struct ItemState {
     bool checkable;
 };
 
-// Every item whose state follows the document and the settings; the rest
-// keep theirs. Reads the buffer: the caller holds its lock.
+// The state of every item of the standard tree (the read-only tree uses the
+// same ids). An item is enabled when what it runs is built (the command's
+// row has a handler) and the document allows it now; ticks follow the
+// document and the settings. Reads the buffer: the caller holds its lock.
 std::vector<ItemState> MenuItemStates(const EditBuffer& b, const MacroMenuState& macro);
 
 // Menu texts for the toolkit: "~" marks the mnemonic, a literal "&"

@@ -9,6 +9,7 @@
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "tests/app/gui/GuiTestSupport.h"
+#include "tests/support/StubCommands.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/StatusBar.h"
@@ -80,6 +81,9 @@ TEST_F(FrameTest, MenuStatesFollowTheDocument)
     open({"a.txt", "b.txt"});
     MainFrame& f = frame(0);
     EditBuffer& b = *BufferAt(0);
+    // Block items follow the block once their commands are built.
+    const StubCommands built{cmd::CopyBlockToClipbrd, cmd::IndentBlock};
+    f.updateMenuStates();
 
     EXPECT_FALSE(f.action(301)->isEnabled());  // Copy: no block
     EXPECT_FALSE(f.action(273)->isEnabled());  // Undo: nothing done
@@ -113,6 +117,46 @@ TEST_F(FrameTest, MenuStatesFollowTheDocument)
     EXPECT_EQ(gSettings.FrameDrawStyle, 2);
     EXPECT_TRUE(f.action(menu::DrawStyle2)->isChecked());
     EXPECT_FALSE(f.action(menu::DrawStyle1)->isChecked());
+}
+
+TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
+{
+    WriteFile(dir / "a.txt", "one two\n");
+    open({"a.txt"});
+    MainFrame& f = frame(0);
+    EditBuffer& b = *BufferAt(0);
+    type(0, "x");
+    {
+        std::lock_guard lock(b.lock);
+        ExecuteCommand(b, cmd::MarkWordRight);
+    }
+    // The document allows every one of these now; only being built decides.
+    struct Case {
+        int item;
+        bool enabled;
+        const char* what;
+    };
+    for (const Case c : {Case{280, false, "Find"}, Case{301, false, "Copy"}, Case{302, false, "Paste"},
+                         Case{381, false, "Print"}, Case{menu::Settings, false, "Settings"},
+                         Case{menu::HelpContents, false, "Help contents"}, Case{menu::About, false, "About"},
+                         Case{273, true, "Undo"}, Case{303, true, "Clear"}, Case{318, true, "Hex"},
+                         Case{menu::Save, true, "Save"}, Case{menu::Open, true, "Open"},
+                         Case{menu::Terminate, true, "Terminate"}}) {
+        ASSERT_NE(f.action(c.item), nullptr) << c.what;
+        EXPECT_EQ(f.action(c.item)->isEnabled(), c.enabled) << c.what;
+    }
+
+    // A handler in the command's row makes the item live, and its removal
+    // greys it out again.
+    {
+        const StubCommands built{cmd::FindText, cmd::CopyBlockToClipbrd};
+        f.updateMenuStates();
+        EXPECT_TRUE(f.action(280)->isEnabled());
+        EXPECT_TRUE(f.action(301)->isEnabled());
+    }
+    f.updateMenuStates();
+    EXPECT_FALSE(f.action(280)->isEnabled());
+    EXPECT_FALSE(f.action(301)->isEnabled());
 }
 
 TEST_F(FrameTest, ItemsShowTheKeysOfTheirCommands)

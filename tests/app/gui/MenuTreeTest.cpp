@@ -1,10 +1,14 @@
 // The menu tables and their rules, without windows.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "settings/Settings.h"
 #include "app/gui/MenuTree.h"
 #include "core/EditBuffer.h"
 #include "tests/support/BufferCheck.h"
+#include "tests/support/StubCommands.h"
 
 namespace tev {
 namespace {
@@ -56,6 +60,10 @@ TEST(MenuTreeTest, BlockItemsNeedANonEmptyBlock)
     EditBuffer b;
     test::LoadText(b, "one two\n");
     const int blockItems[] = {300, 301, 303, 311, 312, 314, 322, 323, 324, 326, 327, 351, 352, 364, 406};
+    // The rule for built commands, whether their subsystem exists yet or not.
+    std::vector<CommandId> commands;
+    for (int id : blockItems) commands.push_back(CommandOfItem(id).value());
+    const test::StubCommands built(commands);
     struct Case {
         Pos begin, end;
         bool block;
@@ -71,6 +79,7 @@ TEST(MenuTreeTest, BlockItemsNeedANonEmptyBlock)
 TEST(MenuTreeTest, TicksFollowSettingsAndDocument)
 {
     SetBuiltInDefaults();
+    const test::StubCommands built{cmd::PlayMacro};
     EditBuffer b;
     test::LoadText(b, "x");
     gSettings.ColumnBlocks = 1;
@@ -90,6 +99,27 @@ TEST(MenuTreeTest, TicksFollowSettingsAndDocument)
     states = MenuItemStates(b, {false, true});
     EXPECT_FALSE(enabledIn(states, 316));
     SetBuiltInDefaults();
+}
+
+TEST(MenuTreeTest, EveryItemOfBothTreesHasItsState)
+{
+    // States and CommandOfItem are given by the standard tree; the
+    // read-only tree uses its ids with the same commands.
+    SetBuiltInDefaults();
+    EditBuffer b;
+    test::LoadText(b, "x");
+    std::set<int> stated;
+    for (const ItemState& s : MenuItemStates(b, {})) stated.insert(s.id);
+    const std::function<void(const std::vector<MenuNode>&)> check = [&](const std::vector<MenuNode>& nodes) {
+        for (const MenuNode& n : nodes) {
+            if (n.kind == MenuNode::Kind::Submenu) check(n.children);
+            if (n.kind != MenuNode::Kind::Item) continue;
+            EXPECT_EQ(stated.count(n.id), 1u) << n.text;
+            EXPECT_EQ(CommandOfItem(n.id), n.command) << n.text;
+        }
+    };
+    check(StandardMenu());
+    check(ReadOnlyMenu());
 }
 
 TEST(MenuTreeTest, EveryKeyTextRowHasItsItem)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/CommandCatalogue.h"
-#include "core/CommandTraits.h"
+#include "core/CommandTable.h"
 
 namespace tev {
 namespace {
@@ -79,6 +79,21 @@ TEST(Catalogue, EveryCommandHasItsGate)
     EXPECT_TRUE(HasTrait(cmd::ClearBlockAlias, kKnown));
     EXPECT_EQ(CommandTraits(cmd::ClearBlockAlias), CommandTraits(cmd::ClearBlock));
     for (CommandId unused : {104, 105, 106, 111, 137, -2}) EXPECT_EQ(CommandTraits(unused), 0u) << unused;
+}
+
+TEST(Catalogue, EveryCommandHasOneRowUnderItsName)
+{
+    for (const CommandInfo& c : CommandCatalogue()) {
+        const CommandRow* row = CommandRowOf(c.id);
+        ASSERT_NE(row, nullptr) << c.name;
+        EXPECT_EQ(row->name, c.name);
+        EXPECT_EQ(row->traits, CatalogueTraits(c.id)) << c.name;
+    }
+    ASSERT_NE(CommandRowOf(cmd::TypedCharacter), nullptr);
+    EXPECT_TRUE(CommandRowOf(cmd::TypedCharacter)->name.empty());
+    // The unnamed second id of ClearBlock is the same row, not a copy.
+    EXPECT_EQ(CommandRowOf(cmd::ClearBlockAlias), CommandRowOf(cmd::ClearBlock));
+    for (CommandId unused : {104, 105, 106, 111, 137, -2, 500}) EXPECT_EQ(CommandRowOf(unused), nullptr) << unused;
 }
 
 }  // namespace

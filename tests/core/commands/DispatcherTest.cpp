@@ -136,6 +136,11 @@ TEST_F(DispatcherTest, AvailabilityIsReported)
         EXPECT_TRUE(IsCommandAvailable(id)) << id;
     for (CommandId id : {CommandId{cmd::FindText}, CommandId{cmd::PasteBlockFromClipbrd}, CommandId{cmd::SaveText}, CommandId{cmd::PlayMacro}, 104, 500})
         EXPECT_FALSE(IsCommandAvailable(id)) << id;
+    // The Mark commands share one handler form; none is left out.
+    for (const CommandInfo& c : CommandCatalogue()) {
+        if (!HasTrait(c.id, kMarkCommand)) continue;
+        EXPECT_TRUE(IsCommandAvailable(c.id)) << c.name;
+    }
 
     EditBuffer b;
     RecordingHost host;
@@ -450,8 +455,8 @@ TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
     EditBuffer b;
     EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
     std::vector<std::int32_t> seen;
-    SetCommandHandler(cmd::JumpToPos, [&](EditBuffer&, const CommandArgs* a) {
-        ArgReader r(*a);
+    SetCommandHandler(cmd::JumpToPos, [&](EditBuffer&, const CommandCall& c) {
+        ArgReader r(*c.argument);
         seen.push_back(r.int32().value_or(-99));
         return CommandStatus::Done;
     });
@@ -464,6 +469,52 @@ TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
     EXPECT_EQ(seen.size(), 1u);
     SetCommandHandler(cmd::JumpToPos, nullptr);
     EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
+}
+
+TEST(CommandHandlerTest, TheRowsHandlerDecidesAvailability)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    test::LoadText(b, "abc");
+    // The handler is set through one id and seen through another where two
+    // ids share a row; engine commands lose and regain theirs like others.
+    struct Case {
+        CommandId set;
+        CommandId seen;
+    };
+    for (const Case c : {Case{cmd::JumpToPos, cmd::JumpToPos}, Case{cmd::Undo, cmd::Undo},
+                         Case{cmd::MarkWordLeft, cmd::MarkWordLeft}, Case{cmd::ClearBlock, cmd::ClearBlockAlias},
+                         Case{cmd::ClearBlockAlias, cmd::ClearBlock}}) {
+        const CommandHandler original = CommandRowOf(c.set)->handler;
+        SetCommandHandler(c.set, nullptr);
+        EXPECT_FALSE(IsCommandAvailable(c.seen)) << c.seen;
+        EXPECT_EQ(ExecuteCommand(b, c.seen), CommandStatus::NotAvailable) << c.seen;
+
+        std::vector<CommandCall> calls;
+        SetCommandHandler(c.set, [&](EditBuffer&, const CommandCall& call) {
+            calls.push_back(call);
+            return CommandStatus::Done;
+        });
+        EXPECT_TRUE(IsCommandAvailable(c.seen)) << c.seen;
+        SetBindingArgument(CommandArgs().addInt32(5).bytes());
+        EXPECT_EQ(ExecuteCommand(b, c.seen, 3, 0, 7), CommandStatus::Done) << c.seen;
+        ASSERT_EQ(calls.size(), 1u) << c.seen;
+        EXPECT_EQ(calls[0].p1, 3);
+        EXPECT_EQ(calls[0].p3, 7);
+        EXPECT_EQ(calls[0].argument != nullptr, HasTrait(c.seen, kTakesArgument)) << c.seen;
+
+        SetCommandHandler(c.set, original);
+        EXPECT_EQ(IsCommandAvailable(c.seen), static_cast<bool>(original)) << c.seen;
+    }
+    EXPECT_EQ(TextOf(b), "abc");
+    ClearPendingArguments();
+
+    // Ids without a row take no handler.
+    for (CommandId id : {104, 137, -2}) {
+        SetCommandHandler(id, [](EditBuffer&, const CommandCall&) { return CommandStatus::Done; });
+        EXPECT_FALSE(IsCommandAvailable(id)) << id;
+        EXPECT_EQ(ExecuteCommand(b, id), CommandStatus::Unknown) << id;
+    }
 }
 
 }  // namespace

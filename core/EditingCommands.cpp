@@ -1,0 +1,167 @@
+#include "core/EditingCommands.h"
+
+#include <limits>
+
+#include "settings/Settings.h"
+#include "core/BlockMarking.h"
+#include "core/CommandSupport.h"
+#include "core/CursorCommands.h"
+#include "core/HexCommands.h"
+#include "core/Journal.h"
+#include "core/TypingCommands.h"
+
+namespace tev {
+
+namespace {
+
+using Handlers = std::vector<std::pair<CommandId, CommandHandler>>;
+
+// Lines (rows) a vertical motion moves: the keystroke and those merged into it.
+std::int32_t motionCount(std::int32_t merged)
+{
+    if (merged <= 0) return 1;
+    if (merged == std::numeric_limits<std::int32_t>::max()) return merged;
+    return merged + 1;
+}
+
+void runMotion(EditBuffer& b, CommandId motion, std::int32_t count)
+{
+    if (b.hexMode) RunHexMotion(b, motion, count);
+    else RunTextMotion(b, motion, count);
+}
+
+// A command that always succeeds once it has run.
+template <class Action>
+CommandHandler always(Action action)
+{
+    return [action](EditBuffer& b, const CommandCall&) {
+        action(b);
+        return CommandStatus::Done;
+    };
+}
+
+// Each Mark command moves like its Cursor twin and extends the block over
+// the way it went.
+struct MarkMotion {
+    CommandId mark;
+    CommandId motion;
+};
+constexpr MarkMotion kMarkMotions[] = {
+    {cmd::MarkDown, cmd::CursorDown},
+    {cmd::MarkUp, cmd::CursorUp},
+    {cmd::MarkRight, cmd::CursorRight},
+    {cmd::MarkLeft, cmd::CursorLeft},
+    {cmd::MarkStartOfLine, cmd::CursorStartOfLine},
+    {cmd::MarkEndOfLine, cmd::CursorEndOfLine},
+    {cmd::MarkPageDown, cmd::CursorPageDown},
+    {cmd::MarkPageUp, cmd::CursorPageUp},
+    {cmd::MarkStartOfDoc, cmd::CursorDocStart},
+    {cmd::MarkEndOfDoc, cmd::CursorDocEnd},
+    {cmd::MarkWordRight, cmd::CursorWordRight},
+    {cmd::MarkWordLeft, cmd::CursorWordLeft},
+};
+
+void addMotion(Handlers& h)
+{
+    // Only vertical motion merges repeated keystrokes.
+    for (const CommandId id : {cmd::CursorDown, cmd::CursorUp}) {
+        h.emplace_back(id, [id](EditBuffer& b, const CommandCall& c) {
+            runMotion(b, id, motionCount(c.p1));
+            return CommandStatus::Done;
+        });
+    }
+    for (const CommandId id : {cmd::CursorRight, cmd::CursorLeft, cmd::CursorStartOfLine, cmd::CursorEndOfLine,
+                               cmd::CursorPageDown, cmd::CursorPageUp, cmd::CursorDocStart, cmd::CursorDocEnd,
+                               cmd::CursorWordRight, cmd::CursorWordLeft})
+        h.emplace_back(id, always([id](EditBuffer& b) { runMotion(b, id, 1); }));
+    for (const MarkMotion m : kMarkMotions) {
+        h.emplace_back(m.mark, [motion = m.motion](EditBuffer& b, const CommandCall& c) {
+            const MarkStart start = BeginMark(b);
+            runMotion(b, motion, motionCount(c.p1));
+            FinishMark(b, start);
+            return CommandStatus::Done;
+        });
+    }
+}
+
+void addTyping(Handlers& h)
+{
+    h.emplace_back(cmd::TypedCharacter, [](EditBuffer& b, const CommandCall& c) {
+        // The character is a byte; a signed char from the caller is taken as its byte.
+        if (c.p3 < -128 || c.p3 > 255) return CommandStatus::RefusedBadArgument;
+        TypeCharacter(b, static_cast<unsigned char>(c.p3));
+        return CommandStatus::Done;
+    });
+    h.emplace_back(cmd::Space, always([](EditBuffer& b) { TypeCharacter(b, ' '); }));
+    h.emplace_back(cmd::Tab, always([](EditBuffer& b) {
+                       if (b.hexMode) SwitchHexColumn(b);
+                       else TabCommand(b);
+                   }));
+    h.emplace_back(cmd::BackSpace, always([](EditBuffer& b) {
+                       if (!b.hexMode) DeleteLeft(b);
+                       else if (!ClearBlockForTyping(b)) HexBackSpace(b);
+                   }));
+    h.emplace_back(cmd::Delete, always([](EditBuffer& b) {
+                       if (!b.hexMode) DeleteAtCursor(b);
+                       else if (!ClearBlockForTyping(b)) HexDelete(b);
+                   }));
+    h.emplace_back(cmd::NewLine, always(BreakLine));
+    h.emplace_back(cmd::InsertNewLine, always(InsertNewLineCommand));
+    h.emplace_back(cmd::DeleteWord, always(DeleteWordCommand));
+    h.emplace_back(cmd::DeleteLine, always(DeleteLineCommand));
+    h.emplace_back(cmd::DeleteToEOL, always(DeleteToLineEnd));
+    h.emplace_back(cmd::InsertString, [](EditBuffer& b, const CommandCall& c) {
+        if (!c.argument) return CommandStatus::RefusedNoArgument;
+        ArgReader reader(*c.argument);
+        const std::optional<std::string> text = reader.text();
+        if (!text) return CommandStatus::RefusedBadArgument;
+        InsertStringCommand(b, *text);
+        return CommandStatus::Done;
+    });
+}
+
+void addSwitches(Handlers& h)
+{
+    h.emplace_back(cmd::ToggleInsert, always([](EditBuffer&) { gSettings.InsertMode = gSettings.InsertMode ? 0 : 1; }));
+    h.emplace_back(cmd::AutoIndent, always([](EditBuffer&) { gSettings.AutoIndent = gSettings.AutoIndent ? 0 : 1; }));
+    h.emplace_back(cmd::HexEdit, always(ToggleHexMode));
+    // A counted switch: painting stops until as many ScreenON as ScreenOFF
+    // have run; then the window is painted once, in its final state.
+    h.emplace_back(cmd::ScreenOFF, always([](EditBuffer& b) { ++b.view.screenOff; }));
+    h.emplace_back(cmd::ScreenON, always([](EditBuffer& b) {
+                       if (b.view.screenOff > 0 && --b.view.screenOff == 0) RequestRepaint(b);
+                   }));
+    h.emplace_back(cmd::RepeatNextCommand, [](EditBuffer& b, const CommandCall& c) {
+        if (!c.argument) return CommandStatus::RefusedNoArgument;
+        ArgReader reader(*c.argument);
+        const std::optional<std::int32_t> count = reader.int32();
+        if (!count) return CommandStatus::RefusedBadArgument;
+        b.repeatCount = *count;
+        return CommandStatus::Done;
+    });
+}
+
+void addBlockAndUndo(Handlers& h)
+{
+    h.emplace_back(cmd::BeginBlock, always(BeginBlockHere));
+    h.emplace_back(cmd::EndBlock, always(EndBlockHere));
+    h.emplace_back(cmd::HideBlock, always(ToggleBlockHidden));
+    // Id 20 shares this row.
+    h.emplace_back(cmd::ClearBlock, always(DeleteBlock));
+    h.emplace_back(cmd::Undo, always(Undo));
+    h.emplace_back(cmd::Redo, always(Redo));
+}
+
+}  // namespace
+
+std::vector<std::pair<CommandId, CommandHandler>> EditingCommandHandlers()
+{
+    Handlers h;
+    addMotion(h);
+    addTyping(h);
+    addSwitches(h);
+    addBlockAndUndo(h);
+    return h;
+}
+
+}  // namespace tev
