@@ -6,7 +6,8 @@
 //
 // The table comes up with the engine's own commands already handled (see
 // core/EditingCommands.h); other subsystems register theirs at start-up.
-// Rows change and are read on the main thread only.
+// Rows are filled on the main thread (at start-up and by tests); commands
+// that workers run only read them.
 #pragma once
 
 #include <cstdint>

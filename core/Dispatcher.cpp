@@ -1,7 +1,5 @@
 #include "core/Dispatcher.h"
 
-#include <limits>
-#include <map>
 #include <mutex>
 
 #include "settings/ProgramState.h"
@@ -9,11 +7,8 @@
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
 #include "core/CommandTraits.h"
-#include "core/CursorCommands.h"
 #include "core/Geometry.h"
-#include "core/HexCommands.h"
 #include "core/Journal.h"
-#include "core/TypingCommands.h"
 #include "core/WindowCatchUp.h"
 #include "core/BufferHost.h"
 #include "platform/ProgramReset.h"
