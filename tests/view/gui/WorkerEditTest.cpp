@@ -20,6 +20,7 @@
 #include "core/TextStore.h"
 #include "core/WindowCatchUp.h"
 #include "keys/KeyBindings.h"
+#include "platform/MainThreadQueue.h"
 #include "platform/Shell.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingShell.h"
@@ -30,12 +31,25 @@
 namespace tev {
 namespace {
 
-// Posted work runs on the toolkit's main thread, as in the program.
-class ToolkitShell : public test::RecordingShell {
+// Posted work runs on the main thread between its events, as in the
+// program. The queue is our own rather than the toolkit's: the toolkit's
+// locks are not instrumented, so the race detector could not see that a
+// posted call is handed over safely.
+class QueueShell : public test::RecordingShell {
 public:
-    void post(std::function<void()> fn) override { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); }
-    bool onMainThread() const override { return QThread::currentThread() == qApp->thread(); }
+    void post(std::function<void()> fn) override { queue_.post(std::move(fn)); }
+    bool onMainThread() const override { return queue_.onMainThread(); }
+    void runPending() { queue_.runPending(); }
+
+private:
+    MainThreadQueue queue_;
 };
+
+void processAll(QueueShell& shell)
+{
+    shell.runPending();
+    QApplication::processEvents();
+}
 
 // Counts announcements and notes any that came on a thread that is not a
 // worker while the worker ran (the main thread edits only the other
@@ -70,7 +84,7 @@ struct PaintCounter : QObject {
 TEST(WorkerEditTest, WorkerEditsAWindowedDocumentWhileTheMainThreadTypesInAnother)
 {
     ResetProgramState();
-    ToolkitShell shell;
+    QueueShell shell;
     const ShellScope scope(shell);
 
     auto worked = std::make_shared<EditBuffer>();
@@ -115,7 +129,7 @@ TEST(WorkerEditTest, WorkerEditsAWindowedDocumentWhileTheMainThreadTypesInAnothe
         typedKeys += 2;
         workedView.editWindow()->repaint();
         typedView.editWindow()->repaint();
-        QApplication::processEvents();
+        processAll(shell);
         ++rounds;
     }
     worker.join();
@@ -124,7 +138,7 @@ TEST(WorkerEditTest, WorkerEditsAWindowedDocumentWhileTheMainThreadTypesInAnothe
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 20000) {
-        QApplication::processEvents();
+        processAll(shell);
         std::lock_guard<std::recursive_mutex> g(worked->lock);
         if (!worked->catchUpQueued && worked->shown.generation == worked->generation) break;
     }
