@@ -1,5 +1,6 @@
 #include "app/gui/MainFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -115,7 +116,10 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     toolbar_ = new QWidget(client);
     toolbar_->setObjectName(QStringLiteral("toolbarArea"));
     toolbar_->setFixedHeight(kToolbarHeight);
-    toolbar_->setVisible(gSettings.DisplayToolbar && slot != kViewerSlot);
+    // The strip shows only when it has buttons to offer; an empty strip
+    // would be dead space under the menu bar.
+    toolbar_->setVisible(gSettings.DisplayToolbar && slot != kViewerSlot &&
+                         !toolbar_->findChildren<QAbstractButton*>().isEmpty());
     view_ = new DocumentView(*buffer_, client);
     column->addWidget(toolbar_);
     column->addWidget(view_, 1);

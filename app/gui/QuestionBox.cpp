@@ -1,6 +1,7 @@
 #include "app/gui/QuestionBox.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,7 +33,7 @@ QuestionBox::QuestionBox(int slot, QWidget* owner, const QString& title, const Q
 
     auto* yes = new QPushButton(QStringLiteral("&Yes"), this);
     auto* no = new QPushButton(QStringLiteral("&No"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     yes->setObjectName(QStringLiteral("yes"));
     no->setObjectName(QStringLiteral("no"));
     cancel->setObjectName(QStringLiteral("cancel"));
@@ -64,6 +65,20 @@ int QuestionBox::Ask(int slot, QWidget* owner, const QString& title, const QStri
 void QuestionBox::reject()
 {
     done(Cancel);
+}
+
+void QuestionBox::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier);
+    if (mods == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Y: done(Yes); return;
+        case Qt::Key_N: done(No); return;
+        case Qt::Key_C: done(Cancel); return;
+        default: break;
+        }
+    }
+    AppDialog::keyPressEvent(event);
 }
 
 void QuestionBox::showEvent(QShowEvent* event)

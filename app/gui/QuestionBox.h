@@ -1,6 +1,6 @@
 // The question of the save and overwrite prompts: a text and the buttons
-// "Yes" (the default), "No" and "Cancel". Esc and closing the box answer
-// Cancel.
+// "Yes" (the default), "No" and "Cancel". Each button also answers to its
+// letter, pressed alone or with Alt; Esc and closing the box answer Cancel.
 #pragma once
 
 #include <QString>
@@ -31,6 +31,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* label_;

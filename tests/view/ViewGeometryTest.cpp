@@ -97,5 +97,24 @@ TEST(CodePageTest, TablesMapBothWays)
     EXPECT_NE(ResolveCodePage(-1), -1);
 }
 
+// Control bytes are drawn as the PC character set's pictures; the bytes
+// themselves stay what they are, and typing a picture never makes one.
+TEST(CodePageTest, ControlBytesShowAsPictures)
+{
+    for (int page : kSingleByteCodePages) {
+        const CodePageTable& cp = CodePageTable::For(page);
+        for (unsigned b : {0x00u, 0x01u, 0x07u, 0x1Bu, 0x1Fu, 0x7Fu}) {
+            EXPECT_GE(cp.glyph(static_cast<unsigned char>(b)), 0xA0u) << page << " byte " << b;
+            EXPECT_EQ(cp.toUnicode(static_cast<unsigned char>(b)), b) << page << " byte " << b;
+        }
+        EXPECT_EQ(cp.glyph(0x41), U'A');
+    }
+    const CodePageTable& cp850 = CodePageTable::For(850);
+    EXPECT_EQ(cp850.glyph(0x01), U'\u263A');
+    EXPECT_EQ(cp850.glyph(0x1A), U'\u2192');
+    EXPECT_EQ(cp850.glyph(0x7F), U'\u2302');
+    EXPECT_FALSE(cp850.fromUnicode(U'\u263A'));
+}
+
 }  // namespace
 }  // namespace tev

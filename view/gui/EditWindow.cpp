@@ -48,16 +48,19 @@ const CodePageTable& displayCodePage()
     return CodePageTable::For(ResolveCodePage(gSettings.CodePage));
 }
 
+bool IsControlByte(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
 QString decode(const std::string& bytes, std::size_t from, std::size_t to)
 {
     const CodePageTable& cp = displayCodePage();
     QString s;
     s.reserve(static_cast<qsizetype>(to - from));
     for (std::size_t i = from; i < to; ++i) {
-        const char32_t u = cp.toUnicode(static_cast<unsigned char>(bytes[i]));
-        // Control bytes have no glyph: show them as the font's replacement.
-        // Single-byte code pages map into the basic plane.
-        s += u < 0x20 ? QChar(0x2400 + static_cast<int>(u)) : QChar(static_cast<char16_t>(u));
+        // Single-byte code pages and their pictures lie in the basic plane.
+        s += QChar(static_cast<char16_t>(cp.glyph(static_cast<unsigned char>(bytes[i]))));
     }
     return s;
 }
@@ -270,12 +273,44 @@ void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textA
         const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
         if (c < textEnd) {
             p.setPen(PaletteColour(colours.foreground));
-            p.drawText(x, y + ascent, decode(row.text, static_cast<std::size_t>(c), static_cast<std::size_t>(textEnd)));
+            drawText(p, x, y + ascent, row.text, c, textEnd);
         }
         c = runEnd;
     }
     const int usedWidth = (end - left) * metrics_.charWidth;
     if (usedWidth < width()) p.fillRect(usedWidth, y, width() - usedWidth, metrics_.lineHeight, PaletteColour(textAttr >> 4));
+}
+
+// Text runs are drawn at once; a control byte's picture is drawn in its own
+// cell, squeezed to the cell's width where the font draws it wider, so
+// the columns after it stay on the grid.
+void EditWindow::drawText(QPainter& p, int x, int baseline, const std::string& text, int from, int to)
+{
+    const int cell = metrics_.charWidth;
+    int c = from;
+    while (c < to) {
+        int plainEnd = c;
+        while (plainEnd < to && !IsControlByte(static_cast<unsigned char>(text[static_cast<std::size_t>(plainEnd)]))) ++plainEnd;
+        if (plainEnd > c) {
+            p.drawText(x + (c - from) * cell, baseline, decode(text, static_cast<std::size_t>(c), static_cast<std::size_t>(plainEnd)));
+            c = plainEnd;
+            continue;
+        }
+        const QString glyph = decode(text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1);
+        const int advance = p.fontMetrics().horizontalAdvance(glyph);
+        const int cx = x + (c - from) * cell;
+        p.save();
+        p.setClipRect(cx, baseline - metrics_.lineHeight, cell, 2 * metrics_.lineHeight);
+        if (advance > cell) {
+            p.translate(cx, baseline);
+            p.scale(static_cast<qreal>(cell) / advance, 1.0);
+            p.drawText(0, 0, glyph);
+        } else {
+            p.drawText(cx + (cell - advance) / 2, baseline, glyph);
+        }
+        p.restore();
+        ++c;
+    }
 }
 
 void EditWindow::drawCaret(QPainter& p)

@@ -88,6 +88,7 @@ private:
     void paintRows(class QPainter& p);
     void drawRow(class QPainter& p, int y, const struct Row& row, unsigned char textAttr);
     void drawCaret(class QPainter& p);
+    void drawText(class QPainter& p, int x, int baseline, const std::string& text, int from, int to);
     void runCommand(CommandId id, std::int32_t p2, std::int32_t p3);
     void flushHeldKeys();
 

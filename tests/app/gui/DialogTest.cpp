@@ -17,12 +17,17 @@ namespace {
 
 using DialogTest = GuiTest;
 
-// Runs `act` on the question box once it shows.
+// Runs `act` on the question box once it shows. A box that `act` leaves
+// open is closed with an answer no case expects (a failure, not a hang).
 void whenBoxShows(std::function<void(QuestionBox&)> act)
 {
     QTimer::singleShot(0, [act] {
         ASSERT_TRUE(WaitFor([] { return qobject_cast<QuestionBox*>(QApplication::activeModalWidget()) != nullptr; }));
-        act(*qobject_cast<QuestionBox*>(QApplication::activeModalWidget()));
+        QPointer<QuestionBox> box = qobject_cast<QuestionBox*>(QApplication::activeModalWidget());
+        act(*box);
+        QTimer::singleShot(500, [box] {
+            if (box && box->isVisible()) box->done(-1);
+        });
     });
 }
 
@@ -40,6 +45,18 @@ TEST_F(DialogTest, QuestionBoxAnswers)
             else QTest::keyClick(&box, Qt::Key_Escape);
         });
         EXPECT_EQ(QuestionBox::Ask(0, nullptr, "File not saved", "Unnamed file is not saved. Save?"), c.result);
+    }
+    // Each button answers to its letter, alone or with Alt, in either case.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int result;
+    } letters[] = {{Qt::Key_N, Qt::NoModifier, QuestionBox::No},       {Qt::Key_Y, Qt::NoModifier, QuestionBox::Yes},
+                   {Qt::Key_C, Qt::NoModifier, QuestionBox::Cancel},   {Qt::Key_N, Qt::ShiftModifier, QuestionBox::No},
+                   {Qt::Key_N, Qt::AltModifier, QuestionBox::No},      {Qt::Key_Y, Qt::AltModifier, QuestionBox::Yes}};
+    for (const auto& l : letters) {
+        whenBoxShows([&](QuestionBox& box) { QTest::keyClick(box.findChild<QPushButton*>("yes"), l.key, l.mods); });
+        EXPECT_EQ(QuestionBox::Ask(0, nullptr, "t", "q"), l.result) << l.key << " " << l.mods;
     }
     // Enter takes the default button, Yes.
     whenBoxShows([](QuestionBox& box) { QTest::keyClick(box.findChild<QPushButton*>("yes"), Qt::Key_Return); });

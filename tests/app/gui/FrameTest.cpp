@@ -68,8 +68,8 @@ TEST_F(FrameTest, TheDefaultFrameHolds81By25Characters)
     const EditBuffer& b = *BufferAt(0);
     EXPECT_EQ(b.view.columns, 81);
     EXPECT_EQ(b.view.rows, 25);
-    EXPECT_TRUE(frame(0).toolbarArea()->isVisible());
-    EXPECT_EQ(frame(0).toolbarArea()->height(), kToolbarHeight);
+    // No buttons yet: no empty strip under the menu bar.
+    EXPECT_FALSE(frame(0).toolbarArea()->isVisible());
     EXPECT_TRUE(frame(0).view()->statusBar()->isVisible());
     EXPECT_FALSE(frame(0).menuBar()->actions().isEmpty());
 }
@@ -167,7 +167,7 @@ TEST_F(FrameTest, ItemsShowTheKeysOfTheirCommands)
     EXPECT_EQ(f.action(menu::Save)->text(), "&Save\tF2");
     EXPECT_EQ(f.action(306)->text(), "R&epeat find/replace\tCtrl+L");
     EXPECT_EQ(f.action(menu::Terminate)->text(), "&Terminate Command\tESC");
-    EXPECT_EQ(f.action(327)->text().section('\t', 0, 0), "Cu&t && add to clipboard");
+    EXPECT_EQ(f.action(327)->text().section('\t', 0, 0), "Cut && add to clip&board");
     // No shortcut is installed: keys belong to the edit window.
     for (QAction* a : f.findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
 }

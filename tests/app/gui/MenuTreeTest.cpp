@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "settings/Settings.h"
@@ -120,6 +121,27 @@ TEST(MenuTreeTest, EveryItemOfBothTreesHasItsState)
     };
     check(StandardMenu());
     check(ReadOnlyMenu());
+}
+
+// Within one menu no two entries share a mnemonic letter, so each can be
+// reached by its key.
+TEST(MenuTreeTest, MnemonicsAreDistinctWithinEachMenu)
+{
+    const std::function<void(const std::string&, const std::vector<MenuNode>&)> check =
+        [&](const std::string& menu, const std::vector<MenuNode>& nodes) {
+            std::map<char, std::string> seen;
+            for (const MenuNode& n : nodes) {
+                if (n.kind == MenuNode::Kind::Submenu) check(n.text, n.children);
+                if (n.kind == MenuNode::Kind::Separator) continue;
+                const std::size_t tilde = n.text.find('~');
+                if (tilde == std::string::npos || tilde + 1 >= n.text.size()) continue;
+                const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(n.text[tilde + 1])));
+                const auto [it, fresh] = seen.emplace(letter, n.text);
+                EXPECT_TRUE(fresh) << "menu " << menu << ": \"" << n.text << "\" and \"" << it->second << "\"";
+            }
+        };
+    check("bar", StandardMenu());
+    check("read-only bar", ReadOnlyMenu());
 }
 
 TEST(MenuTreeTest, EveryKeyTextRowHasItsItem)

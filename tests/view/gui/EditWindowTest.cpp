@@ -16,6 +16,7 @@
 #include "keys/KeyBindings.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingShell.h"
+#include "view/CodePage.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditorFont.h"
 #include "view/gui/EditWindow.h"
@@ -208,6 +209,33 @@ TEST_F(EditWindowTest, ScreenshotShowsTheCaretWhereTheStatusLineSays)
     // Text and grid agree: the last character of the line ends before the caret.
     const QFontMetrics fm(EditorFont("Courier", 8));
     EXPECT_EQ(fm.horizontalAdvance(QString(7, 'x')), 7 * m.charWidth);
+}
+
+// Every control byte is drawn with a glyph the editor font has (no empty
+// box), and a row with control bytes keeps to the column grid: what
+// follows them is drawn where it is drawn after plain characters.
+TEST_F(EditWindowTest, ControlBytesHaveGlyphsAndKeepTheGrid)
+{
+    const QFontMetrics fm(view->editWindow()->font());
+    const CodePageTable& cp = CodePageTable::For(ResolveCodePage(gSettings.CodePage));
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 0x20 && b != 0x7F) continue;
+        const char32_t g = cp.glyph(static_cast<unsigned char>(b));
+        EXPECT_TRUE(fm.inFontUcs4(g)) << "byte " << b << " glyph U+" << std::hex << static_cast<unsigned>(g);
+    }
+
+    auto tailOfRow = [&](const std::string& head) {
+        test::LoadText(buffer, head + "grid|");
+        view->editWindow()->repaint();
+        const QImage shot = view->editWindow()->grab().toImage();
+        const CellMetrics& m = view->editWindow()->metrics();
+        const int from = static_cast<int>(head.size()) * m.charWidth;
+        return shot.copy(from, 0, 5 * m.charWidth, m.lineHeight);
+    };
+    const QImage plain = tailOfRow("xxxxxxxx");
+    const QImage controls = tailOfRow(std::string("\x01\x02\x03\x1B\x7F\x10\x1E\x00", 8));
+    EXPECT_FALSE(plain.isNull());
+    EXPECT_EQ(controls, plain);
 }
 
 }  // namespace
