@@ -2,6 +2,8 @@
 // list, key specification) and MACRO ... END blocks.
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "keys/KeyBindings.h"
 
@@ -73,6 +75,40 @@ KeyBindingError commandError(std::string_view name)
 {
     return {"Command \"" + std::string(name) + "\" not recognized.", false};
 }
+
+char foldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string foldName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = foldCase(c);
+    return folded;
+}
+
+// The names a file may use while it is read, with KeyBindingSet::findCommand's
+// answers (any case, the last definition wins) in constant time, however
+// many macros the file has defined before.
+class NameIndex {
+public:
+    explicit NameIndex(const std::vector<CommandName>& names)
+    {
+        ids_.reserve(names.size());
+        for (const CommandName& n : names) add(n);
+    }
+    void add(const CommandName& n) { ids_.insert_or_assign(foldName(n.name), n.id); }
+    std::optional<CommandId> find(std::string_view name) const
+    {
+        const auto it = ids_.find(foldName(name));
+        if (it == ids_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, CommandId> ids_;
+};
 
 enum class ArgKind { Text, Number, CodePage };
 
@@ -167,8 +203,8 @@ std::optional<KeyBindingError> parseArguments(Lexer& lx, CommandId id, std::stri
 }
 
 // One macro step: a quoted text to type, or a command with its arguments.
-// Returns false at "END" (not consumed as a step).
-std::optional<KeyBindingError> parseStep(Lexer& lx, const KeyBindingSet& names, std::vector<CommandMacroStep>& steps,
+// Sets `sawEnd` at "END" (not consumed as a step).
+std::optional<KeyBindingError> parseStep(Lexer& lx, const NameIndex& names, std::vector<CommandMacroStep>& steps,
                                          bool& sawEnd)
 {
     sawEnd = false;
@@ -184,7 +220,7 @@ std::optional<KeyBindingError> parseStep(Lexer& lx, const KeyBindingSet& names, 
         sawEnd = true;
         return std::nullopt;
     }
-    const std::optional<CommandId> id = names.findCommand(w);
+    const std::optional<CommandId> id = names.find(w);
     if (!id) return commandError(w);
     CommandMacroStep step;
     step.command = *id;
@@ -197,7 +233,7 @@ std::optional<KeyBindingError> parseStep(Lexer& lx, const KeyBindingSet& names, 
 
 // After "MACRO". The name is known only after its END, so a macro can call
 // the macros defined before it but never itself.
-std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, bool& ended)
+std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, NameIndex& names, bool& ended)
 {
     lx.skip();
     std::string name(lx.word());
@@ -210,15 +246,28 @@ std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, bool& e
             break;
         }
         bool sawEnd = false;
-        if (auto err = parseStep(lx, set, set.macroSteps, sawEnd)) return err;
+        if (auto err = parseStep(lx, names, set.macroSteps, sawEnd)) return err;
         if (sawEnd) break;
     }
     set.macroSteps.push_back(CommandMacroStep{});
     set.names.push_back({name, cmd::FirstBindingMacro + first});
+    names.add(set.names.back());
     return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<CommandId> KeyBindingSet::findCommand(std::string_view name) const
+{
+    std::optional<CommandId> hit;
+    for (const CommandName& n : names) {
+        if (n.name.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = foldCase(n.name[i]) == foldCase(name[i]);
+        if (same) hit = n.id;
+    }
+    return hit;
+}
 
 std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& binding)
 {
@@ -252,17 +301,18 @@ std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& b
 std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindingSet& out)
 {
     Lexer lx(text);
+    NameIndex names(out.names);
     for (;;) {
         lx.skip();
         if (lx.atEnd()) return std::nullopt;
         const std::string_view name = lx.word();
         if (name == "MACRO") {
             bool ended = false;
-            if (auto err = parseMacro(lx, out, ended)) return err;
+            if (auto err = parseMacro(lx, out, names, ended)) return err;
             if (ended) return std::nullopt;
             continue;
         }
-        const std::optional<CommandId> id = out.findCommand(name);
+        const std::optional<CommandId> id = names.find(name);
         if (!id) return commandError(name);
         KeyBinding kb;
         kb.command = *id;
@@ -281,11 +331,12 @@ std::optional<KeyBindingError> ParseMacroBody(std::string_view text, const KeyBi
                                               std::vector<CommandMacroStep>& steps)
 {
     Lexer lx(text);
+    const NameIndex index(names.names);
     for (;;) {
         lx.skip();
         if (lx.atEnd()) return std::nullopt;
         bool sawEnd = false;
-        if (auto err = parseStep(lx, names, steps, sawEnd)) return err;
+        if (auto err = parseStep(lx, index, steps, sawEnd)) return err;
         if (sawEnd) return commandError("END");
     }
 }

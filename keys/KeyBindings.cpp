@@ -195,21 +195,6 @@ KeyBindingSet KeyBindingSet::BuiltIn()
     return s;
 }
 
-std::optional<CommandId> KeyBindingSet::findCommand(std::string_view name) const
-{
-    std::optional<CommandId> hit;
-    for (const CommandName& n : names) {
-        if (n.name.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            same = lower(n.name[i]) == lower(name[i]);
-        }
-        if (same) hit = n.id;
-    }
-    return hit;
-}
-
 const KeyBindingSet& KeyBindings()
 {
     // The main thread is the only writer, so its reference stays valid

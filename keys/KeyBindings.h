@@ -47,6 +47,7 @@ struct KeyBindingSet {
     // The 105 built-in bindings.
     static KeyBindingSet BuiltIn();
     // Last name that matches (any case): a macro named like a command hides it.
+    // A scan of all names; the parsers keep an index instead.
     std::optional<CommandId> findCommand(std::string_view name) const;
 };
 

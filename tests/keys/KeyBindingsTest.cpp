@@ -123,6 +123,31 @@ TEST_F(KeyBindingsTest, ParseErrorLeavesExactlyTheBuiltInsAndSaysSo)
     EXPECT_EQ(KeyBindings().bindings[1].keys[0], 0x8016);  // CursorUp stays on UpArrow
 }
 
+TEST_F(KeyBindingsTest, NamesMatchInAnyCaseAndTheLastDefinitionWins)
+{
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet s = parse(
+        "MACRO twice CursorDown END\n"  // steps 0-1: 500
+        "MACRO TWICE CursorUp END\n"    // steps 2-3: 502
+        "MACRO Outer Twice END\n"       // steps 4-5: 504, calls 502
+        "tWiCe F5\ncursorUP F6\nOUTER F7\n",
+        &err);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(s.bindings.size(), 3u);
+    EXPECT_EQ(s.bindings[0].command, 502);
+    EXPECT_EQ(s.bindings[1].command, cmd::CursorUp);
+    EXPECT_EQ(s.bindings[2].command, 504);
+    EXPECT_EQ(s.macroSteps[4].command, 502);
+    EXPECT_EQ(s.findCommand("TWICE"), 502);
+    // A batch body looks names up the same way.
+    std::vector<CommandMacroStep> steps;
+    ASSERT_FALSE(ParseMacroBody("twice CURSORDOWN outer", s, steps));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].command, 502);
+    EXPECT_EQ(steps[1].command, cmd::CursorDown);
+    EXPECT_EQ(steps[2].command, 504);
+}
+
 TEST_F(KeyBindingsTest, MissingOrUnreadableFileGivesBuiltInsSilently)
 {
     test::RecordingShell sh;
