@@ -1,5 +1,6 @@
 // The key binding file grammar: binding lines (command, optional argument
 // list, key specification) and MACRO ... END blocks.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -25,6 +26,13 @@ public:
     explicit Lexer(std::string_view text) : t_(text) {}
 
     bool atEnd() const { return i_ >= t_.size(); }
+    std::size_t pos() const { return i_; }
+    // The line (from 1) that holds the byte at `pos`; counted only for an error.
+    int lineAt(std::size_t pos) const
+    {
+        const auto end = t_.begin() + static_cast<std::ptrdiff_t>(std::min(pos, t_.size()));
+        return 1 + static_cast<int>(std::count(t_.begin(), end, '\n'));
+    }
     char peek() const { return t_[i_]; }
     void take() { ++i_; }
 
@@ -74,6 +82,13 @@ private:
 KeyBindingError commandError(std::string_view name)
 {
     return {"Command \"" + std::string(name) + "\" not recognized.", false};
+}
+
+// An error found in the statement or step that starts at `start`.
+KeyBindingError atLine(const Lexer& lx, std::size_t start, KeyBindingError err)
+{
+    err.line = lx.lineAt(start);
+    return err;
 }
 
 char foldCase(char c)
@@ -208,6 +223,7 @@ std::optional<KeyBindingError> parseStep(Lexer& lx, const NameIndex& names, std:
                                          bool& sawEnd)
 {
     sawEnd = false;
+    const std::size_t start = lx.pos();
     if (lx.peek() == '"') {
         CommandMacroStep step;
         step.command = cmd::InsertString;
@@ -221,12 +237,12 @@ std::optional<KeyBindingError> parseStep(Lexer& lx, const NameIndex& names, std:
         return std::nullopt;
     }
     const std::optional<CommandId> id = names.find(w);
-    if (!id) return commandError(w);
+    if (!id) return atLine(lx, start, commandError(w));
     CommandMacroStep step;
     step.command = *id;
     lx.skip();
     if (!lx.atEnd() && lx.peek() == '(')
-        if (auto err = parseArguments(lx, *id, w, true, step.args)) return err;
+        if (auto err = parseArguments(lx, *id, w, true, step.args)) return atLine(lx, start, *err);
     steps.push_back(std::move(step));
     return std::nullopt;
 }
@@ -300,11 +316,15 @@ std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& b
 
 std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindingSet& out)
 {
+    // Editors that save UTF-8 may put a byte-order mark first; it is not a word.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     Lexer lx(text);
     NameIndex names(out.names);
     for (;;) {
         lx.skip();
         if (lx.atEnd()) return std::nullopt;
+        const std::size_t start = lx.pos();
         const std::string_view name = lx.word();
         if (name == "MACRO") {
             bool ended = false;
@@ -313,16 +333,18 @@ std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindin
             continue;
         }
         const std::optional<CommandId> id = names.find(name);
-        if (!id) return commandError(name);
+        if (!id) return atLine(lx, start, commandError(name));
         KeyBinding kb;
         kb.command = *id;
         lx.skip();
         if (!lx.atEnd() && lx.peek() == '(')
-            if (auto err = parseArguments(lx, *id, name, false, kb.args)) return err;
+            if (auto err = parseArguments(lx, *id, name, false, kb.args)) return atLine(lx, start, *err);
         lx.skip();
         // A command without keys at the end of the file binds nothing.
         if (lx.atEnd()) return std::nullopt;
-        if (auto err = ParseKeySpec(lx.restOfLine(), kb)) return err;
+        // The keys may stand on a later line than the command.
+        const std::size_t keysStart = lx.pos();
+        if (auto err = ParseKeySpec(lx.restOfLine(), kb)) return atLine(lx, keysStart, *err);
         out.bindings.push_back(std::move(kb));
     }
 }

@@ -151,6 +151,34 @@ TEST_F(BatchModeTest, FailuresSayWhatAndLeaveTheFileAlone)
     }
 }
 
+TEST_F(BatchModeTest, AKeyBindingFileThatCannotBeUsedIsNamedAndTheBuiltInsWork)
+{
+    const std::string file = (dir / "home" / "STANDARD.KBD").string();
+    const std::string fallback = " The built-in key bindings are used instead.";
+    struct Case {
+        const char* name;
+        std::string bindings;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"unknown command on line 3", "CursorUp UpArrow\n\nBogus F5\n",
+         "tev: Error " + file + ":3: Command \"Bogus\" not recognized." + fallback + "\n"},
+        {"over the size limit", "CursorUp UpArrow\n" + std::string(4 << 20, ' '),
+         "tev: Error " + file + ": the file is larger than the limit of 4 MiB (4194304 bytes) for key binding files." + fallback + "\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" "MACRO CursorDocEnd CursorDocStart END\n", ""},
+    };
+    for (const Case& c : cases) {
+        write("home/STANDARD.KBD", c.bindings);
+        write("f.txt", "a\nb\n");
+        // With the built-ins CursorDocEnd goes to the end; the file with the
+        // mark makes it a macro that goes to the start.
+        const Outcome r = run({"--exec", "CursorDocEnd \"!\" SaveText", "f.txt"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(read("f.txt"), c.err.empty() ? "!a\nb\n" : "a\nb\n!") << c.name;
+    }
+}
+
 TEST_F(BatchModeTest, HelpDescribesTheBatchMode)
 {
     const fs::path out = dir / "out.txt";
