@@ -295,14 +295,19 @@ LookupResult PeekKey(unsigned flags, char16_t character, std::uint8_t virtualKey
 
 std::optional<std::int32_t> MacroStartIndex(CommandId id)
 {
+    return MacroStartIndex(KeyBindings(), id);
+}
+
+std::optional<std::int32_t> MacroStartIndex(const KeyBindingSet& set, CommandId id)
+{
+    // Macros lie end to end, each closed by a step of command -1, and each
+    // one's name was added with its first step: so a macro starts at the
+    // first step or right after a closing one. No scan of the names.
     if (id < cmd::FirstBindingMacro) return std::nullopt;
-    const KeyBindingSet& set = KeyBindings();
-    for (const CommandName& n : set.names)
-        if (n.id == id) {
-            const std::int32_t index = id - cmd::FirstBindingMacro;
-            if (index < static_cast<std::int32_t>(set.macroSteps.size())) return index;
-        }
-    return std::nullopt;
+    const std::int32_t index = id - cmd::FirstBindingMacro;
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= set.macroSteps.size() || (at > 0 && set.macroSteps[at - 1].command != -1)) return std::nullopt;
+    return index;
 }
 
 std::optional<std::string> MenuKeyText(CommandId command)

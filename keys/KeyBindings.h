@@ -115,8 +115,9 @@ LookupResult LookupKey(unsigned flags, char16_t character, std::uint8_t virtualK
 LookupResult PeekKey(unsigned flags, char16_t character, std::uint8_t virtualKey);
 
 // First step index of the binding macro `id` (500 + index), when the id
-// names the start of a macro in the bindings in force.
+// names the start of a macro in the bindings in force (or in `set`).
 std::optional<std::int32_t> MacroStartIndex(CommandId id);
+std::optional<std::int32_t> MacroStartIndex(const KeyBindingSet& set, CommandId id);
 
 // The key text of the first binding of a command, as menus show it
 // ("Ctrl+K-B", "Alt+BackSpace"); nothing when no binding has the command.

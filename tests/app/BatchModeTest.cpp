@@ -151,6 +151,46 @@ TEST_F(BatchModeTest, FailuresSayWhatAndLeaveTheFileAlone)
     }
 }
 
+// A key binding file in the program's data folder: macro M0 types "x", and
+// each Mi calls M(i-1) and then types "y", so a run that was stopped types
+// nothing after the call it stopped at.
+std::string macroChain(int count)
+{
+    std::string text = "MACRO M0 \"x\" END\n";
+    for (int i = 1; i < count; ++i) text += "MACRO M" + std::to_string(i) + " M" + std::to_string(i - 1) + " \"y\" END\n";
+    return text;
+}
+
+TEST_F(BatchModeTest, MacrosNestedTooDeeplyStopWithAMessage)
+{
+    struct Case {
+        int chain;
+        int status;
+        std::string after;  // "" when the file is left alone
+    };
+    const Case cases[] = {
+        {100, 0, "x" + std::string(99, 'y') + "text\n"},  // the deepest nesting that runs
+        {101, 1, ""},
+        {20000, 1, ""},  // used to run out of stack
+    };
+    for (const Case& c : cases) {
+        write("home/STANDARD.KBD", macroChain(c.chain));
+        write("f.txt", "text\n");
+        const std::string top = "M" + std::to_string(c.chain - 1);
+        const Outcome r = run({"--exec", top + " SaveText", "f.txt"});
+        EXPECT_EQ(r.status, c.status) << c.chain << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "") << c.chain;
+            EXPECT_EQ(read("f.txt"), c.after) << c.chain;
+            continue;
+        }
+        // One line, naming the file, the macro and the limit.
+        EXPECT_EQ(r.err, "tev: f.txt: Command macro \"" + top + "\" stopped: its macros call macros more than 100 levels deep.\n")
+            << c.chain;
+        EXPECT_EQ(read("f.txt"), "text\n") << c.chain;
+    }
+}
+
 TEST_F(BatchModeTest, AKeyBindingFileThatCannotBeUsedIsNamedAndTheBuiltInsWork)
 {
     const std::string file = (dir / "home" / "STANDARD.KBD").string();
