@@ -186,7 +186,8 @@ FileRead readSmallFile(const std::string& path, std::string& out, int& error)
 // Tells the user why the file is not used; the built-ins then are.
 void showLoadError(const std::string& path, const std::string& what)
 {
-    shell().showMessage(-1, "Error", path + ": " + what + " The built-in key bindings are used instead.", MessageIcon::Error);
+    const char* stop = !what.empty() && what.back() == '.' ? " " : ". ";
+    shell().showMessage(-1, "Error", path + ": " + what + stop + "The built-in key bindings are used instead.", MessageIcon::Error);
 }
 
 }  // namespace

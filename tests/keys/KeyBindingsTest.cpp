@@ -122,6 +122,13 @@ TEST_F(KeyBindingsTest, ParseErrorLeavesExactlyTheBuiltInsAndSaysSo)
               path + ":2: Command \"Bogus\" not recognized. The built-in key bindings are used instead.");
     EXPECT_EQ(KeyBindings().bindings.size(), 105u);
     EXPECT_EQ(KeyBindings().bindings[1].keys[0], 0x8016);  // CursorUp stays on UpArrow
+
+    // A message without a full stop of its own gets one before the next sentence.
+    std::ofstream(path) << "\nJumpToLine(12\n";
+    LoadKeyBindings(path);
+    ASSERT_EQ(sh.messages.size(), 2u);
+    EXPECT_EQ(sh.messages[1].text, path + ":2: Closing paranthesis missing in command \"JumpToLine\". The built-in key "
+                                          "bindings are used instead.");
 }
 
 TEST_F(KeyBindingsTest, ErrorsNameTheLineWhereTheirStatementStarts)
