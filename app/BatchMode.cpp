@@ -21,6 +21,7 @@
 #include "documents/FileErrors.h"
 #include "documents/Loader.h"
 #include "documents/Saving.h"
+#include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 
@@ -104,28 +105,18 @@ void unregisterFileCommands()
     SetCommandHandler(cmd::SaveAs, nullptr);
 }
 
-// A macro of the key binding file runs its steps here, one after the other.
-CommandStatus runStep(EditBuffer& b, const CommandMacroStep& step);
-
+// A macro of the key binding file runs through the shared runner; a run it
+// stops is the failure of the file being edited.
 CommandStatus runBindingMacro(EditBuffer& b, CommandId id)
 {
-    const std::optional<std::int32_t> start = MacroStartIndex(id);
-    if (!start) return CommandStatus::Unknown;
-    const std::shared_ptr<const KeyBindingSet> set = KeyBindingsSnapshot();
-    ++b.bindingMacrosRunning;
-    CommandStatus status = CommandStatus::Done;
-    for (std::size_t i = static_cast<std::size_t>(*start); i < set->macroSteps.size() && set->macroSteps[i].command != -1; ++i) {
-        status = runStep(b, set->macroSteps[i]);
-        if (status != CommandStatus::Done) break;
-    }
-    --b.bindingMacrosRunning;
-    return status;
+    return RunBindingMacro(b, id, [](EditBuffer&, const std::string& message) {
+        if (gCurrent && gCurrent->failure.empty()) gCurrent->failure = message;
+    });
 }
 
 CommandStatus runStep(EditBuffer& b, const CommandMacroStep& step)
 {
-    if (!step.args.empty()) SetMacroStepArgument(step.args);
-    return ExecuteCommand(b, step.command, 0, 0, 0);
+    return RunMacroStep(b, step);
 }
 
 std::string describe(CommandStatus s, CommandId id)

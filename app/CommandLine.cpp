@@ -171,6 +171,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
     return cl;
 }
 
+namespace {
+
+// Where the key binding file is looked for, as this run would look.
+std::string keyBindingFolders()
+{
+    std::string text =
+        "Key binding files (STANDARD.KBD unless the settings name another) are looked\n"
+        "for in your configuration folder first ($XDG_CONFIG_HOME/tev, or TEV_HOME when\n"
+        "set), then in the installed data folder; the first one found is read. Here:\n";
+    for (const std::string& dir : DataDirs()) text += "  " + dir + "/\n";
+    return text;
+}
+
+}  // namespace
+
 std::string HelpText()
 {
     return "Usage: tev [OPTION]... [FILE]...\n"
@@ -197,7 +212,7 @@ std::string HelpText()
            "Settings live in $XDG_CONFIG_HOME/tev, autosave files in $XDG_STATE_HOME/tev;\n"
            "TEV_HOME puts both into one folder.\n"
            "\n" +
-           BatchHelpText();
+           keyBindingFolders() + "\n" + BatchHelpText();
 }
 
 std::string VersionText()

@@ -33,6 +33,7 @@ enum class CommandStatus {
     RefusedHexMode,      // a text-mode command in hexadecimal mode
     RefusedNoArgument,   // the argument is missing, or its dialog was cancelled
     RefusedBadArgument,  // the argument block is malformed
+    NestingTooDeep,      // macros of the key binding file called each other too deeply: the run stopped
 };
 
 // What a handler is given besides the buffer. It runs after the gating,

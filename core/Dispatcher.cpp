@@ -239,6 +239,7 @@ const char* StatusText(CommandStatus s)
     case CommandStatus::RefusedHexMode: return "refused: hexadecimal mode";
     case CommandStatus::RefusedNoArgument: return "refused: no argument";
     case CommandStatus::RefusedBadArgument: return "refused: bad argument";
+    case CommandStatus::NestingTooDeep: return "stopped: macros nested too deeply";
     }
     return "unknown status";
 }

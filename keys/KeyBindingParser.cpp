@@ -1,7 +1,10 @@
 // The key binding file grammar: binding lines (command, optional argument
 // list, key specification) and MACRO ... END blocks.
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "keys/KeyBindings.h"
 
@@ -23,6 +26,13 @@ public:
     explicit Lexer(std::string_view text) : t_(text) {}
 
     bool atEnd() const { return i_ >= t_.size(); }
+    std::size_t pos() const { return i_; }
+    // The line (from 1) that holds the byte at `pos`; counted only for an error.
+    int lineAt(std::size_t pos) const
+    {
+        const auto end = t_.begin() + static_cast<std::ptrdiff_t>(std::min(pos, t_.size()));
+        return 1 + static_cast<int>(std::count(t_.begin(), end, '\n'));
+    }
     char peek() const { return t_[i_]; }
     void take() { ++i_; }
 
@@ -73,6 +83,47 @@ KeyBindingError commandError(std::string_view name)
 {
     return {"Command \"" + std::string(name) + "\" not recognized.", false};
 }
+
+// An error found in the statement or step that starts at `start`.
+KeyBindingError atLine(const Lexer& lx, std::size_t start, KeyBindingError err)
+{
+    err.line = lx.lineAt(start);
+    return err;
+}
+
+char foldCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string foldName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded) c = foldCase(c);
+    return folded;
+}
+
+// The names a file may use while it is read, with KeyBindingSet::findCommand's
+// answers (any case, the last definition wins) in constant time, however
+// many macros the file has defined before.
+class NameIndex {
+public:
+    explicit NameIndex(const std::vector<CommandName>& names)
+    {
+        ids_.reserve(names.size());
+        for (const CommandName& n : names) add(n);
+    }
+    void add(const CommandName& n) { ids_.insert_or_assign(foldName(n.name), n.id); }
+    std::optional<CommandId> find(std::string_view name) const
+    {
+        const auto it = ids_.find(foldName(name));
+        if (it == ids_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, CommandId> ids_;
+};
 
 enum class ArgKind { Text, Number, CodePage };
 
@@ -167,11 +218,12 @@ std::optional<KeyBindingError> parseArguments(Lexer& lx, CommandId id, std::stri
 }
 
 // One macro step: a quoted text to type, or a command with its arguments.
-// Returns false at "END" (not consumed as a step).
-std::optional<KeyBindingError> parseStep(Lexer& lx, const KeyBindingSet& names, std::vector<CommandMacroStep>& steps,
+// Sets `sawEnd` at "END" (not consumed as a step).
+std::optional<KeyBindingError> parseStep(Lexer& lx, const NameIndex& names, std::vector<CommandMacroStep>& steps,
                                          bool& sawEnd)
 {
     sawEnd = false;
+    const std::size_t start = lx.pos();
     if (lx.peek() == '"') {
         CommandMacroStep step;
         step.command = cmd::InsertString;
@@ -184,20 +236,20 @@ std::optional<KeyBindingError> parseStep(Lexer& lx, const KeyBindingSet& names, 
         sawEnd = true;
         return std::nullopt;
     }
-    const std::optional<CommandId> id = names.findCommand(w);
-    if (!id) return commandError(w);
+    const std::optional<CommandId> id = names.find(w);
+    if (!id) return atLine(lx, start, commandError(w));
     CommandMacroStep step;
     step.command = *id;
     lx.skip();
     if (!lx.atEnd() && lx.peek() == '(')
-        if (auto err = parseArguments(lx, *id, w, true, step.args)) return err;
+        if (auto err = parseArguments(lx, *id, w, true, step.args)) return atLine(lx, start, *err);
     steps.push_back(std::move(step));
     return std::nullopt;
 }
 
 // After "MACRO". The name is known only after its END, so a macro can call
 // the macros defined before it but never itself.
-std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, bool& ended)
+std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, NameIndex& names, bool& ended)
 {
     lx.skip();
     std::string name(lx.word());
@@ -210,15 +262,28 @@ std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, bool& e
             break;
         }
         bool sawEnd = false;
-        if (auto err = parseStep(lx, set, set.macroSteps, sawEnd)) return err;
+        if (auto err = parseStep(lx, names, set.macroSteps, sawEnd)) return err;
         if (sawEnd) break;
     }
     set.macroSteps.push_back(CommandMacroStep{});
     set.names.push_back({name, cmd::FirstBindingMacro + first});
+    names.add(set.names.back());
     return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<CommandId> KeyBindingSet::findCommand(std::string_view name) const
+{
+    std::optional<CommandId> hit;
+    for (const CommandName& n : names) {
+        if (n.name.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i) same = foldCase(n.name[i]) == foldCase(name[i]);
+        if (same) hit = n.id;
+    }
+    return hit;
+}
 
 std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& binding)
 {
@@ -251,28 +316,35 @@ std::optional<KeyBindingError> ParseKeySpec(std::string_view keys, KeyBinding& b
 
 std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindingSet& out)
 {
+    // Editors that save UTF-8 may put a byte-order mark first; it is not a word.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     Lexer lx(text);
+    NameIndex names(out.names);
     for (;;) {
         lx.skip();
         if (lx.atEnd()) return std::nullopt;
+        const std::size_t start = lx.pos();
         const std::string_view name = lx.word();
         if (name == "MACRO") {
             bool ended = false;
-            if (auto err = parseMacro(lx, out, ended)) return err;
+            if (auto err = parseMacro(lx, out, names, ended)) return err;
             if (ended) return std::nullopt;
             continue;
         }
-        const std::optional<CommandId> id = out.findCommand(name);
-        if (!id) return commandError(name);
+        const std::optional<CommandId> id = names.find(name);
+        if (!id) return atLine(lx, start, commandError(name));
         KeyBinding kb;
         kb.command = *id;
         lx.skip();
         if (!lx.atEnd() && lx.peek() == '(')
-            if (auto err = parseArguments(lx, *id, name, false, kb.args)) return err;
+            if (auto err = parseArguments(lx, *id, name, false, kb.args)) return atLine(lx, start, *err);
         lx.skip();
         // A command without keys at the end of the file binds nothing.
         if (lx.atEnd()) return std::nullopt;
-        if (auto err = ParseKeySpec(lx.restOfLine(), kb)) return err;
+        // The keys may stand on a later line than the command.
+        const std::size_t keysStart = lx.pos();
+        if (auto err = ParseKeySpec(lx.restOfLine(), kb)) return atLine(lx, keysStart, *err);
         out.bindings.push_back(std::move(kb));
     }
 }
@@ -281,11 +353,12 @@ std::optional<KeyBindingError> ParseMacroBody(std::string_view text, const KeyBi
                                               std::vector<CommandMacroStep>& steps)
 {
     Lexer lx(text);
+    const NameIndex index(names.names);
     for (;;) {
         lx.skip();
         if (lx.atEnd()) return std::nullopt;
         bool sawEnd = false;
-        if (auto err = parseStep(lx, names, steps, sawEnd)) return err;
+        if (auto err = parseStep(lx, index, steps, sawEnd)) return err;
         if (sawEnd) return commandError("END");
     }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/Shell.h"
@@ -88,8 +89,6 @@ std::shared_ptr<const KeyBindingSet> gBindings = std::make_shared<const KeyBindi
 std::uint64_t gGeneration = 1;
 KeyLookupState gLookup;
 
-constexpr std::size_t kMaxFileSize = 4 << 20;
-
 bool keysEqual(KeyCode a, KeyCode b, bool ignoreCtrl)
 {
     return ignoreCtrl ? (a & ~kKeyCtrl) == (b & ~kKeyCtrl) : a == b;
@@ -153,25 +152,42 @@ std::shared_ptr<const KeyBindingSet> current()
     return gBindings;
 }
 
-// Reads a whole regular file of bounded size; false when it cannot be read.
-bool readSmallFile(const std::string& path, std::string& out)
+enum class FileRead { Done, NotThere, TooLarge, Failed };
+
+// Reads a whole regular file of at most kMaxKeyBindingFileSize bytes. What
+// cannot be opened, or is no regular file, is not there; `error` holds the
+// errno of a failed read.
+FileRead readSmallFile(const std::string& path, std::string& out, int& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return FileRead::NotThere;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxFileSize;
+    FileRead result = FileRead::Done;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) result = FileRead::NotThere;
+    else if (static_cast<std::uint64_t>(st.st_size) > kMaxKeyBindingFileSize) result = FileRead::TooLarge;
     out.clear();
     char buf[65536];
-    while (ok) {
+    while (result == FileRead::Done) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
+        if (n < 0) {
+            error = errno;
+            result = FileRead::Failed;
+        }
         if (n <= 0) break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > kMaxFileSize) ok = false;
+        // The file may grow while it is read.
+        if (out.size() > kMaxKeyBindingFileSize) result = FileRead::TooLarge;
     }
     ::close(fd);
-    return ok;
+    return result;
+}
+
+// Tells the user why the file is not used; the built-ins then are.
+void showLoadError(const std::string& path, const std::string& what)
+{
+    const char* stop = !what.empty() && what.back() == '.' ? " " : ". ";
+    shell().showMessage(-1, "Error", path + ": " + what + stop + "The built-in key bindings are used instead.", MessageIcon::Error);
 }
 
 }  // namespace
@@ -193,21 +209,6 @@ KeyBindingSet KeyBindingSet::BuiltIn()
         s.bindings.push_back(std::move(kb));
     }
     return s;
-}
-
-std::optional<CommandId> KeyBindingSet::findCommand(std::string_view name) const
-{
-    std::optional<CommandId> hit;
-    for (const CommandName& n : names) {
-        if (n.name.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i) {
-            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-            same = lower(n.name[i]) == lower(name[i]);
-        }
-        if (same) hit = n.id;
-    }
-    return hit;
 }
 
 const KeyBindingSet& KeyBindings()
@@ -248,13 +249,24 @@ void ResetKeyBindings(bool installDefaults)
 void LoadKeyBindings(const std::string& path)
 {
     std::string text;
-    if (!readSmallFile(path, text)) {
+    int error = 0;
+    switch (readSmallFile(path, text, error)) {
+    case FileRead::Done: break;
+    case FileRead::NotThere: ResetKeyBindings(true); return;
+    case FileRead::TooLarge:
+        showLoadError(path, "the file is larger than the limit of " + std::to_string(kMaxKeyBindingFileSize >> 20) +
+                                " MiB (" + std::to_string(kMaxKeyBindingFileSize) + " bytes) for key binding files.");
+        ResetKeyBindings(true);
+        return;
+    case FileRead::Failed:
+        showLoadError(path, std::string("the file cannot be read (") + std::strerror(error) + ").");
         ResetKeyBindings(true);
         return;
     }
     KeyBindingSet set = KeyBindingSet::CatalogueOnly();
     if (auto err = ParseKeyBindings(text, set)) {
-        shell().showMessage(-1, "Error", err->message, MessageIcon::Error);
+        // "file:line: message", as compilers write it, so editors can go there.
+        showLoadError(err->line > 0 ? path + ":" + std::to_string(err->line) : path, err->message);
         ResetKeyBindings(true);
         return;
     }
@@ -284,14 +296,19 @@ LookupResult PeekKey(unsigned flags, char16_t character, std::uint8_t virtualKey
 
 std::optional<std::int32_t> MacroStartIndex(CommandId id)
 {
+    return MacroStartIndex(KeyBindings(), id);
+}
+
+std::optional<std::int32_t> MacroStartIndex(const KeyBindingSet& set, CommandId id)
+{
+    // Macros lie end to end, each closed by a step of command -1, and each
+    // one's name was added with its first step: so a macro starts at the
+    // first step or right after a closing one. No scan of the names.
     if (id < cmd::FirstBindingMacro) return std::nullopt;
-    const KeyBindingSet& set = KeyBindings();
-    for (const CommandName& n : set.names)
-        if (n.id == id) {
-            const std::int32_t index = id - cmd::FirstBindingMacro;
-            if (index < static_cast<std::int32_t>(set.macroSteps.size())) return index;
-        }
-    return std::nullopt;
+    const std::int32_t index = id - cmd::FirstBindingMacro;
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= set.macroSteps.size() || (at > 0 && set.macroSteps[at - 1].command != -1)) return std::nullopt;
+    return index;
 }
 
 std::optional<std::string> MenuKeyText(CommandId command)

@@ -47,6 +47,7 @@ struct KeyBindingSet {
     // The 105 built-in bindings.
     static KeyBindingSet BuiltIn();
     // Last name that matches (any case): a macro named like a command hides it.
+    // A scan of all names; the parsers keep an index instead.
     std::optional<CommandId> findCommand(std::string_view name) const;
 };
 
@@ -54,11 +55,12 @@ struct KeyBindingSet {
 struct KeyBindingError {
     std::string message;
     bool keyError = false;  // the key message has a Cancel button, the others OK
+    int line = 0;           // where the statement or step at fault starts, from 1; 0: not known
 };
 
 // Parses key binding file text into `out` (which starts as CatalogueOnly()).
-// Returns the first error, if any; the caller then falls back to the
-// built-in table.
+// A UTF-8 byte-order mark at the start is skipped. Returns the first error,
+// if any; the caller then falls back to the built-in table.
 std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindingSet& out);
 
 // Parses a macro body (steps only: command names with optional argument
@@ -78,8 +80,13 @@ std::uint64_t KeyBindingsGeneration();
 
 // Replaces the bindings by the catalogue alone, with the built-ins when asked.
 void ResetKeyBindings(bool installDefaults);
-// Reads a key binding file. Never fails: a file that cannot be opened gives
-// the built-ins silently; a parse error is shown and gives the built-ins.
+// The largest key binding file that is read.
+constexpr std::size_t kMaxKeyBindingFileSize = 4 << 20;
+
+// Reads a key binding file. Never fails: a file that cannot be opened (or
+// is no regular file) gives the built-ins silently; a parse error, a file
+// over kMaxKeyBindingFileSize or one that cannot be read is shown through
+// the shell, naming the file (and the line), and gives the built-ins.
 void LoadKeyBindings(const std::string& path);
 // Installs a parsed set (tests, the batch mode).
 void InstallKeyBindings(KeyBindingSet set);
@@ -108,8 +115,9 @@ LookupResult LookupKey(unsigned flags, char16_t character, std::uint8_t virtualK
 LookupResult PeekKey(unsigned flags, char16_t character, std::uint8_t virtualKey);
 
 // First step index of the binding macro `id` (500 + index), when the id
-// names the start of a macro in the bindings in force.
+// names the start of a macro in the bindings in force (or in `set`).
 std::optional<std::int32_t> MacroStartIndex(CommandId id);
+std::optional<std::int32_t> MacroStartIndex(const KeyBindingSet& set, CommandId id);
 
 // The key text of the first binding of a command, as menus show it
 // ("Ctrl+K-B", "Alt+BackSpace"); nothing when no binding has the command.

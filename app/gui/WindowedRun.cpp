@@ -14,6 +14,7 @@
 #include "app/gui/QtDocumentWindows.h"
 #include "app/gui/QtShell.h"
 #include "documents/Autosave.h"
+#include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 
@@ -60,6 +61,8 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
     const std::string keyFile = FindDataFile(gSettings.KeyBindingFile.str());
     if (!keyFile.empty()) LoadKeyBindings(keyFile);
     else ResetKeyBindings(true);
+    // Problems of a macro run go to a message box over the document's window.
+    InstallBindingMacroRunner();
 
     int code = kExitOk;
     if (run.tooManyFiles) {

@@ -151,6 +151,74 @@ TEST_F(BatchModeTest, FailuresSayWhatAndLeaveTheFileAlone)
     }
 }
 
+// A key binding file in the program's data folder: macro M0 types "x", and
+// each Mi calls M(i-1) and then types "y", so a run that was stopped types
+// nothing after the call it stopped at.
+std::string macroChain(int count)
+{
+    std::string text = "MACRO M0 \"x\" END\n";
+    for (int i = 1; i < count; ++i) text += "MACRO M" + std::to_string(i) + " M" + std::to_string(i - 1) + " \"y\" END\n";
+    return text;
+}
+
+TEST_F(BatchModeTest, MacrosNestedTooDeeplyStopWithAMessage)
+{
+    struct Case {
+        int chain;
+        int status;
+        std::string after;  // "" when the file is left alone
+    };
+    const Case cases[] = {
+        {100, 0, "x" + std::string(99, 'y') + "text\n"},  // the deepest nesting that runs
+        {101, 1, ""},
+        {20000, 1, ""},  // used to run out of stack
+    };
+    for (const Case& c : cases) {
+        write("home/STANDARD.KBD", macroChain(c.chain));
+        write("f.txt", "text\n");
+        const std::string top = "M" + std::to_string(c.chain - 1);
+        const Outcome r = run({"--exec", top + " SaveText", "f.txt"});
+        EXPECT_EQ(r.status, c.status) << c.chain << ": " << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "") << c.chain;
+            EXPECT_EQ(read("f.txt"), c.after) << c.chain;
+            continue;
+        }
+        // One line, naming the file, the macro and the limit.
+        EXPECT_EQ(r.err, "tev: f.txt: Command macro \"" + top + "\" stopped: its macros call macros more than 100 levels deep.\n")
+            << c.chain;
+        EXPECT_EQ(read("f.txt"), "text\n") << c.chain;
+    }
+}
+
+TEST_F(BatchModeTest, AKeyBindingFileThatCannotBeUsedIsNamedAndTheBuiltInsWork)
+{
+    const std::string file = (dir / "home" / "STANDARD.KBD").string();
+    const std::string fallback = " The built-in key bindings are used instead.";
+    struct Case {
+        const char* name;
+        std::string bindings;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"unknown command on line 3", "CursorUp UpArrow\n\nBogus F5\n",
+         "tev: Error " + file + ":3: Command \"Bogus\" not recognized." + fallback + "\n"},
+        {"over the size limit", "CursorUp UpArrow\n" + std::string(4 << 20, ' '),
+         "tev: Error " + file + ": the file is larger than the limit of 4 MiB (4194304 bytes) for key binding files." + fallback + "\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" "MACRO CursorDocEnd CursorDocStart END\n", ""},
+    };
+    for (const Case& c : cases) {
+        write("home/STANDARD.KBD", c.bindings);
+        write("f.txt", "a\nb\n");
+        // With the built-ins CursorDocEnd goes to the end; the file with the
+        // mark makes it a macro that goes to the start.
+        const Outcome r = run({"--exec", "CursorDocEnd \"!\" SaveText", "f.txt"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(read("f.txt"), c.err.empty() ? "!a\nb\n" : "a\nb\n!") << c.name;
+    }
+}
+
 TEST_F(BatchModeTest, HelpDescribesTheBatchMode)
 {
     const fs::path out = dir / "out.txt";

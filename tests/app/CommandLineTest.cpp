@@ -2,9 +2,11 @@
 // the command string built from them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "app/CommandLine.h"
+#include "platform/Paths.h"
 
 namespace tev::test {
 namespace {
@@ -73,6 +75,24 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_EQ(ParseCommandLine({"--", "--help"}, "/w").action, CommandLine::Action::Run);
     EXPECT_NE(HelpText().find("Usage: tev"), std::string::npos);
     EXPECT_EQ(VersionText().rfind("tev ", 0), 0u);
+}
+
+TEST(CommandLine, HelpSaysWhereKeyBindingFilesAreLookedFor)
+{
+    const char* previous = std::getenv("TEV_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TEV_HOME", "/tmp/tev-help-home", 1);
+    const std::string help = HelpText();
+    if (previous) ::setenv("TEV_HOME", saved.c_str(), 1);
+    else ::unsetenv("TEV_HOME");
+
+    EXPECT_NE(help.find("Key binding files"), std::string::npos) << help;
+    // The user's copy first, then the installed folder.
+    const std::size_t own = help.find("  /tmp/tev-help-home/\n");
+    const std::size_t installed = help.find("  " + DataDirs()[1] + "/\n");
+    ASSERT_NE(own, std::string::npos) << help;
+    ASSERT_NE(installed, std::string::npos) << help;
+    EXPECT_LT(own, installed);
 }
 
 TEST(CommandLine, BadArgumentsAreErrorsWithAMessage)

@@ -118,9 +118,98 @@ TEST_F(KeyBindingsTest, ParseErrorLeavesExactlyTheBuiltInsAndSaysSo)
     LoadKeyBindings(path);
     ASSERT_EQ(sh.messages.size(), 1u);
     EXPECT_EQ(sh.messages[0].title, "Error");
-    EXPECT_EQ(sh.messages[0].text, "Command \"Bogus\" not recognized.");
+    EXPECT_EQ(sh.messages[0].text,
+              path + ":2: Command \"Bogus\" not recognized. The built-in key bindings are used instead.");
     EXPECT_EQ(KeyBindings().bindings.size(), 105u);
     EXPECT_EQ(KeyBindings().bindings[1].keys[0], 0x8016);  // CursorUp stays on UpArrow
+
+    // A message without a full stop of its own gets one before the next sentence.
+    std::ofstream(path) << "\nJumpToLine(12\n";
+    LoadKeyBindings(path);
+    ASSERT_EQ(sh.messages.size(), 2u);
+    EXPECT_EQ(sh.messages[1].text, path + ":2: Closing paranthesis missing in command \"JumpToLine\". The built-in key "
+                                          "bindings are used instead.");
+}
+
+TEST_F(KeyBindingsTest, ErrorsNameTheLineWhereTheirStatementStarts)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    };
+    const Case cases[] = {
+        {"first line", "Bogus F5\n", 1},
+        {"after comments and blank lines", "; keys\r\n\r\nCursorUp UpArrow\n; more\nBogus F5\n", 5},
+        {"a step of a macro", "MACRO M\n  CursorDown\n  \"text\"\n  Bogus\nEND\n", 4},
+        {"a quoted text spanning lines", "MACRO M \"a\nb\nc\" Bogus END\n", 3},
+        {"arguments that run on", "JumpToLine(12\n\nCursorUp F5\n", 1},
+        {"keys on the line after their command", "CursorUp\n\nCtrl-Hyper\n", 3},
+        {"after a byte-order mark", "\xEF\xBB\xBF" "CursorUp UpArrow\nBogus F5\n", 2},
+    };
+    for (const Case& c : cases) {
+        std::optional<KeyBindingError> err;
+        parse(c.text, &err);
+        ASSERT_TRUE(err) << c.name;
+        EXPECT_EQ(err->line, c.line) << c.name << ": " << err->message;
+    }
+}
+
+TEST_F(KeyBindingsTest, AByteOrderMarkAtTheStartIsSkipped)
+{
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet s = parse("\xEF\xBB\xBF" "CursorUp F5\n", &err);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(s.bindings.size(), 1u);
+    EXPECT_EQ(s.bindings[0].command, cmd::CursorUp);
+    // Only at the start: elsewhere the bytes are part of a word.
+    EXPECT_EQ(errorOf("CursorUp F5\n\xEF\xBB\xBF" "CursorDown F6\n"), "Command \"\xEF\xBB\xBF" "CursorDown\" not recognized.");
+}
+
+TEST_F(KeyBindingsTest, NamesMatchInAnyCaseAndTheLastDefinitionWins)
+{
+    std::optional<KeyBindingError> err;
+    const KeyBindingSet s = parse(
+        "MACRO twice CursorDown END\n"  // steps 0-1: 500
+        "MACRO TWICE CursorUp END\n"    // steps 2-3: 502
+        "MACRO Outer Twice END\n"       // steps 4-5: 504, calls 502
+        "tWiCe F5\ncursorUP F6\nOUTER F7\n",
+        &err);
+    ASSERT_FALSE(err) << err->message;
+    ASSERT_EQ(s.bindings.size(), 3u);
+    EXPECT_EQ(s.bindings[0].command, 502);
+    EXPECT_EQ(s.bindings[1].command, cmd::CursorUp);
+    EXPECT_EQ(s.bindings[2].command, 504);
+    EXPECT_EQ(s.macroSteps[4].command, 502);
+    EXPECT_EQ(s.findCommand("TWICE"), 502);
+    // A batch body looks names up the same way.
+    std::vector<CommandMacroStep> steps;
+    ASSERT_FALSE(ParseMacroBody("twice CURSORDOWN outer", s, steps));
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].command, 502);
+    EXPECT_EQ(steps[1].command, cmd::CursorDown);
+    EXPECT_EQ(steps[2].command, 504);
+}
+
+TEST_F(KeyBindingsTest, AFileOverTheSizeLimitIsNamedAndGivesTheBuiltIns)
+{
+    const std::string path = ::testing::TempDir() + "/big.kbd";
+    const std::string binding = "CursorUp F5\n";
+    // Padding of blanks: the file at the limit is read, one byte more is not.
+    std::ofstream(path, std::ios::binary) << binding << std::string(kMaxKeyBindingFileSize - binding.size(), ' ');
+    test::RecordingShell sh;
+    test::ScopedShell scoped(sh);
+    LoadKeyBindings(path);
+    EXPECT_TRUE(sh.messages.empty());
+    ASSERT_EQ(KeyBindings().bindings.size(), 1u);
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << ' ';
+    LoadKeyBindings(path);
+    ASSERT_EQ(sh.messages.size(), 1u);
+    EXPECT_EQ(sh.messages[0].title, "Error");
+    EXPECT_EQ(sh.messages[0].text, path + ": the file is larger than the limit of 4 MiB (4194304 bytes) for key binding "
+                                          "files. The built-in key bindings are used instead.");
+    EXPECT_EQ(KeyBindings().bindings.size(), 105u);
 }
 
 TEST_F(KeyBindingsTest, MissingOrUnreadableFileGivesBuiltInsSilently)

@@ -8,6 +8,7 @@
 #include "app/gui/MenuTree.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
+#include "core/TextStore.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/support/StubCommands.h"
 #include "view/gui/DocumentView.h"
@@ -213,6 +214,37 @@ TEST_F(FrameTest, ABoundAltKeyReachesTheEditWindowNotTheMenuBar)
     ASSERT_TRUE(WaitFor(NoneLoading));
     EXPECT_TRUE(SlotInUse(1));  // a new document, not the File menu
     EXPECT_EQ(DocumentAt(1)->named, 0);
+}
+
+TEST_F(FrameTest, AKeyOnAMacroNestedTooDeeplyShowsOneMessageAndTheWindowGoesOn)
+{
+    // M0 types "x"; each Mi calls M(i-1) and types "y"; F5 runs the last.
+    for (const int chain : {kMaxBindingMacroNesting, kMaxBindingMacroNesting + 1}) {
+        std::string text = "MACRO M0 \"x\" END\n";
+        for (int i = 1; i < chain; ++i) text += "MACRO M" + std::to_string(i) + " M" + std::to_string(i - 1) + " \"y\" END\n";
+        text += "M" + std::to_string(chain - 1) + " F5\n";
+        KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+        ASSERT_FALSE(ParseKeyBindings(text, set).has_value());
+        InstallKeyBindings(std::move(set));
+        WriteFile(dir / "a.txt", "a\n");
+        open({"a.txt"});
+        shell.messages.clear();
+
+        QTest::keyClick(frame(0).view()->editWindow(), Qt::Key_F5);
+        type(0, "z");
+        const std::string typed = chain > kMaxBindingMacroNesting ? "" : "x" + std::string(chain - 1, 'y');
+        EXPECT_EQ(TextOf(*BufferAt(0)), typed + "za\n") << chain;
+        if (chain > kMaxBindingMacroNesting) {
+            ASSERT_EQ(shell.messages.size(), 1u) << chain;
+            EXPECT_EQ(shell.messages[0].ownerSlot, 0);
+            EXPECT_EQ(shell.messages[0].title, "Error");
+            EXPECT_NE(shell.messages[0].text.find("\"M" + std::to_string(chain - 1) + "\" stopped"), std::string::npos)
+                << shell.messages[0].text;
+        } else {
+            EXPECT_TRUE(shell.messages.empty()) << chain;
+        }
+        DestroyDocument(0);
+    }
 }
 
 TEST_F(FrameTest, NextAndPreviousFileGoRound)

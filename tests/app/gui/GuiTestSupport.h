@@ -26,6 +26,7 @@
 #include "view/gui/EditWindow.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
+#include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "tests/documents/DocumentsTestSupport.h"
 #include "platform/ProgramReset.h"
@@ -94,6 +95,7 @@ protected:
         previousShell_ = SetShell(&shell);
         previousWindows_ = SetDocumentWindows(&frames);
         RegisterFileCommands();
+        InstallBindingMacroRunner();  // as the desktop program does
         SetLoopExit([this] { ++loopExits; });
     }
     void TearDown() override
