@@ -49,9 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reread.parse(written);
     TEV_FUZZ_CHECK(reread.serialise() == written);
 
-    // As start-up reads it: the global profile, then the same file as a local one.
+    // As start-up reads it: the global profile, then the same file as a
+    // local one, which never names the files and folders the program
+    // writes to or reads code from.
     ApplyProfile(profile, false);
+    const Settings global = gSettings;
+    const std::string printPort = gProfile.print.PrintPort.str();
     ApplyProfile(profile, true);
+    TEV_FUZZ_CHECK(gSettings.AutosavePath.bytes == global.AutosavePath.bytes);
+    TEV_FUZZ_CHECK(gSettings.BackupPath.bytes == global.BackupPath.bytes);
+    TEV_FUZZ_CHECK(gSettings.KeyBindingFile.bytes == global.KeyBindingFile.bytes);
+    TEV_FUZZ_CHECK(gProfile.print.PrintPort.str() == printPort);
     fuzz::checkRanges();
 
     // The values in force survive a save and the next start unchanged.
