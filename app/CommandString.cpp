@@ -20,23 +20,25 @@ namespace {
 
 constexpr std::int32_t kMaxPendingColumn = 10000;
 
-void applyOption(const std::string& item)
+// One option item into the request; letters of other senders (newer or
+// older) are not ours and are passed over.
+void readOption(std::string_view item, CommandStringRequest& request)
 {
     if (item.size() < 2) return;
-    const std::string_view value = std::string_view(item).substr(2);
+    const std::string_view value = item.substr(2);
     switch (std::toupper(static_cast<unsigned char>(item[1]))) {
-    case '3': gProgram.NewShellLayout = 0; break;
-    case 'C': gProgram.PendingColumn = std::clamp(ReadOptionNumber(value), 1, kMaxPendingColumn); break;
+    case '3': request.olderLayout = true; break;
+    case 'C': request.column = std::clamp(ReadOptionNumber(value), 1, kMaxPendingColumn); break;
+    // An unusable directory leaves the current one; the file names then
+    // fail or succeed on their own and their loads say so.
     case 'D':
-        // An unusable directory leaves the current one; the file names then
-        // fail or succeed on their own and their loads say so.
-        if (!value.empty()) (void)::chdir(std::string(value).c_str());
+        if (!value.empty()) request.directories.emplace_back(value);
         break;
-    case 'H': gProgram.HexOnOpen = 1; break;
+    case 'H': request.hexOnOpen = true; break;
     // Line 0 is no line either: the first line.
-    case 'L': gProgram.PendingLine = std::max(ReadOptionNumber(value), 1); break;
-    case 'R': gProgram.ReadOnlyMode = 1; break;
-    default: break;  // other letters are not ours (a newer or older sender)
+    case 'L': request.line = std::max(ReadOptionNumber(value), 1); break;
+    case 'R': request.readOnly = true; break;
+    default: break;
     }
 }
 
@@ -75,18 +77,31 @@ std::int32_t ReadOptionNumber(std::string_view text)
     return static_cast<std::int32_t>(std::min(v, std::int64_t{std::numeric_limits<std::int32_t>::max()}));
 }
 
+CommandStringRequest ParseCommandString(std::string_view commands)
+{
+    commands = commands.substr(0, commands.find('\0'));
+    CommandStringRequest request;
+    for (std::string& item : SplitCommandString(commands)) {
+        if (item.empty()) continue;
+        if (item[0] == '-') readOption(item, request);
+        else request.files.push_back(std::move(item));
+    }
+    return request;
+}
+
 int ProcessCommandString(const std::string& commands, int requestingSlot, int mode)
 {
-    gProgram.PendingLine = 1;
-    gProgram.PendingColumn = 1;
-    const std::vector<std::string> items = SplitCommandString(commands);
-    for (const std::string& item : items) {
-        if (!item.empty() && item[0] == '-') applyOption(item);
-    }
+    // The options act before any file, wherever they stand.
+    const CommandStringRequest request = ParseCommandString(commands);
+    gProgram.PendingLine = request.line.value_or(1);
+    gProgram.PendingColumn = request.column.value_or(1);
+    if (request.olderLayout) gProgram.NewShellLayout = 0;
+    if (request.hexOnOpen) gProgram.HexOnOpen = 1;
+    if (request.readOnly) gProgram.ReadOnlyMode = 1;
+    for (const std::string& dir : request.directories) (void)::chdir(dir.c_str());
 
     int opened = 0;
-    for (const std::string& item : items) {
-        if (item.empty() || item[0] == '-') continue;
+    for (const std::string& item : request.files) {
         if (item.size() > kMaxPathName) {
             ShowFileError(-1, "File load error:", ENAMETOOLONG);
             continue;

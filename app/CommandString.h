@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,27 @@ int ProcessCommandString(const std::string& commands, int requestingSlot, int mo
 
 // The items of a command string.
 std::vector<std::string> SplitCommandString(std::string_view commands);
+
+// What a command string asks for, read without acting on any of it.
+struct CommandStringRequest {
+    // The values of -D options in order, each taken relative to the one
+    // before; an option without a value is left out.
+    std::vector<std::string> directories;
+    // The last -L and -C, already brought into range (line 1 and up,
+    // column 1 to 10000).
+    std::optional<std::int32_t> line;
+    std::optional<std::int32_t> column;
+    bool olderLayout = false;  // -3
+    bool hexOnOpen = false;    // -H
+    bool readOnly = false;     // -R
+    // The file items in order: never empty, never starting with "-".
+    std::vector<std::string> files;
+};
+
+// Reads a command string. The string is NUL-free by its definition; one
+// that holds a NUL anyway ends there, as it would for a sender that wrote
+// it as a C string, so no name or directory ever carries one.
+CommandStringRequest ParseCommandString(std::string_view commands);
 
 // A number as options carry it: leading blanks, one sign, then digits up to
 // the first non-digit; no digits give 0; values beyond 32 bits saturate.

@@ -434,14 +434,19 @@ void RepairWordSeparators(FixedText<40>& text)
     if (s.find('"') == std::string::npos) s.insert(s.begin(), '"');
     if (s.find('\'') == std::string::npos) s.insert(s.begin(), '\'');
     if (s.find(kMark) == std::string::npos) s += kMark;
-    // Room for 39 bytes and the NUL: the last visible separators that are
-    // not one of the three give way first, the control bytes (TAB, CR, LF)
-    // only when no visible one is left.
-    const auto guaranteed = [&](char c) { return c == '"' || c == '\'' || c == kMark; };
+    // Room for 39 bytes and the NUL: the last visible separators other than
+    // the first of each of the three give way first (a repeat of one of the
+    // three is just another separator), the control bytes (TAB, CR, LF)
+    // only when no visible one is left. At most three are kept, so the
+    // text always fits.
+    const auto kept = [&](std::size_t i) {
+        const char c = s[i];
+        return (c == '"' || c == '\'' || c == kMark) && s.find(c) == i;
+    };
     while (s.size() > kSeparatorBytes - 1) {
         std::size_t victim = std::string::npos;
         for (std::size_t i = s.size(); i-- > 0;) {
-            if (guaranteed(s[i])) continue;
+            if (kept(i)) continue;
             if (static_cast<unsigned char>(s[i]) > ' ') {
                 victim = i;
                 break;

@@ -98,7 +98,8 @@ void BM_KeyToFrame(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         // Alternate typing a character and deleting it, so the text stays.
-        QKeyEvent press(QEvent::KeyPress, (i++ % 2) ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier, (i % 2) ? "x" : "");
+        const bool typing = i++ % 2 == 0;
+        QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_X : Qt::Key_Backspace, Qt::NoModifier, typing ? "x" : "");
         QApplication::sendEvent(s.view->editWindow(), &press);
         s.paint();
         ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());

@@ -232,6 +232,9 @@ std::optional<KeyBindingError> parseStep(Lexer& lx, const NameIndex& names, std:
         return std::nullopt;
     }
     const std::string_view w = lx.word();
+    // At a parenthesis the word is empty and nothing was read: no name, so
+    // a step always moves on.
+    if (w.empty()) return commandError(w);
     if (w == "END") {
         sawEnd = true;
         return std::nullopt;
@@ -253,6 +256,9 @@ std::optional<KeyBindingError> parseMacro(Lexer& lx, KeyBindingSet& set, NameInd
 {
     lx.skip();
     std::string name(lx.word());
+    // Only a name reaches a macro; an empty one would match the empty word
+    // read at a parenthesis.
+    if (name.empty()) return KeyBindingError{"Name missing after MACRO.", false};
     if (name.size() > kMaxMacroName) name.resize(kMaxMacroName);
     const auto first = static_cast<CommandId>(set.macroSteps.size());
     for (;;) {

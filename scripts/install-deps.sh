@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool fonts-dejavu-core
 )

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once optimised, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Test programs never touch the user's own
-# settings: every test points TEV_HOME and XDG_RUNTIME_DIR at a temporary folder.
+# and UndefinedBehaviorSanitizer, the worker tests under ThreadSanitizer,
+# then each fuzz target for 20 seconds. Test programs never touch the
+# user's own settings: every test points TEV_HOME and XDG_RUNTIME_DIR at a
+# temporary folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -34,3 +36,6 @@ echo "== ThreadSanitizer build of the tests with worker threads"
 # not instrumented; tests/tsan.supp names what of theirs it cannot follow.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R 'LoaderTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
+
+echo "== fuzz targets, 20 seconds each"
+"$root/scripts/fuzz.sh" 20

@@ -49,6 +49,46 @@ TEST(OptionNumber, ReadsLikeTheSenderWroteIt)
     for (const auto& [text, value] : cases) EXPECT_EQ(ReadOptionNumber(text), value) << text;
 }
 
+TEST(CommandStringParse, ReadsOptionsAndFilesWithoutActing)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string commands;
+        std::vector<std::string> directories;
+        std::optional<std::int32_t> line;
+        std::optional<std::int32_t> column;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {"", {}, {}, {}, {}},
+        {Cs({"-D/srv", "-Dwork", "-D", "a.txt"}), {"/srv", "work"}, {}, {}, {"a.txt"}},
+        {Cs({"b", "-l0", "-L7", "-c99999", "", "-", "-Qnew", "c"}), {}, 7, 10000, {"b", "c"}},
+        {Cs({"-C-3", "x y"}), {}, {}, 1, {"x y"}},
+        // A NUL ends the string: nothing after it is read.
+        {"-D/tmp\0"s + kItemSeparator + "-L9", {"/tmp"}, {}, {}, {}},
+        {Cs({"-L4", "a.txt\0b.txt"s, "-L5"}), {}, 4, {}, {"a.txt"}},
+        {"\0-Dx"s, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const CommandStringRequest r = ParseCommandString(c.commands);
+        EXPECT_EQ(r.directories, c.directories) << c.commands;
+        EXPECT_EQ(r.line, c.line) << c.commands;
+        EXPECT_EQ(r.column, c.column) << c.commands;
+        EXPECT_EQ(r.files, c.files) << c.commands;
+        EXPECT_FALSE(r.olderLayout || r.hexOnOpen || r.readOnly) << c.commands;
+    }
+    const CommandStringRequest flags = ParseCommandString(Cs({"-r", "-H", "-3"}));
+    EXPECT_TRUE(flags.olderLayout && flags.hexOnOpen && flags.readOnly);
+}
+
+TEST_F(CommandStringTest, AFileNameEndsAtANul)
+{
+    WriteFile(home / "a.txt", "a");
+    run(Cs({"-D" + home.path(), std::string("a.txt\0-tail", 11)}));
+    ASSERT_EQ(openCount(), 1);
+    EXPECT_EQ(DocumentAt(0)->fileName, home / "a.txt");
+}
+
 TEST_F(CommandStringTest, OptionsAreClampedAndActOnTheWholeString)
 {
     struct Case {

@@ -237,6 +237,11 @@ TEST(SettingsCodec, WordSeparatorRepairStaysInsideTheField)
         {"\"'" + mark, "\"'" + mark},
         {"abc", "'\"abc" + mark},
         {"'x" + mark, "\"'x" + mark},
+        // A field full of the three themselves: repeats give way, so the
+        // one that was missing still finds room.
+        {std::string(39, '"'), "'" + std::string(37, '"') + mark},
+        {std::string(39, static_cast<char>(0xFA)), "'\"" + std::string(37, static_cast<char>(0xFA))},
+        {std::string(20, '\'') + std::string(19, '"'), std::string(20, '\'') + std::string(18, '"') + mark},
     };
     for (const Case& c : cases) {
         FixedText<40> t;

@@ -109,6 +109,26 @@ TEST_F(KeyBindingsTest, ParseErrorsGiveTheirMessages)
     }
 }
 
+// A binding file cut off after "MACRO" must not leave a macro without a
+// name: it would match the empty word read at a parenthesis, and a body
+// with a ")" would add steps forever without reading on.
+TEST_F(KeyBindingsTest, AMacroNeedsANameAndAStepAlwaysReadsOn)
+{
+    for (const char* text : {"CursorDown DownArrow\nMACRO", "MACRO ; the name comes later\n", "MACRO (CursorDown) END\n"})
+        ASSERT_EQ(errorOf(text), "Name missing after MACRO.") << text;
+
+    // However the names came about, an empty one is never looked up.
+    KeyBindingSet names = KeyBindingSet::CatalogueOnly();
+    names.names.push_back({"", cmd::FirstBindingMacro});
+    names.macroSteps = {CommandMacroStep{cmd::CursorDown, {}}, CommandMacroStep{}};
+    for (const char* body : {")", "CursorDown )", "(", "\"x\"("}) {
+        std::vector<CommandMacroStep> steps;
+        const std::optional<KeyBindingError> err = ParseMacroBody(body, names, steps);
+        ASSERT_TRUE(err) << body;
+        EXPECT_EQ(err->message, "Command \"\" not recognized.") << body;
+    }
+}
+
 TEST_F(KeyBindingsTest, ParseErrorLeavesExactlyTheBuiltInsAndSaysSo)
 {
     const std::string path = ::testing::TempDir() + "/bad.kbd";

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (tests/fuzz) with clang and runs each on its seed
+# corpus:
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+# SECONDS per target, 20 by default; TARGET is one of the names below, all
+# by default. Inputs the fuzzer finds go to a scratch folder and never into
+# tests/fuzz/corpus. An input that crashes, hangs, leaks or trips a
+# sanitizer is kept in build-fuzz/artifacts/ and makes the run fail.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-20}
+[ $# -gt 0 ] && shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_key_bindings fuzz_profile fuzz_macro_body fuzz_command_string)
+build=$root/build-fuzz
+
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \
+  -DTEV_BUILD_GUI=OFF -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF --target "${targets[@]}"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+artifacts=$build/artifacts
+mkdir -p "$artifacts"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+failed=()
+for target in "${targets[@]}"; do
+  name=${target#fuzz_}
+  mkdir -p "$scratch/$name"
+  args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-")
+  [ -f "$root/tests/fuzz/$name.dict" ] && args+=(-dict="$root/tests/fuzz/$name.dict")
+  log=$scratch/$name.log
+  # New inputs go to the first folder; the seeds in the tree are only read.
+  status=0
+  "$build/tests/fuzz/$target" "${args[@]}" "$scratch/$name" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|invariant broken' "$log"; then
+    failed+=("$target")
+    echo "$target: FAILED (exit $status); the input is in $artifacts"
+    grep -vE '^#[0-9]+' "$log" | tail -n 60
+  else
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$target: ${runs:-?} inputs in $seconds s, no fault"
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing found faults in: ${failed[*]}"
+  exit 1
+fi
