@@ -77,7 +77,7 @@ struct Settings {
     std::int32_t MsgBoxOnNotFound = 0;
     std::int32_t DisplayToolbar = 1;
     std::int32_t ShowToolbarDescription = 1;
-    std::int32_t WarnFileSizeMb = 5;
+    std::int32_t WarnFileSizeMb = 1024;  // files of some megabytes are ordinary here
     std::int16_t CodePage = -1;
     std::int16_t Reserved370 = 0;
     std::int32_t NoDuplicateFiles = 1;
