@@ -241,14 +241,20 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     BatchShell batch(err);
     ShellScope scope(batch);
 
+    if (const std::string problem = TevHomeProblem(); !problem.empty()) {
+        err << "tev: " << problem << "\n";
+        return kBatchUsage;
+    }
     char cwd[PATH_MAX];
     gProgram = ProgramState{};
     gProgram.ProgramDir = ConfigDir() + "/";
     gProgram.StartDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     SetBuiltInDefaults();
-    gSettings.AutosavePath.assign(StateDir());
     const std::string localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
-    LoadSettings(GlobalProfilePath(), localProfile);
+    const SettingsLoad loaded = LoadSettings(GlobalProfilePath(), localProfile);
+    // A batch run writes no settings back: a profile it cannot read is only reported.
+    for (const std::string& text : HandleUnreadableProfiles(loaded, GlobalProfilePath(), localProfile, false))
+        shell().showMessage(-1, kSettingsMessageTitle, text, MessageIcon::Warning);
     // No questions in a batch run: every file is loaded whatever its size.
     gSettings.WarnFileSizeMb = 2000;
 
