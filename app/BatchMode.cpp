@@ -69,13 +69,18 @@ struct BatchDocument {
 
 BatchDocument* gCurrent = nullptr;
 
+std::string saveProblem(const DocumentRecord& record)
+{
+    return record.fileError.empty() ? "nothing was written" : record.fileError;
+}
+
 // Commands that reach files: carried out here without a window.
 void registerFileCommands()
 {
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) {
         BatchDocument& d = *gCurrent;
         if (!SaveDocument(d.record, b, d.record.fileName, false)) {
-            if (d.failure.empty()) d.failure = "could not be saved";
+            if (d.failure.empty()) d.failure = "could not be saved: " + saveProblem(d.record);
             return CommandStatus::RefusedNoArgument;
         }
         return CommandStatus::Done;
@@ -91,7 +96,7 @@ void registerFileCommands()
         d.record.named = 1;
         d.record.loadIncomplete = 0;
         if (!SaveDocument(d.record, b, full, false)) {
-            if (d.failure.empty()) d.failure = "could not be saved as " + full;
+            if (d.failure.empty()) d.failure = "could not be saved as " + full + ": " + saveProblem(d.record);
             return CommandStatus::RefusedNoArgument;
         }
         return CommandStatus::Done;
@@ -152,7 +157,8 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
     doc.record.hasWindow = 0;
     doc.buffer.slot = 0;
     ReadFileIntoBuffer(doc.record, doc.buffer, full);
-    if (doc.record.loadIncomplete || !doc.record.named) return "could not be read completely";
+    if (doc.record.loadIncomplete || !doc.record.named)
+        return doc.record.fileError.empty() ? "could not be read completely" : "cannot be loaded: " + doc.record.fileError;
 
     gCurrent = &doc;
     std::string problem;
