@@ -13,6 +13,7 @@
 #include "documents/DocumentWindows.h"
 #include "documents/FileErrors.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 
 namespace tev {
 
@@ -20,17 +21,23 @@ namespace {
 
 constexpr std::int32_t kMaxPendingColumn = 10000;
 
-void applyOption(const std::string& item)
+// Applies one option; false when it names a folder that cannot be made
+// the current one (said in a message).
+bool applyOption(const std::string& item)
 {
-    if (item.size() < 2) return;
+    if (item.size() < 2) return true;
     const std::string_view value = std::string_view(item).substr(2);
     switch (std::toupper(static_cast<unsigned char>(item[1]))) {
     case '3': gProgram.NewShellLayout = 0; break;
     case 'C': gProgram.PendingColumn = std::clamp(ReadOptionNumber(value), 1, kMaxPendingColumn); break;
     case 'D':
-        // An unusable directory leaves the current one; the file names then
-        // fail or succeed on their own and their loads say so.
-        if (!value.empty()) (void)::chdir(std::string(value).c_str());
+        if (!value.empty() && ::chdir(std::string(value).c_str()) != 0) {
+            shell().showMessage(-1, "File load error:",
+                                "Cannot change to the folder " + std::string(value) + ": " + FileErrorText(errno) +
+                                    ". Files named relative to it are not opened.",
+                                MessageIcon::Error);
+            return false;
+        }
         break;
     case 'H': gProgram.HexOnOpen = 1; break;
     // Line 0 is no line either: the first line.
@@ -38,6 +45,7 @@ void applyOption(const std::string& item)
     case 'R': gProgram.ReadOnlyMode = 1; break;
     default: break;  // other letters are not ours (a newer or older sender)
     }
+    return true;
 }
 
 int parentFor(int requestingSlot)
@@ -80,13 +88,17 @@ int ProcessCommandString(const std::string& commands, int requestingSlot, int mo
     gProgram.PendingLine = 1;
     gProgram.PendingColumn = 1;
     const std::vector<std::string> items = SplitCommandString(commands);
+    // A relative name after a failed -D would open, and later save, a file
+    // in a folder nobody meant.
+    bool folderFailed = false;
     for (const std::string& item : items) {
-        if (!item.empty() && item[0] == '-') applyOption(item);
+        if (!item.empty() && item[0] == '-' && !applyOption(item)) folderFailed = true;
     }
 
     int opened = 0;
     for (const std::string& item : items) {
         if (item.empty() || item[0] == '-') continue;
+        if (folderFailed && item[0] != '/') continue;
         if (item.size() > kMaxPathName) {
             ShowFileError(-1, "File load error:", ENAMETOOLONG);
             continue;
