@@ -7,6 +7,7 @@
 #pragma once
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,9 @@ inline ChildResult RunInChild(bool unprivileged, const std::function<int(std::st
         if (unprivileged && CanChangeOwners()) {
             dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(kNobodyGid, kNobodyGid, kNobodyGid) == 0 &&
                       ::setresuid(kNobodyUid, kNobodyUid, kNobodyUid) == 0 && ::geteuid() == kNobodyUid;
+            // Changing the user makes the process undumpable, which hands
+            // its /proc/self to root; the program reads its umask there.
+            if (dropped) ::prctl(PR_SET_DUMPABLE, 1);
         }
         if (dropped) status = body(text);
         else text = "could not become the unprivileged user";
