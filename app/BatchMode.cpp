@@ -70,13 +70,18 @@ struct BatchDocument {
 
 BatchDocument* gCurrent = nullptr;
 
+std::string saveProblem(const DocumentRecord& record)
+{
+    return record.fileError.empty() ? "nothing was written" : record.fileError;
+}
+
 // Commands that reach files: carried out here without a window.
 void registerFileCommands()
 {
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) {
         BatchDocument& d = *gCurrent;
         if (!SaveDocument(d.record, b, d.record.fileName, false)) {
-            if (d.failure.empty()) d.failure = "could not be saved";
+            if (d.failure.empty()) d.failure = "could not be saved: " + saveProblem(d.record);
             return CommandStatus::RefusedNoArgument;
         }
         return CommandStatus::Done;
@@ -92,7 +97,7 @@ void registerFileCommands()
         d.record.named = 1;
         d.record.loadIncomplete = 0;
         if (!SaveDocument(d.record, b, full, false)) {
-            if (d.failure.empty()) d.failure = "could not be saved as " + full;
+            if (d.failure.empty()) d.failure = "could not be saved as " + full + ": " + saveProblem(d.record);
             return CommandStatus::RefusedNoArgument;
         }
         return CommandStatus::Done;
@@ -143,7 +148,8 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
     doc.record.hasWindow = 0;
     doc.buffer.slot = 0;
     ReadFileIntoBuffer(doc.record, doc.buffer, full);
-    if (doc.record.loadIncomplete || !doc.record.named) return "could not be read completely";
+    if (doc.record.loadIncomplete || !doc.record.named)
+        return doc.record.fileError.empty() ? "could not be read completely" : "cannot be loaded: " + doc.record.fileError;
 
     gCurrent = &doc;
     std::string problem;
@@ -232,14 +238,20 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     BatchShell batch(err);
     ShellScope scope(batch);
 
+    if (const std::string problem = TevHomeProblem(); !problem.empty()) {
+        err << "tev: " << problem << "\n";
+        return kBatchUsage;
+    }
     char cwd[PATH_MAX];
     gProgram = ProgramState{};
     gProgram.ProgramDir = ConfigDir() + "/";
     gProgram.StartDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     SetBuiltInDefaults();
-    gSettings.AutosavePath.assign(StateDir());
     const std::string localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
-    LoadSettings(GlobalProfilePath(), localProfile);
+    const SettingsLoad loaded = LoadSettings(GlobalProfilePath(), localProfile);
+    // A batch run writes no settings back: a profile it cannot read is only reported.
+    for (const std::string& text : HandleUnreadableProfiles(loaded, GlobalProfilePath(), localProfile, false))
+        shell().showMessage(-1, kSettingsMessageTitle, text, MessageIcon::Warning);
     // No questions in a batch run: every file is loaded whatever its size.
     gSettings.WarnFileSizeMb = 2000;
 

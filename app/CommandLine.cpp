@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "app/BatchMode.h"
@@ -97,6 +99,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
     };
 
     bool optionsEnded = false;
+    std::string folder = cwd;  // where -D has taken the file names so far
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.find(kItemSeparator) != std::string::npos) return fail("argument contains the control character 0x01: " + arg.substr(0, 80));
@@ -136,11 +139,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
                 if (!takeValue() || !isNumber(value)) return fail(std::string("option '-") + arg[1] + "' needs a number");
                 item(std::string("-") + letter + value);
                 break;
-            case 'D':
+            case 'D': {
                 if (!takeValue()) return fail("option '-D' needs a directory");
                 if (value.size() > kMaxPathName) return fail("directory name too long");
+                // Each -D counts from the folder the one before it chose.
+                const std::string next = value[0] == '/' ? value : JoinPath(folder, value);
+                struct stat st {};
+                if (::stat(next.c_str(), &st) != 0) return fail("option '-D': " + value + ": " + std::strerror(errno));
+                if (!S_ISDIR(st.st_mode)) return fail("option '-D': " + value + ": " + std::strerror(ENOTDIR));
+                folder = next;
                 item("-D" + value);
                 break;
+            }
             case 'I':
             case 'M':
                 if (!takeValue()) return fail(std::string("option '-") + arg[1] + "' needs a file name");

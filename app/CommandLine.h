@@ -16,7 +16,7 @@
 // options, a value may also be the next argument, "+LINE" (also
 // "+LINE:COL" and "+LINE,COL") and "file:LINE[:COL]" for a name that is
 // not itself an existing file become -L and -C. A bad option is an error
-// with a message, never ignored.
+// with a message, never ignored; so is a -D folder that is not there.
 #pragma once
 
 #include <functional>

@@ -13,6 +13,7 @@
 #include "documents/DocumentWindows.h"
 #include "documents/FileErrors.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 
 namespace tev {
 
@@ -29,8 +30,6 @@ void readOption(std::string_view item, CommandStringRequest& request)
     switch (std::toupper(static_cast<unsigned char>(item[1]))) {
     case '3': request.olderLayout = true; break;
     case 'C': request.column = std::clamp(ReadOptionNumber(value), 1, kMaxPendingColumn); break;
-    // An unusable directory leaves the current one; the file names then
-    // fail or succeed on their own and their loads say so.
     case 'D':
         if (!value.empty()) request.directories.emplace_back(value);
         break;
@@ -98,10 +97,21 @@ int ProcessCommandString(const std::string& commands, int requestingSlot, int mo
     if (request.olderLayout) gProgram.NewShellLayout = 0;
     if (request.hexOnOpen) gProgram.HexOnOpen = 1;
     if (request.readOnly) gProgram.ReadOnlyMode = 1;
-    for (const std::string& dir : request.directories) (void)::chdir(dir.c_str());
+    // A relative name after a failed -D would open, and later save, a file
+    // in a folder nobody meant.
+    bool folderFailed = false;
+    for (const std::string& dir : request.directories) {
+        if (::chdir(dir.c_str()) == 0) continue;
+        shell().showMessage(-1, "File load error:",
+                            "Cannot change to the folder " + dir + ": " + FileErrorText(errno) +
+                                ". Files named relative to it are not opened.",
+                            MessageIcon::Error);
+        folderFailed = true;
+    }
 
     int opened = 0;
     for (const std::string& item : request.files) {
+        if (folderFailed && item[0] != '/') continue;
         if (item.size() > kMaxPathName) {
             ShowFileError(-1, "File load error:", ENAMETOOLONG);
             continue;

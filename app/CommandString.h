@@ -19,7 +19,8 @@ constexpr int kOpenUnnamed = 2;  // new unnamed documents, no duplicate check
 // Applies the options (wherever they stand, before any file) and opens one
 // document per file item in the first free slot 0-24, or brings an open
 // one forward (NoDuplicateFiles); with 25 documents open the rest are
-// skipped. When nothing was opened, a new "NONAME.TXT" opens if a slot is
+// skipped. A -D folder that cannot be entered is reported, and the
+// relative file names of that string are then not opened. When nothing was opened, a new "NONAME.TXT" opens if a slot is
 // free. requestingSlot becomes the new documents' parent (-2: the last
 // active one). Always returns 1.
 int ProcessCommandString(const std::string& commands, int requestingSlot, int mode);

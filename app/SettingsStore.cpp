@@ -29,6 +29,7 @@ std::string replaceKey(int i)
 
 std::string GlobalProfilePath()
 {
+    if (!gProgram.ProfileName.empty() && gProgram.ProfileName[0] == '/') return gProgram.ProfileName;
     return gProgram.ProgramDir + gProgram.ProfileName;
 }
 
@@ -44,6 +45,9 @@ void ApplyProfile(const ProfileFile& profile, bool local)
             s.BackupPath = gSettings.BackupPath;
             s.KeyBindingFile = gSettings.KeyBindingFile;
         }
+        // Earlier versions stored the default folder itself; the empty
+        // setting follows the XDG variables of each run instead.
+        if (s.AutosavePath.str() == StateDir()) s.AutosavePath.assign("");
         gSettings = s;
     }
     if (const Bytes* v = get("Extensions"))
@@ -172,16 +176,23 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
 {
     SettingsLoad result;
     ProfileFile profile;
-    if (!globalPath.empty() && profile.read(globalPath) == 0) {
-        ApplyProfile(profile, false);
-        result.globalRead = true;
+    if (!globalPath.empty()) {
+        const int e = profile.read(globalPath);
+        if (e == 0) {
+            ApplyProfile(profile, false);
+            result.globalRead = true;
+        } else if (e != ENOENT) {
+            result.globalUnreadable = ProfileErrorText(e);
+        }
     }
     if (!localPath.empty()) {
         const int fd = OpenTrustedLocalProfile(localPath, result.localIgnored);
         if (fd >= 0) {
-            if (profile.readFrom(fd) == 0) {
+            if (const int e = profile.readFrom(fd); e == 0) {
                 ApplyProfile(profile, true);
                 result.localRead = true;
+            } else {
+                result.localUnreadable = ProfileErrorText(e);
             }
             ::close(fd);
         }
@@ -189,20 +200,65 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
     return result;
 }
 
+namespace {
+
+// 0 when the profile at `path` may be replaced: it is not there, or it
+// reads as a profile.
+int mayReplace(const std::string& path)
+{
+    ProfileFile existing;
+    const int e = existing.read(path);
+    return e == ENOENT ? 0 : e;
+}
+
+}  // namespace
+
 int SaveSettings(const std::string& globalPath, const std::string& localPath)
 {
     const ProfileFile profile = BuildProfile();
     int first = 0;
     if (!globalPath.empty()) {
         int e = EnsureDirectory(DirName(globalPath));
+        if (!e) e = mayReplace(globalPath);
         if (!e) e = profile.write(globalPath);
         first = e;
     }
     if (gSettings.SaveLocalIni && !localPath.empty()) {
-        const int e = profile.write(localPath);
+        std::string why;
+        const int fd = OpenTrustedLocalProfile(localPath, why);
+        if (fd >= 0) ::close(fd);
+        int e = why.empty() ? 0 : EPERM;
+        if (!e) e = mayReplace(localPath);
+        if (!e) e = profile.write(localPath);
         if (!first) first = e;
     }
     return first;
+}
+
+std::vector<std::string> HandleUnreadableProfiles(const SettingsLoad& load, const std::string& globalPath,
+                                                  const std::string& localPath, bool writesBack)
+{
+    std::vector<std::string> messages;
+    const auto handle = [&](const std::string& path, const std::string& why, bool written) {
+        if (why.empty() || path.empty()) return;
+        std::string text = path + " cannot be read (" + why + "). ";
+        std::string keptAs;
+        if (!written) {
+            text += "This run uses the settings without it and leaves the file as it is.";
+        } else if (const int e = SetProfileAside(path, keptAs)) {
+            text += "It could not be set aside (" + ProfileErrorText(e) +
+                    "), so it is left as it is and the settings of this run are not saved in it.";
+        } else {
+            text += "It has been kept as " + keptAs + "; this run starts without it and writes a new " + BaseName(path) +
+                    " at exit.";
+        }
+        messages.push_back(text);
+    };
+    handle(globalPath, load.globalUnreadable, writesBack);
+    // The local profile is written back only when SaveLocalIni says so
+    // (the global profile's value: the local one was not read).
+    handle(localPath, load.localUnreadable, writesBack && gSettings.SaveLocalIni);
+    return messages;
 }
 
 }  // namespace tev

@@ -11,9 +11,16 @@
 // writable by nobody else, and even then it never sets the settings that
 // name files or folders the program writes to or reads code from
 // (AutosavePath, BackupPath, PrintPort, KeyBindingFile).
+//
+// A profile is never replaced unless it was read (or is not there): one
+// that cannot be read (another format, garbage, no read permission) is
+// set aside under another name by start-up, and one that is not trusted
+// is left alone. AutosavePath is stored empty while it names the default
+// folder, so that the default follows the XDG variables of each run.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ProfileFile.h"
 
@@ -28,22 +35,37 @@ struct SettingsLoad {
     bool localRead = false;
     // A local profile was there but not trusted; why, for the user.
     std::string localIgnored;
+    // A profile was there but could not be read; why (ProfileErrorText).
+    std::string globalUnreadable;
+    std::string localUnreadable;
 };
 
 // Reads the global, then the local profile into gSettings and gProfile
 // (which hold the defaults). An empty path skips that profile.
 SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath);
 // Writes the global profile, and the local one when SaveLocalIni is on.
-// Failures are not reported (the run is over); returns 0 or the first
-// error code.
+// A profile that is there but cannot be read, and a local one that is not
+// trusted, are left as they are (their read error, or EPERM). Failures are
+// not reported (the run is over); returns 0 or the first error code.
 int SaveSettings(const std::string& globalPath, const std::string& localPath);
+
+// What start-up does about profiles that could not be read, and the
+// messages that tell the user (once each). When the run writes the
+// settings back (`writesBack`), every such profile it would write is set
+// aside now (SetProfileAside), so that the new one replaces nothing; a
+// profile that cannot be set aside stays, and is then never written.
+std::vector<std::string> HandleUnreadableProfiles(const SettingsLoad& load, const std::string& globalPath,
+                                                  const std::string& localPath, bool writesBack);
+// The title those messages are shown under.
+constexpr const char* kSettingsMessageTitle = "Settings:";
 
 // The records from one profile; `local` keeps the path settings.
 void ApplyProfile(const ProfileFile& profile, bool local);
 // Every key in the stored order.
 ProfileFile BuildProfile();
 
-// ProgramDir + ProfileName.
+// ProgramDir + ProfileName; a ProfileName that is an absolute path (from
+// -I) stands for itself.
 std::string GlobalProfilePath();
 
 // Opens a local profile for reading if it may be trusted: a descriptor,

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "app/BatchMode.h"
-#include "app/BatchMode.h"
 #include "app/BatchShell.h"
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
@@ -15,6 +14,7 @@
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 
 namespace tev {
 
@@ -55,7 +55,6 @@ PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, 
 
     PreparedRun run;
     gProgram = ProgramState{};
-    gProgram.ProgramDir = ConfigDir() + "/";
     gProgram.StartDirectory = currentDirectory();
 
     const CommandLine cl = ParseCommandLine(args, gProgram.StartDirectory);
@@ -75,21 +74,33 @@ PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, 
         return run;
     case CommandLine::Action::Run: break;
     }
+    if (const std::string problem = TevHomeProblem(); !problem.empty()) {
+        err << "tev: " << problem << "\n";
+        run.finished = true;
+        run.exitCode = kExitUsage;
+        return run;
+    }
+    gProgram.ProgramDir = ConfigDir() + "/";
     if (!cl.profileName.empty()) gProgram.ProfileName = cl.profileName;
     if (!cl.macroFileName.empty()) gProgram.MacroFileName = cl.macroFileName;
 
     SetBuiltInDefaults();
-    gSettings.AutosavePath.assign(StateDir());
     gProfile.multiFind.SearchPath.assign(gProgram.StartDirectory);
     run.globalProfile = GlobalProfilePath();
     run.localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
     const SettingsLoad loaded = LoadSettings(run.globalProfile, run.localProfile);
     if (!loaded.localIgnored.empty())
         err << "tev: ignoring " << run.localProfile << ": " << loaded.localIgnored << "\n";
-
     run.tooManyFiles = cl.fileCount > kMaxCommandLineFiles;
+    // An abandoned start writes nothing back, so it sets nothing aside.
+    run.notices = HandleUnreadableProfiles(loaded, run.globalProfile, run.localProfile, !run.tooManyFiles);
     run.commandString = cl.commandString;
     return run;
+}
+
+void ShowStartupNotices(const PreparedRun& run)
+{
+    for (const std::string& text : run.notices) shell().showMessage(-1, kSettingsMessageTitle, text, MessageIcon::Warning);
 }
 
 void ShutDown(const PreparedRun& run)
@@ -117,6 +128,7 @@ int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     const PreparedRun run = PrepareRun(args, out, err);
     if (run.finished) return run.exitCode;
+    ShowStartupNotices(run);
     if (run.tooManyFiles) {
         shell().showMessage(-1, "Error", "More than 10 files supplied on commandline", MessageIcon::Error);
         return kExitAbandoned;

@@ -27,12 +27,18 @@ struct PreparedRun {
     std::string commandString;  // the documents to open
     std::string globalProfile;  // where the settings are written back
     std::string localProfile;
+    // Messages about the settings for the user, shown once the run has a
+    // shell (ShowStartupNotices).
+    std::vector<std::string> notices;
 };
 
 // `args` without the program name. Help, version and usage errors are
 // answered here (finished set). Otherwise the program state and the
 // settings are set up; the command line's files are not opened yet.
 PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Shows the run's notices through the installed shell.
+void ShowStartupNotices(const PreparedRun& run);
 
 // Shutdown after the last window: settings written, every document destroyed.
 void ShutDown(const PreparedRun& run);

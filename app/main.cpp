@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/BatchMode.h"
+#include "app/BatchShell.h"
 #include "app/Startup.h"
 #if TEV_WITH_WINDOWS
 #include "app/gui/WindowedRun.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     const tev::PreparedRun run = tev::PrepareRun(args, std::cout, std::cerr);
     if (run.finished) return run.exitCode;
     if (!tev::WindowSystemAvailable()) {
+        tev::BatchShell messages(std::cerr);
+        const tev::ShellScope scope(messages);
+        tev::ShowStartupNotices(run);
         std::cerr << "tev: no display to open windows on (DISPLAY is not set)\n";
         tev::ShutDown(run);
         return tev::kExitAbandoned;

@@ -15,6 +15,7 @@
 #include "documents/FileErrors.h"
 #include "documents/Saving.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 
 namespace tev {
 
@@ -59,7 +60,13 @@ int CreateAutosaveFile(DocumentRecord& record)
             return 1;
         }
     }
-    ShowFileError(record.hasWindow ? record.slot : -1, "Autosave error:", e);
+    // The folder may come from a profile made elsewhere: name it.
+    const bool fromSettings = !gSettings.AutosavePath.empty();
+    shell().beep(1000, 100);
+    shell().showMessage(record.hasWindow ? record.slot : -1, "Autosave error:",
+                        "No autosave file can be made in " + dir +
+                            (fromSettings ? " (the autosave path of the settings)" : "") + ": " + FileErrorText(e) + ".",
+                        MessageIcon::Error);
     return 0;
 }
 

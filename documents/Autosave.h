@@ -2,7 +2,8 @@
 // it is closed, so that a crash leaves the last autosaved text behind.
 //
 // Names are eight hexadecimal digits and ".ASV" in the autosave folder
-// (the AutosavePath setting, or the state folder when it is empty). Each
+// (the AutosavePath setting, or the state folder of this run when it is
+// empty; start-up leaves it empty unless the user chose one). Each
 // file is created exclusively with mode 0600: a name that exists already
 // (perhaps the only copy of a text from a crash) is never reused, and a
 // copy of a private file is never readable by others.

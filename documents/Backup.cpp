@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include "settings/Settings.h"
-#include "documents/FileErrors.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 
@@ -23,26 +22,30 @@ std::string BackupName(const std::string& fileName)
     return name;
 }
 
-int MakeBackup(const DocumentRecord& record, const std::string& fileName)
+BackupOutcome MakeBackup(const std::string& fileName)
 {
-    if (!gSettings.CreateBackup) return 1;
+    BackupOutcome out;
+    if (!gSettings.CreateBackup) return out;
+    out.name = BackupName(fileName);
     // The backup is of the file the save replaces: the target of a link.
     std::string source;
-    int e = ResolveSymlinks(fileName, source);
-    if (!e) {
-        struct stat st {};
-        if (::stat(source.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return 1;  // a new file: nothing to keep
-            e = errno;
-        } else if (!S_ISREG(st.st_mode)) {
-            return 1;  // the save itself refuses it and says why
-        } else {
-            e = CopyFileReplacing(source, BackupName(fileName));
+    if ((out.error = ResolveSymlinks(fileName, source))) return out;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return out;  // a new file: nothing to keep
+        out.error = errno;
+        return out;
+    }
+    if (!S_ISREG(st.st_mode)) return out;  // the save itself refuses it and says why
+    if (const std::string folder = gSettings.BackupPath.str(); !folder.empty()) {
+        if ((out.error = EnsureDirectory(folder, 0700))) {
+            out.folder = folder;
+            return out;
         }
     }
-    if (!e) return 1;
-    ShowFileError(record.hasWindow ? record.slot : -1, "Couldn't create backup:", e);
-    return 0;
+    out.error = CopyFileReplacing(source, out.name);
+    out.made = out.error == 0;
+    return out;
 }
 
 }  // namespace tev

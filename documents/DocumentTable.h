@@ -39,6 +39,10 @@ struct DocumentRecord {
     // refused load): an ordinary save then asks for a name first, so the
     // partial text never replaces the file unasked.
     std::int32_t loadIncomplete = 0;
+    // What went wrong in the last load or save, as its message says it;
+    // "" when it went well. Runs without a window (the batch mode) report
+    // it, since they show no message box.
+    std::string fileError;
     // Reset when the document is created, posted once its first load has
     // been reported; the searches across files wait on it.
     EventSemaphore loadedSemaphore;

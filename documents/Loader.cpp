@@ -57,6 +57,14 @@ int ownerOf(const DocumentRecord& r)
     return r.hasWindow ? r.slot : -1;
 }
 
+// Shows a load error in the document's window, and keeps its text for a
+// run without one.
+void reportLoadError(DocumentRecord& r, const std::string& title, int code)
+{
+    r.fileError = FileErrorText(code);
+    if (r.hasWindow) ShowFileError(r.slot, title, code);
+}
+
 // A question from whatever thread loads: questions belong to the main thread.
 Answer askOnMainThread(int owner, const std::string& title, const std::string& text)
 {
@@ -74,6 +82,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     if (window && r.slot != kViewerSlot) UpdateRecentFiles(name, r.named != 0);
     r.fileName = name;
     r.loadIncomplete = 0;
+    r.fileError.clear();
     if (window) windows().bindSyntax(r.slot, name);
     if (!r.named) return {};
 
@@ -82,7 +91,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT) return {};  // a new file of that name
-        if (window) ShowFileError(r.slot, "File load error:", e);
+        reportLoadError(r, "File load error:", e);
         makeUnnamed(r);
         return {};
     }
@@ -90,7 +99,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        if (window) ShowFileError(r.slot, "Couldn't determine file length:", e);
+        reportLoadError(r, "Couldn't determine file length:", e);
         r.loadIncomplete = 1;  // the file may hold text we never read
         return {};
     }
@@ -100,7 +109,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     else if (st.st_size > kMaxTextLength) refusal = kErrFileTooLarge;
     if (refusal) {
         ::close(fd);
-        if (window) ShowFileError(r.slot, "File load error:", refusal);
+        reportLoadError(r, "File load error:", refusal);
         makeUnnamed(r);
         return {};
     }
@@ -301,7 +310,7 @@ void endLoad(DocumentRecord& r, EditBuffer& b, const ReadOutcome& outcome)
 {
     const bool window = r.hasWindow != 0;
     if (outcome.error) {
-        if (window) ShowFileError(r.slot, "Read file error:", outcome.error);
+        reportLoadError(r, "Read file error:", outcome.error);
         r.loadIncomplete = 1;
     }
     if (outcome.cancelled) r.loadIncomplete = 1;

@@ -50,20 +50,45 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
     const int owner = window ? record.slot : -1;
     const std::string title = autosave ? "Autosave error:" : "File save error:";
     if (window) windows().showStatusMessage(record.slot, "Saving...");
+    record.fileError.clear();
 
     int error = 0;
-    bool backupFailed = false;
-    if (!autosave && !MakeBackup(record, name)) backupFailed = true;
-    if (!backupFailed) {
+    bool stopped = false;
+    std::string copyOfOld;
+    if (!autosave) {
+        const BackupOutcome backup = MakeBackup(name);
+        if (backup.error) {
+            const std::string problem = BackupFailureText(backup);
+            if (window) {
+                shell().beep(1000, 100);
+                stopped = shell().ask(owner, kBackupErrorTitle, problem + " Save " + name + " without a backup?",
+                                      QuestionButtons::YesNo) != Answer::Yes;
+            } else {
+                stopped = true;  // nobody to ask: the file stays as it is
+            }
+            if (stopped) record.fileError = problem;
+        } else if (backup.made) {
+            copyOfOld = backup.name;
+        }
+    }
+    if (!stopped) {
         std::lock_guard<std::recursive_mutex> g(b.lock);
         const std::vector<iovec> pieces = chainPieces(b);
         ReplaceOptions options;
         // The autosave file is ours: replace it as it stands, privately.
         options.followSymlinks = !autosave;
         options.privateNewFile = autosave;
+        // A write in place restores from the backup just made.
+        options.copyOfOld = copyOfOld;
+        ReplaceReport report;
+        options.report = &report;
         error = ReplaceFile(name, pieces.data(), pieces.size(), options);
         if (error) {
-            if (window) ShowFileError(owner, title, error);
+            record.fileError = SaveFailureText(name, error, report);
+            if (window) {
+                shell().beep(1000, 100);
+                shell().showMessage(owner, title, record.fileError, MessageIcon::Error);
+            }
         } else if (!autosave) {
             ClearModified(b);
         }
@@ -74,7 +99,38 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
         if (b.host) b.host->refreshStatus();
         windows().clearStatusMessage(record.slot);
     }
-    return !backupFailed && !error ? 1 : 0;
+    return !stopped && !error ? 1 : 0;
+}
+
+std::string BackupFailureText(const BackupOutcome& backup)
+{
+    if (!backup.folder.empty())
+        return "The backup folder " + backup.folder + " cannot be made: " + FileErrorText(backup.error) + ".";
+    return "The backup " + backup.name + " cannot be made: " + FileErrorText(backup.error) + ".";
+}
+
+std::string SaveFailureText(const std::string& name, int code, const ReplaceReport& report)
+{
+    using Step = ReplaceReport::Step;
+    std::string text = FileErrorText(code);
+    const std::string because = report.whyInPlace.empty() ? std::string() : " (" + report.whyInPlace + ")";
+    switch (report.failedStep) {
+    case Step::None: break;
+    case Step::CreateInFolder: text += ": no file can be made in the folder " + DirName(name) + "."; break;
+    case Step::OpenInPlace:
+        text += ": " + name + " cannot be replaced" + because + ", nor opened to be written in place.";
+        break;
+    case Step::KeepCopy:
+        text += ": " + name + " must be written in place" + because +
+                ", but no copy of it could be kept first; it is unchanged.";
+        break;
+    case Step::WriteInPlace:
+        text += ": writing " + name + " in place" + because + " failed; ";
+        text += report.restoreFailed ? "its old text could not be put back and is kept in " + report.copyOfOld + "."
+                                     : "its old text was put back from " + report.copyOfOld + ".";
+        break;
+    }
+    return text;
 }
 
 int AskSaveAsName(int slot, const std::string& title, std::string& chosen)

@@ -62,6 +62,13 @@ std::string StateDir()
     return xdgDir("XDG_STATE_HOME", ".local/state");
 }
 
+std::string TevHomeProblem()
+{
+    const char* v = std::getenv("TEV_HOME");
+    if (!v || !*v || v[0] == '/') return {};
+    return std::string("TEV_HOME must be an absolute path, not '") + v + "'";
+}
+
 std::vector<std::string> DataDirs()
 {
     std::vector<std::string> dirs{ConfigDir(), TEV_SHARE_DIR};

@@ -10,7 +10,10 @@
 //   ConfigDir() (the user's own copy), the installed share/tev folder, and
 //   the source tree's data/ folder (so that a build tree runs as it is).
 // TEV_HOME puts every writable file into one folder; tests set it to a
-// temporary folder so that they never touch the user's files.
+// temporary folder so that they never touch the user's files. It must be
+// an absolute path: a relative one would name another folder after every
+// change of the current directory (-D), so start-up refuses it
+// (TevHomeProblem) rather than guess. An empty TEV_HOME counts as unset.
 // XDG variables that are not absolute paths are ignored, as the XDG rules
 // ask. Returned directories have no trailing "/".
 #pragma once
@@ -23,6 +26,9 @@ namespace tev {
 
 std::string ConfigDir();
 std::string StateDir();
+// "" when TEV_HOME is unset, empty or absolute; else the message that
+// refuses it.
+std::string TevHomeProblem();
 // The folders searched for read-only data, in order of precedence.
 std::vector<std::string> DataDirs();
 // Full name of the first regular file called `name` in DataDirs(), or ""

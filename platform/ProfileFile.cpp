@@ -1,6 +1,9 @@
 #include "platform/ProfileFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,29 @@ namespace tev {
 namespace {
 
 constexpr std::string_view kHeader = "TEV-PROFILE 1";
+constexpr std::string_view kHeaderWord = "TEV-PROFILE ";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// 0 for our header line, else why the text is no profile we can read.
+int checkHeader(std::string_view line)
+{
+    while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+    if (line == kHeader) return 0;
+    if (line.substr(0, kHeaderWord.size()) != kHeaderWord) return kErrNotAProfile;
+    const std::string_view number = line.substr(kHeaderWord.size());
+    if (number.empty() || number.size() > 9) return kErrNotAProfile;
+    int version = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9') return kErrNotAProfile;
+        version = version * 10 + (c - '0');
+    }
+    return version > 1 ? kErrNewerProfile : kErrNotAProfile;
+}
 
 int hexDigit(char c)
 {
@@ -76,13 +102,15 @@ int ProfileFile::readFrom(int fd)
         text.append(buf, static_cast<std::size_t>(n));
         if (text.size() > kMaxProfileBytes) return EFBIG;  // grew while read
     }
-    parse(text);
-    return 0;
+    return parse(text);
 }
 
-void ProfileFile::parse(std::string_view text)
+int ProfileFile::parse(std::string_view text)
 {
     entries_.clear();
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    // A file with nothing in it holds nothing to lose.
+    if (std::all_of(text.begin(), text.end(), isBlank)) return 0;
     std::size_t at = 0;
     bool first = true;
     while (at < text.size()) {
@@ -90,8 +118,9 @@ void ProfileFile::parse(std::string_view text)
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (first) {
-            if (line != kHeader) return;
+            if (const int e = checkHeader(line)) return e;
             first = false;
             continue;
         }
@@ -106,6 +135,7 @@ void ProfileFile::parse(std::string_view text)
         if (!isValidName(application) || !isValidName(key) || !decodeHex(line.substr(s2 + 1), value)) continue;
         set(application, key, std::move(value));
     }
+    return 0;
 }
 
 const ProfileFile::Bytes* ProfileFile::find(std::string_view application, std::string_view key) const
@@ -158,6 +188,41 @@ int ProfileFile::write(const std::string& path) const
     ReplaceOptions options;
     options.privateNewFile = true;
     return ReplaceFile(path, serialise(), options);
+}
+
+std::string ProfileErrorText(int code)
+{
+    switch (code) {
+    case kErrNotAProfile: return "it is not a Tev settings file";
+    case kErrNewerProfile: return "it was written by a newer version of Tev";
+    case kErrNotRegularFile: return "it is not a regular file";
+    case EFBIG: return "it is larger than " + std::to_string(kMaxProfileBytes >> 20) + " MB";
+    default: return std::strerror(code);
+    }
+}
+
+int SetProfileAside(const std::string& path, std::string& keptAs)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string candidate = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            keptAs = candidate;
+            return 0;
+        }
+        int e = errno;
+        if (e == EINVAL || e == ENOSYS) {
+            // A file system without the no-replace rename: a new link fails
+            // just as well when the name is taken.
+            if (::link(path.c_str(), candidate.c_str()) == 0) {
+                ::unlink(path.c_str());
+                keptAs = candidate;
+                return 0;
+            }
+            e = errno;
+        }
+        if (e != EEXIST) return e;
+    }
+    return EEXIST;
 }
 
 }  // namespace tev

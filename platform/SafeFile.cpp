@@ -20,6 +20,29 @@ namespace {
 
 constexpr std::size_t kWriteCallBytes = 1 << 20;
 
+// Creates a new file exclusively in `dir`, named after `base` so that a
+// leftover shows whose it is.
+int createTempIn(const std::string& dir, const std::string& base, int& fd, std::string& name)
+{
+    // Keep the name within NAME_MAX however long the base name is.
+    std::string pattern = JoinPath(dir, "." + base.substr(0, 200) + ".tev-XXXXXX");
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    name = buf.data();
+    return 0;
+}
+
+void syncDirectory(const std::string& dir)
+{
+    // Best effort: some file systems refuse fsync on a directory.
+    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    ::fsync(d);
+    ::close(d);
+}
+
 // A temporary file beside the target; removed unless committed.
 class TempFile {
 public:
@@ -32,19 +55,16 @@ public:
         if (!name_.empty()) ::unlink(name_.c_str());
     }
 
-    int create(const std::string& target)
-    {
-        // Keep the name within NAME_MAX however long the target's name is.
-        std::string base = BaseName(target).substr(0, 200);
-        std::string pattern = JoinPath(DirName(target), "." + base + ".tev-XXXXXX");
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
-        if (fd_ < 0) return errno;
-        name_ = buf.data();
-        return 0;
-    }
+    int create(const std::string& target) { return createTempIn(DirName(target), BaseName(target), fd_, name_); }
     int fd() const { return fd_; }
+    // Closes and removes the file now.
+    void discard()
+    {
+        if (fd_ >= 0) fileIo().close(fd_);
+        if (!name_.empty()) ::unlink(name_.c_str());
+        fd_ = -1;
+        name_.clear();
+    }
 
     // fsync, close and rename over the target.
     int commit(const std::string& target)
@@ -60,15 +80,6 @@ public:
     }
 
 private:
-    static void syncDirectory(const std::string& dir)
-    {
-        // Best effort: some file systems refuse fsync on a directory.
-        const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (d < 0) return;
-        ::fsync(d);
-        ::close(d);
-    }
-
     int fd_ = -1;
     std::string name_;
 };
@@ -92,18 +103,24 @@ int examineTarget(const std::string& target, bool linkItself, Existing& out)
     return 0;
 }
 
-int adoptModeAndOwner(int fd, const Existing& e, bool privateNewFile)
+// Gives the new file the owner and group of the one it replaces; false
+// when the system does not allow it (an ordinary user and another's file,
+// or a group the user is not in).
+bool keepOwner(int fd, const struct stat& old)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0) return false;
+    if (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) return true;
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+// The mode of the file replaced, or that of a new file. Set after the
+// owner: changing the owner may clear set-id bits.
+int applyMode(int fd, const Existing& e, bool privateNewFile)
 {
     if (!e.exists || S_ISLNK(e.st.st_mode)) {
         const mode_t mode = privateNewFile ? 0600 : (0666 & ~CurrentUmask());
         return ::fchmod(fd, mode) == 0 ? 0 : errno;
-    }
-    // The owner goes first: changing it may clear set-id bits of the mode.
-    struct stat mine {};
-    if (::fstat(fd, &mine) == 0 && (mine.st_uid != e.st.st_uid || mine.st_gid != e.st.st_gid)) {
-        // Not allowed for an ordinary user on another's file; the file then
-        // becomes the user's own, as any new file would.
-        (void)::fchown(fd, e.st.st_uid, e.st.st_gid);
     }
     return ::fchmod(fd, e.st.st_mode & 07777) == 0 ? 0 : errno;
 }
@@ -173,6 +190,111 @@ int copyContents(int from, int to)
     }
 }
 
+std::size_t totalBytes(const iovec* pieces, std::size_t count)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) n += pieces[i].iov_len;
+    return n;
+}
+
+// Copies the open file's contents into a new file beside it, or in the
+// state folder when its own folder takes no new file, and makes the copy
+// durable. 0 with the copy's name.
+int keepCopyAside(int from, const std::string& target, std::string& copyName)
+{
+    int fd = -1;
+    std::string dir = DirName(target);
+    int e = createTempIn(dir, BaseName(target), fd, copyName);
+    if (e == EACCES || e == EPERM || e == EROFS) {
+        dir = StateDir();
+        e = EnsureDirectory(dir);
+        if (!e) e = createTempIn(dir, BaseName(target), fd, copyName);
+    }
+    if (e) return e;
+    if (::lseek(from, 0, SEEK_SET) < 0) e = errno;
+    if (!e) e = copyContents(from, fd);
+    if (!e && fileIo().fsync(fd) != 0) e = errno ? errno : EIO;
+    if (fileIo().close(fd) != 0 && !e) e = errno ? errno : EIO;
+    if (e) {
+        ::unlink(copyName.c_str());
+        copyName.clear();
+        return e;
+    }
+    syncDirectory(dir);
+    return 0;
+}
+
+// The caller's copy when it is a separate file of the same size as the
+// one about to be overwritten; "" otherwise.
+std::string usableCopy(const std::string& copy, const struct stat& file)
+{
+    struct stat st {};
+    if (copy.empty() || ::stat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) return {};
+    return st.st_size == file.st_size ? copy : std::string();
+}
+
+// Puts the copy's contents back into the file.
+int restoreFrom(const std::string& copy, const std::string& target)
+{
+    const int in = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    int e = out < 0 ? errno : 0;
+    struct stat st {};
+    if (!e && ::fstat(in, &st) != 0) e = errno;
+    if (!e) e = copyContents(in, out);
+    if (!e && ::ftruncate(out, st.st_size) != 0) e = errno;
+    if (!e && ::fsync(out) != 0) e = errno;
+    if (out >= 0 && ::close(out) != 0 && !e) e = errno;
+    ::close(in);
+    return e;
+}
+
+// The write in place: the file keeps its inode, links, owner and mode.
+int writeInPlace(const std::string& target, const iovec* pieces, std::size_t count, const ReplaceOptions& options,
+                 ReplaceReport& report, std::string why)
+{
+    report.inPlace = true;
+    report.whyInPlace = std::move(why);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        report.failedStep = ReplaceReport::Step::OpenInPlace;
+        return errno;
+    }
+    struct stat st {};
+    int e = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : kErrNotRegularFile);
+    if (e) {
+        ::close(fd);
+        report.failedStep = ReplaceReport::Step::OpenInPlace;
+        return e;
+    }
+    std::string copy = usableCopy(options.copyOfOld, st);
+    const bool ownCopy = copy.empty();
+    if (ownCopy) {
+        if ((e = keepCopyAside(fd, target, copy))) {
+            ::close(fd);
+            report.failedStep = ReplaceReport::Step::KeepCopy;
+            return e;
+        }
+    }
+    report.copyOfOld = copy;
+    if (::lseek(fd, 0, SEEK_SET) < 0) e = errno;
+    if (!e) e = writeAll(fd, pieces, count);
+    if (!e && ::ftruncate(fd, static_cast<off_t>(totalBytes(pieces, count))) != 0) e = errno;
+    if (!e && fileIo().fsync(fd) != 0) e = errno ? errno : EIO;
+    if (fileIo().close(fd) != 0 && !e) e = errno ? errno : EIO;
+    if (e) {
+        report.failedStep = ReplaceReport::Step::WriteInPlace;
+        if (restoreFrom(copy, target) != 0) {
+            report.restoreFailed = true;  // the copy is all that is left of the old text
+            return e;
+        }
+    }
+    if (ownCopy) ::unlink(copy.c_str());
+    return e;
+}
+
 }  // namespace
 
 mode_t CurrentUmask()
@@ -216,17 +338,40 @@ int ResolveSymlinks(const std::string& path, std::string& target)
 
 int ReplaceFile(const std::string& path, const iovec* pieces, std::size_t count, const ReplaceOptions& options)
 {
+    ReplaceReport unused;
+    ReplaceReport& report = options.report ? *options.report : unused;
+    report = ReplaceReport{};
     std::string target = path;
     if (options.followSymlinks) {
         if (int e = ResolveSymlinks(path, target)) return e;
     }
     Existing existing;
     if (int e = examineTarget(target, !options.followSymlinks, existing)) return e;
+    const bool inPlaceAllowed = options.followSymlinks && existing.exists && S_ISREG(existing.st.st_mode);
+    if (inPlaceAllowed && existing.st.st_nlink > 1)
+        return writeInPlace(target, pieces, count, options, report, "it has " + std::to_string(existing.st.st_nlink) + " links");
     TempFile temp;
-    if (int e = temp.create(target)) return e;
-    if (int e = adoptModeAndOwner(temp.fd(), existing, options.privateNewFile)) return e;
+    if (int e = temp.create(target)) {
+        if (inPlaceAllowed && (e == EACCES || e == EPERM))
+            return writeInPlace(target, pieces, count, options, report, "its folder " + DirName(target) + " may not be written to");
+        report.failedStep = ReplaceReport::Step::CreateInFolder;
+        return e;
+    }
+    if (existing.exists && !S_ISLNK(existing.st.st_mode) && !keepOwner(temp.fd(), existing.st) && inPlaceAllowed) {
+        temp.discard();
+        return writeInPlace(target, pieces, count, options, report, "its owner or group cannot be kept");
+    }
+    // (Replacing the link itself, a file whose owner cannot be kept becomes
+    // the user's own, as any new file would.)
+    if (int e = applyMode(temp.fd(), existing, options.privateNewFile)) return e;
     if (int e = writeAll(temp.fd(), pieces, count)) return e;
-    return temp.commit(target);
+    const int e = temp.commit(target);
+    // A sticky folder lets only a file's owner replace it.
+    if ((e == EACCES || e == EPERM) && inPlaceAllowed) {
+        temp.discard();
+        return writeInPlace(target, pieces, count, options, report, "its folder " + DirName(target) + " does not let it be replaced");
+    }
+    return e;
 }
 
 int ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
@@ -247,8 +392,9 @@ int CopyFileReplacing(const std::string& from, const std::string& to)
     TempFile temp;
     if (!e) e = temp.create(to);
     if (!e) {
-        Existing source{true, st};
-        e = adoptModeAndOwner(temp.fd(), source, false);
+        // A backup that cannot have the owner of its original is the user's own.
+        (void)keepOwner(temp.fd(), st);
+        e = applyMode(temp.fd(), Existing{true, st}, false);
     }
     if (!e) e = copyContents(in, temp.fd());
     ::close(in);

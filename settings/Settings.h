@@ -77,7 +77,7 @@ struct Settings {
     std::int32_t MsgBoxOnNotFound = 0;
     std::int32_t DisplayToolbar = 1;
     std::int32_t ShowToolbarDescription = 1;
-    std::int32_t WarnFileSizeMb = 5;
+    std::int32_t WarnFileSizeMb = 1024;  // files of some megabytes are ordinary here
     std::int16_t CodePage = -1;
     std::int16_t Reserved370 = 0;
     std::int32_t NoDuplicateFiles = 1;
@@ -85,7 +85,7 @@ struct Settings {
     std::int8_t FrameDrawStyle = 1;
     std::int32_t IndentSteps = 1;
     FixedText<260> BackupPath = "";
-    FixedText<260> AutosavePath = "";  // start-up puts the state directory here
+    FixedText<260> AutosavePath = "";  // empty: the state folder of each run (not stored)
     std::int32_t BackupExtBak = 1;
     std::int32_t InsertCursorStyle = 4;
     std::int32_t OverwriteCursorStyle = 4;

@@ -57,6 +57,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
     Shell* previousShell = SetShell(&qtShell);
     QtDocumentWindows frames;
     DocumentWindows* previousWindows = SetDocumentWindows(&frames);
+    ShowStartupNotices(run);
 
     const std::string keyFile = FindDataFile(gSettings.KeyBindingFile.str());
     if (!keyFile.empty()) LoadKeyBindings(keyFile);

@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "platform/Paths.h"
+#include "tests/support/TempFiles.h"
 
 namespace tev::test {
 namespace {
@@ -121,6 +122,36 @@ TEST(CommandLine, BadArgumentsAreErrorsWithAMessage)
     }
     // The longest name a profile field holds is accepted.
     EXPECT_EQ(ParseCommandLine({"-I" + std::string(259, 'p')}, "/w").action, CommandLine::Action::Run);
+}
+
+TEST(CommandLine, DFolderMustBeThereCountingFromThePreviousOne)
+{
+    TempDir t;
+    std::filesystem::create_directories(t / "src/inner");
+    WriteFile(t / "file.txt", "");
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // "" when the line is good
+    };
+    const std::vector<Case> cases = {
+        {{"-D", "src"}, ""},
+        {{"-Dsrc", "-D", "inner"}, ""},
+        {{"-D", t / "src/inner"}, ""},
+        {{"-D", "nosuch"}, "option '-D': nosuch: No such file or directory"},
+        {{"-D", "inner"}, "option '-D': inner: No such file or directory"},  // not below the start
+        {{"-D", "src", "-D", "src"}, "option '-D': src: No such file or directory"},
+        {{"-D", "file.txt"}, "option '-D': file.txt: Not a directory"},
+        {{"-D", t / "nosuch/deeper"}, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = ParseCommandLine(c.args, t.path(), [](const std::string&) { return false; });
+        if (*c.error == 0) {
+            EXPECT_EQ(cl.action, CommandLine::Action::Run) << c.args[1] << ": " << cl.error;
+        } else {
+            EXPECT_EQ(cl.action, CommandLine::Action::Error) << c.args[1];
+            EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
+        }
+    }
 }
 
 TEST(CommandLine, ElevenFilesAreCounted)

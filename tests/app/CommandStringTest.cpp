@@ -1,6 +1,8 @@
 // Opening the documents of a command string against the document table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
 #include "documents/Documents.h"
@@ -130,6 +132,20 @@ TEST_F(CommandStringTest, NoFilesOpensOneUnnamedDocument)
     EXPECT_EQ(DocumentAt(0)->named, 0);
     EXPECT_EQ(BaseName(DocumentAt(0)->fileName), kNoName);
     EXPECT_TRUE(windows_.has("setTitle 0 Tev - <New file>"));
+}
+
+TEST_F(CommandStringTest, AFolderThatCannotBeEnteredIsReportedAndItsRelativeNamesAreNotOpened)
+{
+    WriteFile(home / "abs.txt", "a");
+    WriteFile(home / "rel.txt", "r");
+    ASSERT_EQ(::chdir(home.path().c_str()), 0);
+    run(Cs({"-D" + (home / "gone"), "rel.txt", home / "abs.txt"}));
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].text, "Cannot change to the folder " + (home / "gone") +
+                                           ": File not found. Files named relative to it are not opened.");
+    ASSERT_EQ(openCount(), 1);
+    EXPECT_EQ(DocumentAt(0)->fileName, home / "abs.txt");
+    EXPECT_EQ(std::filesystem::current_path().string(), home.path());
 }
 
 TEST_F(CommandStringTest, TheLineGoesToTheFirstDocumentThatFinishesLoading)

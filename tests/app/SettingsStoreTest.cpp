@@ -310,5 +310,129 @@ TEST_F(SettingsStoreTest, LocalProfileThatIsNotTheUsersOwnIsIgnored)
     EXPECT_EQ(gSettings.TabSize, 2);
 }
 
+TEST_F(SettingsStoreTest, ProfilesThatCouldNotBeReadOrWereNotTrustedAreNeverWritten)
+{
+    gSettings.TabSize = 6;
+    gSettings.SaveLocalIni = 1;
+    ProfileFile trusted;
+    trusted.set("YAX", "Settings", EncodeSettings(Settings{}));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const std::string* untouched;  // the profile that must keep its bytes
+        int code;
+        bool needsRoot = false;        // gives the file to another user
+    };
+    const std::vector<Case> cases = {
+        {"global of a newer format", [&] { WriteFile(global, "TEV-PROFILE 2\nYAX X 00\n"); }, &global, kErrNewerProfile},
+        {"global of garbage", [&] { WriteFile(global, std::string("\x00\x01garbage\xff", 11)); }, &global, kErrNotAProfile},
+        {"local of garbage", [&] { WriteFile(local, "PK\x03\x04 zip"); }, &local, kErrNotAProfile},
+        {"local writable by the group",
+         [&] {
+             ASSERT_EQ(trusted.write(local), 0);
+             ::chmod(local.c_str(), 0660);
+         },
+         &local, EPERM},
+        {"local owned by another user",
+         [&] {
+             ASSERT_EQ(trusted.write(local), 0);
+             ASSERT_EQ(::chown(local.c_str(), ::geteuid() + 1000, ::getegid()), 0);
+         },
+         &local, EPERM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        std::filesystem::remove(global);
+        std::filesystem::remove(local);
+        c.arrange();
+        const std::string before = ReadFile(*c.untouched);
+        EXPECT_EQ(SaveSettings(global, local), c.code);
+        EXPECT_EQ(ReadFile(*c.untouched), before);
+        // The other one is written as usual.
+        const std::string& other = c.untouched == &global ? local : global;
+        ProfileFile written;
+        EXPECT_EQ(written.read(other), 0);
+        ASSERT_NE(written.find("YAX", "Settings"), nullptr);
+    }
+}
+
+TEST_F(SettingsStoreTest, UnreadableProfilesAreSetAsideWhenTheRunWritesThemAndReportedOnce)
+{
+    const std::string garbage = "TEV-PROFILE 7\nfrom the future\n";
+    WriteFile(global, garbage);
+    WriteFile(global + ".unreadable", "an earlier one");
+    WriteFile(local, "no profile at all");
+    ::chmod(local.c_str(), 0600);
+
+    SettingsLoad load = LoadSettings(global, local);
+    EXPECT_FALSE(load.globalRead);
+    EXPECT_FALSE(load.localRead);
+    EXPECT_EQ(load.globalUnreadable, "it was written by a newer version of Tev");
+    EXPECT_EQ(load.localUnreadable, "it is not a Tev settings file");
+    EXPECT_TRUE(load.localIgnored.empty());
+
+    // A run that writes nothing back only tells.
+    std::vector<std::string> messages = HandleUnreadableProfiles(load, global, local, false);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], global + " cannot be read (it was written by a newer version of Tev). "
+                                    "This run uses the settings without it and leaves the file as it is.");
+    EXPECT_EQ(ReadFile(global), garbage);
+
+    // A run that writes back sets aside the global profile, and the local
+    // one only when it is written too.
+    messages = HandleUnreadableProfiles(load, global, local, true);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], global + " cannot be read (it was written by a newer version of Tev). It has been kept as " +
+                               global + ".unreadable-2; this run starts without it and writes a new TEV.INI at exit.");
+    EXPECT_EQ(messages[1], local + " cannot be read (it is not a Tev settings file). "
+                                   "This run uses the settings without it and leaves the file as it is.");
+    EXPECT_EQ(ReadFile(global + ".unreadable-2"), garbage);
+    EXPECT_EQ(ReadFile(global + ".unreadable"), "an earlier one");
+    EXPECT_EQ(ReadFile(local), "no profile at all");
+
+    gSettings.SaveLocalIni = 1;
+    messages = HandleUnreadableProfiles(load, "", local, true);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("It has been kept as " + local + ".unreadable;"), std::string::npos) << messages[0];
+
+    // Now the new profiles replace nothing.
+    EXPECT_EQ(SaveSettings(global, local), 0);
+    EXPECT_TRUE(LoadSettings(global, local).globalRead);
+    EXPECT_EQ(ReadFile(global + ".unreadable-2"), garbage);
+    EXPECT_EQ(ReadFile(local + ".unreadable"), "no profile at all");
+
+    // A profile without an unreadable one has nothing to tell.
+    EXPECT_TRUE(HandleUnreadableProfiles(LoadSettings(global, local), global, local, true).empty());
+}
+
+TEST_F(SettingsStoreTest, AutosavePathIsStoredOnlyWhenTheUserChoseOne)
+{
+    SetBuiltInDefaults();
+    Settings written;
+    DecodeSettings(*BuildProfile().find("YAX", "Settings"), written);
+    EXPECT_EQ(written.AutosavePath.str(), "");
+    // What earlier versions stored: the default folder of that run.
+    struct Case {
+        std::string stored;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {StateDir(), ""},
+        {"/srv/autosave", "/srv/autosave"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.AutosavePath.assign(c.stored);
+        ProfileFile p;
+        p.set("YAX", "Settings", EncodeSettings(s));
+        ASSERT_EQ(p.write(global), 0);
+        SetBuiltInDefaults();
+        LoadSettings(global, "");
+        EXPECT_EQ(gSettings.AutosavePath.str(), c.loaded) << c.stored;
+    }
+}
+
 }  // namespace
 }  // namespace tev::test

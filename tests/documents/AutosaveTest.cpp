@@ -57,6 +57,40 @@ TEST_F(AutosaveTest, AFileLeftByACrashIsNeverOverwritten)
     EXPECT_TRUE(std::filesystem::is_directory(home / "autosave/00000002.ASV"));
 }
 
+TEST_F(AutosaveTest, EmptyPathMeansTheStateFolderAndAnUnusableOneIsNamed)
+{
+    WriteFile(home / "a-file", "");
+    struct Case {
+        std::string setting;
+        std::string folder;   // where the file goes, "" when it cannot be made
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", home / "home", ""},
+        {home / "chosen", home / "chosen", ""},
+        {home / "a-file/autosave", "",
+         "No autosave file can be made in " + (home / "a-file/autosave") +
+             " (the autosave path of the settings): Path not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        gSettings.AutosavePath.assign(c.setting);
+        shell_.messages.clear();
+        open(home / "doc.txt", 0);
+        const std::string name = DocumentAt(0)->autosaveName;
+        if (c.folder.empty()) {
+            EXPECT_EQ(name, "");
+            ASSERT_EQ(shell_.messages.size(), 1u);
+            EXPECT_EQ(shell_.messages[0].title, "Autosave error:");
+            EXPECT_EQ(shell_.messages[0].text, c.message);
+        } else {
+            EXPECT_EQ(DirName(name), c.folder);
+            EXPECT_TRUE(shell_.messages.empty());
+        }
+        DestroyDocument(0);
+    }
+}
+
 TEST_F(AutosaveTest, ViewerAndReadOnlyModeHaveNoAutosaveFile)
 {
     open(home / "v.txt", kViewerSlot);

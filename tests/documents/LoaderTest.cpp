@@ -186,6 +186,20 @@ TEST_F(LoaderTest, SizeWarningAtTheLimitAndItsAnswers)
     EXPECT_EQ(BaseName(DocumentAt(slot)->fileName), kNoName);
 }
 
+TEST_F(LoaderTest, DefaultSizeWarningLeavesOrdinaryLargeFilesAlone)
+{
+    // On this platform a file of some megabytes is ordinary: the default
+    // asks only from a gigabyte on.
+    EXPECT_EQ(gSettings.WarnFileSizeMb, 1024);
+    const std::string name = home / "log.txt";
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(::ftruncate(fd, 8 << 20), 0);
+    ::close(fd);
+    const int slot = open(name);
+    EXPECT_TRUE(shell_.questions.empty());
+    EXPECT_EQ(BufferAt(slot)->length(), 8 << 20);
+}
+
 TEST_F(LoaderTest, LoaderReportsProgressAndItsEndOnTheMainThread)
 {
     const std::string text(1000000, 'x');

@@ -216,18 +216,96 @@ TEST_F(SavingTest, BackupHoldsThePreviousTextWithItsMode)
     EXPECT_TRUE(shell_.messages.empty());
 }
 
-TEST_F(SavingTest, FailedBackupStopsTheSave)
+TEST_F(SavingTest, FailedBackupAsksInAWindowAndStopsTheSaveWithoutOne)
 {
     const std::string name = home / "main.cpp";
     WriteFile(name, "version 1");
     ASSERT_EQ(::mkdir((home / "main.BAK").c_str(), 0700), 0);  // in the backup's way
     auto [r, b] = document(name, "version 2");
+
+    // "No": nothing is written.
+    shell_.answers = {Answer::No};
     EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
     EXPECT_EQ(ReadFile(name), "version 1");
     EXPECT_EQ(b->modified, 1);
-    ASSERT_EQ(shell_.messages.size(), 1u);
-    EXPECT_EQ(shell_.messages[0].title, "Couldn't create backup:");
+    EXPECT_TRUE(shell_.messages.empty());
+    ASSERT_EQ(shell_.questions.size(), 1u);
+    EXPECT_EQ(shell_.questions[0].title, "Couldn't create backup:");
+    EXPECT_EQ(shell_.questions[0].text, "The backup " + (home / "main.BAK") + " cannot be made: Is a directory. Save " +
+                                            name + " without a backup?");
     EXPECT_TRUE(std::filesystem::is_directory(home / "main.BAK"));
+
+    // "Yes": saved without one.
+    shell_.answers = {Answer::Yes};
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(ReadFile(name), "version 2");
+    EXPECT_EQ(b->modified, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home / "main.BAK"));
+
+    // Without a window nobody is asked: the save fails and says why.
+    r->hasWindow = 0;
+    shell_.questions.clear();
+    LoadText(*b, "version 3");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_TRUE(shell_.questions.empty());
+    EXPECT_TRUE(shell_.messages.empty());
+    EXPECT_EQ(ReadFile(name), "version 2");
+    EXPECT_EQ(r->fileError, "The backup " + (home / "main.BAK") + " cannot be made: Is a directory.");
+    r->hasWindow = 1;
+}
+
+TEST_F(SavingTest, MissingBackupFolderIsMadePrivateAndOneThatCannotBeMadeIsNamed)
+{
+    const std::string name = home / "main.cpp";
+    WriteFile(name, "version 1");
+    WriteFile(home / "plain-file", "");
+    auto [r, b] = document(name, "version 2");
+    r->hasWindow = 0;
+    gSettings.BackupExtBak = 0;
+
+    gSettings.BackupPath.assign(home / "backups/of/today");
+    ASSERT_EQ(SaveDocument(*r, *b, name, false), 1) << r->fileError;
+    EXPECT_EQ(ReadFile(home / "backups/of/today/main.cpp"), "version 1");
+    for (const char* folder : {"backups", "backups/of", "backups/of/today"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((home / folder).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+
+    gSettings.BackupPath.assign(home / "plain-file/backups");
+    LoadText(*b, "version 3");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_EQ(r->fileError, "The backup folder " + (home / "plain-file/backups") + " cannot be made: Path not found.");
+    EXPECT_EQ(ReadFile(name), "version 2");
+    r->hasWindow = 1;
+}
+
+TEST_F(SavingTest, HardLinkedFileIsWrittenInPlaceAndEveryNameSeesTheText)
+{
+    for (const int backup : {1, 0}) {
+        SCOPED_TRACE(backup ? "with a backup" : "without a backup");
+        gSettings.CreateBackup = backup;
+        const std::string name = home / "doc.txt";
+        std::filesystem::remove(home / "other-name.txt");
+        WriteFile(name, "old text that is longer than the new one");
+        ASSERT_EQ(::link(name.c_str(), (home / "other-name.txt").c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(name.c_str(), &before), 0);
+        auto [r, b] = document(name, "new text");
+        ASSERT_EQ(SaveDocument(*r, *b, name, false), 1) << r->fileError;
+        struct stat after {};
+        ASSERT_EQ(::stat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(ReadFile(home / "other-name.txt"), "new text");
+        if (backup) {
+            EXPECT_EQ(ReadFile(home / "doc.BAK"), "old text that is longer than the new one");
+        }
+        // No temporary copy is left behind.
+        // (The backup of the first round stays.)
+        EXPECT_EQ(FileNames(home.path()), (std::vector<std::string>{"autosave", "doc.BAK", "doc.txt", "other-name.txt"}));
+        DestroyDocument(0);
+    }
 }
 
 TEST_F(SavingTest, UnnamedOrIncompleteDocumentsGoThroughSaveAs)

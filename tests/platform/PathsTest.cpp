@@ -52,6 +52,26 @@ TEST(Paths, FoldersFollowTevHomeThenXdgThenHome)
     EXPECT_EQ(StateDir(), "/t/home");
 }
 
+TEST(Paths, RelativeTevHomeIsRefusedWithAMessage)
+{
+    EnvGuard env({"TEV_HOME"});
+    const struct {
+        const char* value;
+        const char* problem;
+    } cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"/abs/home", ""},
+        {"rel/home", "TEV_HOME must be an absolute path, not 'rel/home'"},
+        {"./here", "TEV_HOME must be an absolute path, not './here'"},
+        {"~/tev", "TEV_HOME must be an absolute path, not '~/tev'"},
+    };
+    for (const auto& c : cases) {
+        env.set("TEV_HOME", c.value);
+        EXPECT_EQ(TevHomeProblem(), c.problem) << (c.value ? c.value : "(unset)");
+    }
+}
+
 TEST(Paths, DataFilesPreferTheUsersOwnCopy)
 {
     EnvGuard env({"TEV_HOME"});

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "platform/FileIo.h"
+#include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "tests/support/TempFiles.h"
+#include "tests/support/Unprivileged.h"
 
 namespace tev::test {
 namespace {
@@ -277,6 +279,192 @@ TEST_F(SafeFileTest, KilledAtRandomMomentsLeavesTheOldOrTheNewText)
             << st.st_size;
         const std::string now = ReadFile(f);
         ASSERT_TRUE(now == a || now == b) << "round " << round;
+    }
+}
+
+TEST_F(SafeFileTest, HardLinkedFileIsWrittenInPlaceKeepingEveryName)
+{
+    const std::string f = dir / "f";
+    WriteFile(f, "the old text, longer than the new");
+    ASSERT_EQ(::link(f.c_str(), (dir / "g").c_str()), 0);
+    const ino_t inode = StatOf(f).st_ino;
+    ReplaceReport report;
+    ReplaceOptions options;
+    options.report = &report;
+    ASSERT_EQ(ReplaceFile(f, "new text", options), 0);
+    EXPECT_TRUE(report.inPlace);
+    EXPECT_EQ(report.whyInPlace, "it has 2 links");
+    EXPECT_EQ(StatOf(f).st_ino, inode);
+    EXPECT_EQ(StatOf(f).st_nlink, 2u);
+    EXPECT_EQ(ReadFile(dir / "g"), "new text");
+    // The copy kept aside while writing is gone again.
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"f", "g"}));
+}
+
+// Fails one call, the gFailAt-th: the write in place (or the copy before
+// it) fails, putting the old text back works.
+int gFailAt = 0;
+int gCallCount = 0;
+bool failsNow()
+{
+    return ++gCallCount == gFailAt;
+}
+ssize_t writevFailsOnce(int fd, const iovec* iov, int n)
+{
+    if (failsNow()) {
+        ::write(fd, "XX", 2);  // something already reached the file
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::writev(fd, iov, n);
+}
+int fsyncFailsOnce(int fd)
+{
+    if (failsNow()) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+std::string gSwapTarget;
+ssize_t writevLosesTheFile(int, const iovec*, int)
+{
+    // The file is gone and a folder stands there: nothing can be put back.
+    ::unlink(gSwapTarget.c_str());
+    ::mkdir(gSwapTarget.c_str(), 0700);
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(SafeFileTest, FailedWriteInPlacePutsTheOldTextBackFromTheCopy)
+{
+    using Step = ReplaceReport::Step;
+    struct Case {
+        const char* what;
+        void (*inject)(FileIo&);
+        int failAt;
+        int expected;
+        bool callersCopy;
+        Step step;
+    };
+    const Case cases[] = {
+        {"write fails, own copy", [](FileIo& io) { io.writev = writevFailsOnce; }, 1, ENOSPC, false, Step::WriteInPlace},
+        {"fsync of the copy fails", [](FileIo& io) { io.fsync = fsyncFailsOnce; }, 1, EIO, false, Step::KeepCopy},
+        {"fsync of the file fails", [](FileIo& io) { io.fsync = fsyncFailsOnce; }, 2, EIO, false, Step::WriteInPlace},
+        {"write fails, the caller's backup", [](FileIo& io) { io.writev = writevFailsOnce; }, 1, ENOSPC, true, Step::WriteInPlace},
+        {"fsync fails, the caller's backup", [](FileIo& io) { io.fsync = fsyncFailsOnce; }, 1, EIO, true, Step::WriteInPlace},
+    };
+    const std::string f = dir / "f";
+    const std::string backup = dir / "f.BAK";
+    const std::string oldText(300000, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "g");
+        std::filesystem::remove(backup);
+        WriteFile(f, oldText);
+        ASSERT_EQ(::link(f.c_str(), (dir / "g").c_str()), 0);
+        ReplaceOptions options;
+        if (c.callersCopy) {
+            ASSERT_EQ(CopyFileReplacing(f, backup), 0);
+            options.copyOfOld = backup;
+        }
+        ReplaceReport report;
+        options.report = &report;
+        gCallCount = 0;
+        gFailAt = c.failAt;
+        c.inject(fileIo());
+        EXPECT_EQ(ReplaceFile(f, std::string(500000, 'n'), options), c.expected);
+        ResetFileIo();
+        EXPECT_EQ(ReadFile(f), oldText);
+        EXPECT_EQ(ReadFile(dir / "g"), oldText);
+        EXPECT_EQ(report.failedStep, c.step);
+        EXPECT_FALSE(report.restoreFailed);
+        if (c.callersCopy) {
+            EXPECT_EQ(report.copyOfOld, backup);
+            EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"f", "f.BAK", "g"}));
+        } else {
+            EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"f", "g"}));
+        }
+    }
+}
+
+TEST_F(SafeFileTest, OldTextThatCannotBePutBackStaysInTheCopy)
+{
+    const std::string f = dir / "f";
+    WriteFile(f, "precious");
+    ASSERT_EQ(::link(f.c_str(), (dir / "g").c_str()), 0);
+    gSwapTarget = f;
+    fileIo().writev = writevLosesTheFile;
+    ReplaceReport report;
+    ReplaceOptions options;
+    options.report = &report;
+    EXPECT_EQ(ReplaceFile(f, "new", options), EIO);
+    ResetFileIo();
+    EXPECT_TRUE(report.restoreFailed);
+    ASSERT_FALSE(report.copyOfOld.empty());
+    EXPECT_EQ(ReadFile(report.copyOfOld), "precious");
+    EXPECT_EQ(ReadFile(dir / "g"), "precious");
+}
+
+// The cases where only an ordinary user meets the limits: the child runs
+// as one and answers with what happened.
+TEST_F(SafeFileTest, FileThatCannotBeRenamedOverIsWrittenInPlaceByAnOrdinaryUser)
+{
+    struct Case {
+        const char* what;
+        bool otherOwner;      // the file belongs to root, group-writable for the user
+        mode_t folderMode;
+        mode_t fileMode;
+        int expected;
+        const char* why;
+        ReplaceReport::Step failedStep;
+    };
+    const Case cases[] = {
+        {"writable file in a read-only folder", false, 0555, 0644, 0, "its folder {} may not be written to", ReplaceReport::Step::None},
+        {"another's file with group write", true, 0755, 0664, 0, "its owner or group cannot be kept", ReplaceReport::Step::None},
+        {"read-only file in a read-only folder", false, 0555, 0444, EACCES, "its folder {} may not be written to",
+         ReplaceReport::Step::OpenInPlace},
+    };
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string state = dir / "state";
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(state.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && !CanChangeOwners()) continue;  // needs root to give the file away
+        const std::string folder = dir / "folder";
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        const std::string f = folder + "/doc.txt";
+        WriteFile(f, "old text");
+        const uid_t owner = c.otherOwner ? 0 : UnprivilegedUid();
+        ASSERT_EQ(::chown(f.c_str(), owner, UnprivilegedGid()), 0);
+        ASSERT_EQ(::chmod(f.c_str(), c.fileMode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const ino_t inode = StatOf(f).st_ino;
+
+        const ChildResult child = RunInChild(true, [&](std::string& text) {
+            ::setenv("TEV_HOME", state.c_str(), 1);  // where a copy goes when the folder takes none
+            ReplaceReport report;
+            ReplaceOptions options;
+            options.report = &report;
+            const int e = ReplaceFile(f, "new text", options);
+            text = std::to_string(static_cast<int>(report.failedStep)) + "|" + report.whyInPlace;
+            return e;
+        });
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(child.status, c.expected) << child.text;
+        std::string why = c.why;
+        if (const std::size_t at = why.find("{}"); at != std::string::npos) why.replace(at, 2, folder);
+        EXPECT_EQ(child.text, std::to_string(static_cast<int>(c.failedStep)) + "|" + why);
+        const struct stat st = StatOf(f);
+        EXPECT_EQ(ReadFile(f), c.expected ? "old text" : "new text");
+        EXPECT_EQ(st.st_ino, inode);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{"doc.txt"});
+        EXPECT_EQ(FileNames(state), std::vector<std::string>{});
     }
 }
 
