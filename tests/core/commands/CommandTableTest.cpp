@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"ViewerRefusesWordMotion", "viewer", "a|b c", V{"CursorWordRight"}, "a|b c", 0, kViewer},
         CommandFixture{"HexRefusesNewLine", "hex", "a|b", V{"NewLine"}, "a|b", 0, kHexMode},
         CommandFixture{"HexRefusesDeleteLine", "hex", "a|b", V{"DeleteLine"}, "a|b", 0, kHexMode},
+        CommandFixture{"HexRefusesInsertString", "hex", "a|b", V{"InsertString=xy"}, "a|b", 0, kHexMode},
+        CommandFixture{"HexRefusesInsertStringWithLineBreak", "hex", "a|b", V{"InsertString=x\ny"}, "a|b", 0, kHexMode},
         CommandFixture{"HexReadOnlyTabSwitchesColumns", "hex ro", "a|b", V{"Tab"}, "a|b", 0, kDone},
         CommandFixture{"HexReadOnlyRefusesTyping", "hex ro", "a|b", V{"Type:x"}, "a|b", 0, kReadOnly},
         CommandFixture{"HexPrintingRefusesDelete", "hex printing", "a|b", V{"Delete"}, "a|b", 0, kPrinting}),
