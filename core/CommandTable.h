@@ -33,6 +33,7 @@ enum class CommandStatus {
     RefusedHexMode,      // a text-mode command in hexadecimal mode
     RefusedNoArgument,   // the argument is missing, or its dialog was cancelled
     RefusedBadArgument,  // the argument block is malformed
+    Failed,              // ran, but the store refused its change (EditBuffer::refusal says why)
 };
 
 // What a handler is given besides the buffer. It runs after the gating,

@@ -205,9 +205,11 @@ CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int3
     const unsigned traits = row->traits;
 
     const Snapshot before = takeSnapshot(b);
+    b.refusal.clear();
     CommandStatus status = gate(b, id, traits);
     // A command this program cannot carry out yet asks for no argument either.
     if (status == CommandStatus::Done) status = row->handler ? carryOut(b, id, *row, p1, p3, ctx) : CommandStatus::NotAvailable;
+    if (status == CommandStatus::Done && !b.refusal.empty()) status = CommandStatus::Failed;
     followUp(b, traits, before);
     return status;
 }
@@ -239,6 +241,7 @@ const char* StatusText(CommandStatus s)
     case CommandStatus::RefusedHexMode: return "refused: hexadecimal mode";
     case CommandStatus::RefusedNoArgument: return "refused: no argument";
     case CommandStatus::RefusedBadArgument: return "refused: bad argument";
+    case CommandStatus::Failed: return "failed";
     }
     return "unknown status";
 }
@@ -274,7 +277,7 @@ CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::
     CommandStatus status = CommandStatus::Done;
     {
         UndoGroup group(b);
-        for (std::int32_t i = 0; i < count && !s.terminateRequested; ++i) {
+        for (std::int32_t i = 0; i < count && !s.terminateRequested && status != CommandStatus::Failed; ++i) {
             status = runCommand(b, id, p1, p3, ctx);
             ctx.recorded = false;  // the argument is recorded once, with the step
         }

@@ -59,6 +59,7 @@ void ResetBuffer(EditBuffer& b, int creating)
     b.repaintPending = false;
     b.lineRepaintPending = false;
     b.pendingError.clear();
+    b.refusal.clear();
 }
 
 bool IsBufferBusy(const EditBuffer& b)

@@ -159,6 +159,10 @@ struct EditBuffer {
     std::atomic<bool> catchUpQueued{false};
     // A refusal the user must see, left by the store for the window.
     std::string pendingError;
+    // Why the store refused a change while the command that runs (or ran
+    // last) was carried out; empty when it refused none. The dispatcher
+    // clears it before each command and reports the command as failed.
+    std::string refusal;
     // A change of lines left by the undo journal for the command's repaint;
     // repaintPending wins over it.
     bool lineRepaintPending = false;

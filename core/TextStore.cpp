@@ -275,10 +275,12 @@ void followUp(EditBuffer& b, const BufferChange& change, bool topTouched)
 }
 
 // The store never calls the window: the refusal waits for the main
-// thread's catch-up, which shows it.
+// thread's catch-up, which shows it. The command that asked for the change
+// fails with it.
 void refuseTooLong(EditBuffer& b)
 {
     b.pendingError = "The text would reach 2 GB, more than the editor can hold. The change was not made.";
+    b.refusal = b.pendingError;
 }
 
 }  // namespace
@@ -293,10 +295,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     const auto* bytes = static_cast<const unsigned char*>(bytesIn);
     if (count < 0) count = 0;
     pos = std::clamp<Pos>(pos, 0, b.length());
-    if (static_cast<std::int64_t>(b.length()) + count > kMaxTextLength) {
-        refuseTooLong(b);
-        return 0;
-    }
+    if (!RoomToGrow(b, count)) return 0;
     MarkModified(b);
     const bool beforeTop = pos < b.topPos;
     const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(count));
@@ -390,6 +389,13 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
              topTouched);
     ch.normalise(p);
     return 1;
+}
+
+bool RoomToGrow(EditBuffer& b, std::int64_t count)
+{
+    if (static_cast<std::int64_t>(b.length()) + count <= kMaxTextLength) return true;
+    refuseTooLong(b);
+    return false;
 }
 
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line)

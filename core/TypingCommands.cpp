@@ -80,7 +80,7 @@ Pos afterLineBreak(EditBuffer& b, Pos pos)
 
 }  // namespace
 
-void FillToColumn(EditBuffer& b, Column end, bool useTabs)
+bool FillToColumn(EditBuffer& b, Column end, bool useTabs)
 {
     end = std::min(end, kMaxColumn);
     const Column tabSize = EffectiveTabSize();
@@ -95,18 +95,21 @@ void FillToColumn(EditBuffer& b, Column end, bool useTabs)
             ++k;
         }
     }
-    if (fill.empty()) return;
-    InsertText(b, b.cursorPos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursorLine);
+    if (fill.empty()) return true;
+    if (!InsertText(b, b.cursorPos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursorLine)) return false;
     b.cursorPos += static_cast<Pos>(fill.size());
     ColumnOfCursor(b, b.hexMode ? 0 : 1);
+    return true;
 }
 
-void FillToCursor(EditBuffer& b)
+bool FillToCursor(EditBuffer& b)
 {
     CursorToColumn(b, 1);
     const Column wanted = b.cursorColumn;
     ColumnOfCursor(b, 1);
-    FillToColumn(b, wanted, gSettings.OptimalFill != 0);
+    if (FillToColumn(b, wanted, gSettings.OptimalFill != 0)) return true;
+    b.cursorColumn = wanted;  // still in its virtual column
+    return false;
 }
 
 void TypeText(EditBuffer& b, std::string_view bytes)
@@ -118,7 +121,7 @@ void TypeText(EditBuffer& b, std::string_view bytes)
     const bool overwrite = !gSettings.InsertMode;
     {
         GroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
-        if (virtualColumn) FillToCursor(b);
+        if (virtualColumn && !FillToCursor(b)) return;
         if (overwrite) {
             // Overwrite replaces bytes of this line only: never its line end.
             std::int32_t n = 0;
@@ -165,14 +168,18 @@ void TabCommand(EditBuffer& b)
         return;
     }
     // Blanks up to the next tab stop, also across the gap of a virtual column.
-    const Column stop = NextTabColumn(b.cursorColumn);
+    const Column column = b.cursorColumn;
+    const Column stop = NextTabColumn(column);
     ColumnOfCursor(b, 1);
-    FillToColumn(b, stop, false);
+    if (!FillToColumn(b, stop, false)) {
+        b.cursorColumn = column;
+        return;
+    }
     RepaintLines(b, b.cursorLine, b.cursorLine);
     ColumnOfCursor(b, 1);
 }
 
-void BreakLine(EditBuffer& b)
+bool BreakLine(EditBuffer& b)
 {
     GroupIf outer(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
@@ -182,7 +189,7 @@ void BreakLine(EditBuffer& b)
     Pos oldLineStart;
     {
         UndoGroup group(b);
-        InsertLineBreak(b, b.cursorPos, b.cursorLine);
+        if (!InsertLineBreak(b, b.cursorPos, b.cursorLine)) return false;
         ColumnHome(b);
         CursorToColumn(b, 1);
         oldLine = b.cursorLine;
@@ -214,13 +221,14 @@ void BreakLine(EditBuffer& b)
     const bool paint = PaintingHost(b) != nullptr;
     if (b.cursorLine - b.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);
     repaintEdit(b, oldLine, oldLineStart, 1);
+    return true;
 }
 
 void InsertNewLineCommand(EditBuffer& b)
 {
     GroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
-    BreakLine(b);
+    if (!BreakLine(b)) return;
     LinesUp(b, 1);
     LineEnd(b);
     CursorToColumn(b, 1);
