@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LineColumns.h"
 #include "core/TextChunk.h"
 #include "core/Types.h"
 
@@ -131,6 +132,10 @@ struct EditBuffer {
     Pos cursorLineStart = 0;
     LineNo cursorLine = 1;
     Column cursorColumn = 1;
+    // A known column on the cursor's line (not the block marking's anchor
+    // above): column arithmetic starts from it rather than from the line
+    // start, and the store keeps it right across edits.
+    ColumnAnchor columnAnchor;
     std::int32_t hexMode = 0;
     std::int32_t blockHidden = 0;
     std::int32_t macroPlaybackDepth = 0;

@@ -188,7 +188,7 @@ void ToggleHexMode(EditBuffer& b)
         // Bytes were edited one by one: the cursor may stand between a CR
         // and its LF, which text mode never allows.
         GotoPosition(b, b.cursorPos, false, false);
-        ColumnOfCursor(b, 1);
+        ColumnOfCursor(b);
         EnsureCursorVisible(b, false, false);
     }
     RequestRepaint(b);
