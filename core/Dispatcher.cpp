@@ -58,11 +58,14 @@ struct Snapshot {
     Pos cursorPos;
     LineNo cursorLine;
     Column cursorColumn;
+    Column leftColumn;
+    std::uint64_t generation;
 };
 
 Snapshot takeSnapshot(const EditBuffer& b)
 {
-    return Snapshot{b.lineCount, b.topLine, b.topPos, b.hex.top, b.cursorPos, b.cursorLine, b.cursorColumn};
+    return Snapshot{b.lineCount,  b.topLine,      b.topPos,     b.hex.top,   b.cursorPos,
+                    b.cursorLine, b.cursorColumn, b.leftColumn, b.generation};
 }
 
 // One command's run: the argument sources and whether its step was recorded.
@@ -188,7 +191,11 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
     repaintOnce(b, before);
     if (BufferHost* h = PaintingHost(b)) {
         h->refreshCaret();
-        if (b.lineCount != before.lineCount || b.topLine != before.topLine || b.hexMode) h->refreshScrollBars();
+        // The horizontal bar spans the lines in the window: it follows their
+        // changes and the left column as the vertical one follows the lines.
+        if (b.lineCount != before.lineCount || b.topLine != before.topLine || b.hexMode ||
+            b.leftColumn != before.leftColumn || b.generation != before.generation)
+            h->refreshScrollBars();
         h->refreshStatus();
         h->refreshMenus();
     }

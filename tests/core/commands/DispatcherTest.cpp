@@ -399,8 +399,11 @@ TEST_F(DispatcherTest, ColumnIsKeptInViewSideways)
     EXPECT_EQ(b.cursorColumn, 31);
     EXPECT_EQ(b.leftColumn, 21);
     EXPECT_EQ(host.count("scrollColumnImage 21"), 1);
+    // The horizontal bar hears of it.
+    EXPECT_EQ(host.count("refreshScrollBars"), 1);
     ExecuteCommand(b, cmd::CursorStartOfLine);
     EXPECT_EQ(b.leftColumn, 0);
+    EXPECT_EQ(host.count("refreshScrollBars"), 2);
 }
 
 TEST_F(DispatcherTest, ErrorTextOfTheCursorLine)
