@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/Types.h"
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
 #include "documents/FileErrors.h"
@@ -18,15 +19,13 @@ namespace tev {
 
 namespace {
 
-constexpr std::int32_t kMaxPendingColumn = 10000;
-
 void applyOption(const std::string& item)
 {
     if (item.size() < 2) return;
     const std::string_view value = std::string_view(item).substr(2);
     switch (std::toupper(static_cast<unsigned char>(item[1]))) {
     case '3': gProgram.NewShellLayout = 0; break;
-    case 'C': gProgram.PendingColumn = std::clamp(ReadOptionNumber(value), 1, kMaxPendingColumn); break;
+    case 'C': gProgram.PendingColumn = std::clamp(ReadOptionNumber(value), 1, kMaxColumn); break;
     case 'D':
         // An unusable directory leaves the current one; the file names then
         // fail or succeed on their own and their loads say so.

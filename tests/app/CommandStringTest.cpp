@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
+#include "core/Types.h"
 #include "documents/Documents.h"
 #include "tests/documents/DocumentsTestSupport.h"
 
@@ -59,7 +60,9 @@ TEST_F(CommandStringTest, OptionsAreClampedAndActOnTheWholeString)
     const std::vector<Case> cases = {
         {{"-D" + home.path()}, 1, 1},
         {{"-C0"}, 1, 1},
-        {{"-C99999"}, 1, 10000},
+        {{"-C99999"}, 1, 99999},
+        {{"-C123456789"}, 1, 123456789},
+        {{"-C99999999999999"}, 1, kMaxColumn},
         {{"-L-5"}, 1, 1},
         {{"-L0"}, 1, 1},
         {{"-L99999999999999"}, 2147483647, 1},
