@@ -130,6 +130,7 @@ std::string describe(CommandStatus s, CommandId id)
     switch (s) {
     case CommandStatus::NotAvailable: return text + "not available in this version";
     case CommandStatus::RefusedNoArgument: return text + "needs an argument (it would ask in a dialog)";
+    case CommandStatus::Failed: return text + (gCurrent && !gCurrent->buffer.refusal.empty() ? gCurrent->buffer.refusal : "failed");
     default: return text + StatusText(s);
     }
 }

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/Types.h"
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
 #include "documents/FileErrors.h"
@@ -19,8 +20,6 @@ namespace tev {
 
 namespace {
 
-constexpr std::int32_t kMaxPendingColumn = 10000;
-
 // One option item into the request; letters of other senders (newer or
 // older) are not ours and are passed over.
 void readOption(std::string_view item, CommandStringRequest& request)
@@ -29,7 +28,7 @@ void readOption(std::string_view item, CommandStringRequest& request)
     const std::string_view value = item.substr(2);
     switch (std::toupper(static_cast<unsigned char>(item[1]))) {
     case '3': request.olderLayout = true; break;
-    case 'C': request.column = std::clamp(ReadOptionNumber(value), 1, kMaxPendingColumn); break;
+    case 'C': request.column = std::clamp(ReadOptionNumber(value), 1, kMaxColumn); break;
     case 'D':
         if (!value.empty()) request.directories.emplace_back(value);
         break;

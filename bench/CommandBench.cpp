@@ -1,7 +1,7 @@
 // Commands on a single line of 100 MB: end of line, word motion, typing and
-// deleting to the line end must not walk the line once per byte. The
-// cursor never stands beyond the last display column (9999), so the costly
-// places are the line end and the region around that column.
+// deleting to the line end must not walk the line once per byte, and
+// motion and typing at the end of the line must not walk it from its start
+// (the column anchor).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -58,8 +58,8 @@ void BM_CursorEndOfLine(benchmark::State& state)
 }
 BENCHMARK(BM_CursorEndOfLine)->Unit(benchmark::kMillisecond);
 
-// Word right from near the last display column, where a column walk from
-// the line start per step would cost most.
+// Word right from the last word of the line, where a column walk from the
+// line start per step would cost most.
 void BM_CursorWordRight(benchmark::State& state)
 {
     const auto b = wordLine();
@@ -74,7 +74,7 @@ void BM_CursorWordRight(benchmark::State& state)
 }
 BENCHMARK(BM_CursorWordRight)->Unit(benchmark::kMillisecond);
 
-// One word of 100 MB: word motion runs to the last display column.
+// One word of 100 MB: word motion runs to the end of the line.
 void BM_CursorWordRightOneWord(benchmark::State& state)
 {
     SetBuiltInDefaults();
@@ -101,7 +101,7 @@ void BM_CursorWordLeft(benchmark::State& state)
 }
 BENCHMARK(BM_CursorWordLeft)->Unit(benchmark::kMillisecond);
 
-// Typing near the last display column.
+// Typing before the last byte of the line.
 void BM_TypeCharacter(benchmark::State& state)
 {
     const auto b = wordLine();
@@ -114,6 +114,23 @@ void BM_TypeCharacter(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TypeCharacter)->Unit(benchmark::kMillisecond);
+
+// Steps left and right at the end of the line, with tabs in it: the column
+// is found from the cursor's own, not from the line start.
+void BM_CursorLeftRightAtEnd(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    EditBuffer b;
+    loadLines(b, "word\tword ", kLineBytes, 1);
+    ExecuteCommand(b, cmd::CursorEndOfLine);
+    for (auto _ : state) {
+        ExecuteCommand(b, cmd::CursorLeft);
+        ExecuteCommand(b, cmd::CursorRight);
+        benchmark::DoNotOptimize(b.cursorPos);
+    }
+    state.counters["column"] = b.cursorColumn;
+}
+BENCHMARK(BM_CursorLeftRightAtEnd)->Unit(benchmark::kMicrosecond);
 
 void BM_DeleteToEOL(benchmark::State& state)
 {

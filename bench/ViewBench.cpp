@@ -1,6 +1,7 @@
 // Painting speed of the edit view (offscreen): a screen whose single line
 // is 100 MB, a screen at the end of a large text, and a key press followed
-// by the painted frame. TEV_BENCH_LARGE=1 adds the 1 GB text.
+// by the painted frame, in a text of short lines and at the end of a line
+// of 100 MB. TEV_BENCH_LARGE=1 adds the 1 GB text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -109,6 +110,35 @@ void BM_KeyToFrame(benchmark::State& state)
     state.counters["p99_us"] = ns[ns.size() * 99 / 100] / 1000;
 }
 
+// Key press to painted frame at the end of a single line of 100 MB: typing
+// and deleting a character (argument 0), or a step left and right (1).
+void BM_KeyToFrameAtEndOfLongLine(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    ResetKeyBindings(true);
+    Screen s;
+    Fill(s.buffer, 100'000'000, 0);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(s.view->editWindow(), &end);
+    s.paint();
+    const bool typing = state.range(0) == 0;
+    std::vector<double> ns;
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool first = i++ % 2 == 0;
+        const int key = typing ? (first ? Qt::Key_X : Qt::Key_Backspace) : (first ? Qt::Key_Left : Qt::Key_Right);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typing && first ? "x" : "");
+        QApplication::sendEvent(s.view->editWindow(), &press);
+        s.paint();
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ns.begin(), ns.end());
+    state.counters["median_us"] = ns[ns.size() / 2] / 1000;
+    state.counters["p99_us"] = ns[ns.size() * 99 / 100] / 1000;
+    state.counters["column"] = s.buffer.cursorColumn;
+}
+
 }  // namespace
 
 BENCHMARK(BM_PaintSingleLine100MB)->Unit(benchmark::kMillisecond);
@@ -117,6 +147,7 @@ BENCHMARK(BM_PaintAtEnd)->Apply([](auto* bm) {
     if (const char* large = std::getenv("TEV_BENCH_LARGE"); large && *large == '1') bm->Arg(1'000'000'000);
 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyToFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToFrameAtEndOfLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

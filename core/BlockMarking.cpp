@@ -211,7 +211,7 @@ int DeleteBlock(EditBuffer& b)
             h->repaintChange(TextLine(firstLine), TextPos(b.blockBeginPos), LineDelta(firstLine - lastLine));
         }
     }
-    if (!b.hexMode) ColumnOfCursor(b, 1);
+    if (!b.hexMode) ColumnOfCursor(b);
     beginAtCursor(b);
     endAtCursor(b);
     return 1;

@@ -34,6 +34,7 @@ enum class CommandStatus {
     RefusedNoArgument,   // the argument is missing, or its dialog was cancelled
     RefusedBadArgument,  // the argument block is malformed
     NestingTooDeep,      // macros of the key binding file called each other too deeply: the run stopped
+    Failed,              // ran, but the store refused its change (EditBuffer::refusal says why)
 };
 
 // What a handler is given besides the buffer. It runs after the gating,

@@ -41,6 +41,9 @@ constexpr Table buildTable()
     add(t, {ReplaceText, RecordMacro, PlayMacro, Memo, SaveAs, ScreenOFF, ScreenON, ASCIITable, SaveMacro, EditMacros,
             InsertString},
         kChangesText);
+    // Typing a text is typing characters into lines: in hexadecimal mode
+    // only single characters edit bytes.
+    add(t, {InsertString}, kTextModeOnly);
     // Undo and redo, replacing across documents, loading another file into
     // this window and code page conversion change the text too.
     add(t, {Undo, Redo, LoadFileInSameBuffer, MultiReplaceText, ConvertCodepage}, kChangesText);

@@ -26,28 +26,29 @@ void scrollImageSince(EditBuffer& b, LineNo topBefore)
     if (BufferHost* h = PaintingHost(b)) h->scrollRowImage(b.topLine - topBefore);
 }
 
-// One step right as "column + 1, then onto that column" moves the cursor,
-// read off the byte under the cursor instead of walking the line from its
-// start, so that word motion stays linear in the line length. False when
-// the position would not change: at the line end, or where the next column
-// would pass the last display column.
-bool stepRight(EditBuffer& b)
+// Word motion moves by positions; the column is found once at its end
+// (from the column anchor), so that it stays linear in the bytes passed.
+
+// The bytes whose run word motion passes in one scan: separators or word
+// bytes, without the line feed and carriage return, where moveRight and
+// moveLeft cross lines.
+ChunkChain::ByteSet runOf(const WordSeparators& separators, bool ofSeparators)
 {
-    if (IsLineEnd(b, b.cursorPos) || b.cursorColumn >= kMaxColumn) return false;
-    const Column next = CharAt(b, b.cursorPos) == kTab ? NextTabColumn(b.cursorColumn) : b.cursorColumn + 1;
-    if (next > kMaxColumn) return false;
-    ++b.cursorPos;
-    b.cursorColumn = next;
-    return true;
+    ChunkChain::ByteSet set{};
+    for (int c = 0; c < 256; ++c) set[static_cast<std::size_t>(c)] = separators.contains(static_cast<unsigned char>(c)) == ofSeparators;
+    set[kLineFeed] = set[kCarriageReturn] = false;
+    return set;
 }
 
-// A move right of word motion: a step right, or at a line end the start of
-// the next line. False at the end of the text.
+// A move right of word motion: one byte right, or at a line end the start
+// of the next line. False at the end of the text.
 bool moveRight(EditBuffer& b)
 {
-    if (stepRight(b)) return true;
+    if (!IsLineEnd(b, b.cursorPos)) {
+        ++b.cursorPos;
+        return true;
+    }
     if (!NextLine(b)) return false;
-    b.cursorColumn = 1;
     followCursorLine(b);
     return true;
 }
@@ -69,6 +70,35 @@ bool moveLeft(EditBuffer& b, bool& inVirtualColumn)
     LineEnd(b);
     CursorToColumn(b, 1);
     followCursorLine(b);
+    return true;
+}
+
+// Moves right while the byte under the cursor is a separator (or, with
+// ofSeparators false, a word byte); false when the text ends first.
+bool moveRightWhile(EditBuffer& b, const WordSeparators& separators, bool ofSeparators)
+{
+    const ChunkChain::ByteSet run = runOf(separators, ofSeparators);
+    while (separators.contains(CharAt(b, b.cursorPos)) == ofSeparators) {
+        b.cursorPos = b.chunks.skipForward(b.point, b.cursorPos, run);
+        if (separators.contains(CharAt(b, b.cursorPos)) != ofSeparators) break;
+        if (!moveRight(b)) return false;
+    }
+    return true;
+}
+
+// Moves left likewise; false when the text starts first.
+bool moveLeftWhile(EditBuffer& b, const WordSeparators& separators, bool ofSeparators, bool& inVirtualColumn)
+{
+    const ChunkChain::ByteSet run = runOf(separators, ofSeparators);
+    while (separators.contains(CharAt(b, b.cursorPos)) == ofSeparators) {
+        if (!inVirtualColumn && b.cursorPos > b.cursorLineStart) {
+            // Back over the run before the cursor, within the line.
+            const Pos other = b.chunks.skipBackward(b.point, b.cursorLineStart, b.cursorPos - 1, run);
+            b.cursorPos = std::max(other, b.cursorLineStart);
+            continue;
+        }
+        if (!moveLeft(b, inVirtualColumn)) return false;
+    }
     return true;
 }
 
@@ -147,13 +177,8 @@ int WordForward(EditBuffer& b)
     const WordSeparators separators;
     const LineNo topBefore = b.topLine;
     const Pos start = b.cursorPos;
-    [&] {
-        while (!separators.contains(CharAt(b, b.cursorPos)))
-            if (!moveRight(b)) return;
-        while (separators.contains(CharAt(b, b.cursorPos)))
-            if (!moveRight(b)) return;
-    }();
-    ColumnOfCursor(b, 1);
+    if (moveRightWhile(b, separators, false)) moveRightWhile(b, separators, true);
+    ColumnOfCursor(b);
     scrollImageSince(b, topBefore);
     return b.cursorPos != start;
 }
@@ -165,17 +190,12 @@ int WordBackward(EditBuffer& b)
     const Pos start = b.cursorPos;
     bool inVirtualColumn =
         IsLineEnd(b, b.cursorPos) && b.cursorColumn > ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
-    [&] {
-        do {
-            if (!moveLeft(b, inVirtualColumn)) return;
-        } while (separators.contains(CharAt(b, b.cursorPos)));
-        while (!separators.contains(CharAt(b, b.cursorPos)))
-            if (!moveLeft(b, inVirtualColumn)) return;  // the text starts inside the word
-        // Back onto the first byte of the word.
-        ColumnOfCursor(b, 1);
-        moveRight(b);
-    }();
-    ColumnOfCursor(b, 1);
+    // At least one move, then back over separators and over the word; when
+    // the text starts inside the word the cursor rests at its start.
+    if (moveLeft(b, inVirtualColumn) && moveLeftWhile(b, separators, true, inVirtualColumn) &&
+        moveLeftWhile(b, separators, false, inVirtualColumn))
+        moveRight(b);  // back onto the first byte of the word
+    ColumnOfCursor(b);
     scrollImageSince(b, topBefore);
     return b.cursorPos != start;
 }

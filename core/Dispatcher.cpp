@@ -58,11 +58,14 @@ struct Snapshot {
     Pos cursorPos;
     LineNo cursorLine;
     Column cursorColumn;
+    Column leftColumn;
+    std::uint64_t generation;
 };
 
 Snapshot takeSnapshot(const EditBuffer& b)
 {
-    return Snapshot{b.lineCount, b.topLine, b.topPos, b.hex.top, b.cursorPos, b.cursorLine, b.cursorColumn};
+    return Snapshot{b.lineCount,  b.topLine,      b.topPos,     b.hex.top,   b.cursorPos,
+                    b.cursorLine, b.cursorColumn, b.leftColumn, b.generation};
 }
 
 // One command's run: the argument sources and whether its step was recorded.
@@ -188,7 +191,11 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
     repaintOnce(b, before);
     if (BufferHost* h = PaintingHost(b)) {
         h->refreshCaret();
-        if (b.lineCount != before.lineCount || b.topLine != before.topLine || b.hexMode) h->refreshScrollBars();
+        // The horizontal bar spans the lines in the window: it follows their
+        // changes and the left column as the vertical one follows the lines.
+        if (b.lineCount != before.lineCount || b.topLine != before.topLine || b.hexMode ||
+            b.leftColumn != before.leftColumn || b.generation != before.generation)
+            h->refreshScrollBars();
         h->refreshStatus();
         h->refreshMenus();
     }
@@ -205,9 +212,11 @@ CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int3
     const unsigned traits = row->traits;
 
     const Snapshot before = takeSnapshot(b);
+    b.refusal.clear();
     CommandStatus status = gate(b, id, traits);
     // A command this program cannot carry out yet asks for no argument either.
     if (status == CommandStatus::Done) status = row->handler ? carryOut(b, id, *row, p1, p3, ctx) : CommandStatus::NotAvailable;
+    if (status == CommandStatus::Done && !b.refusal.empty()) status = CommandStatus::Failed;
     followUp(b, traits, before);
     return status;
 }
@@ -240,6 +249,7 @@ const char* StatusText(CommandStatus s)
     case CommandStatus::RefusedNoArgument: return "refused: no argument";
     case CommandStatus::RefusedBadArgument: return "refused: bad argument";
     case CommandStatus::NestingTooDeep: return "stopped: macros nested too deeply";
+    case CommandStatus::Failed: return "failed";
     }
     return "unknown status";
 }
@@ -275,7 +285,7 @@ CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::
     CommandStatus status = CommandStatus::Done;
     {
         UndoGroup group(b);
-        for (std::int32_t i = 0; i < count && !s.terminateRequested; ++i) {
+        for (std::int32_t i = 0; i < count && !s.terminateRequested && status != CommandStatus::Failed; ++i) {
             status = runCommand(b, id, p1, p3, ctx);
             ctx.recorded = false;  // the argument is recorded once, with the step
         }

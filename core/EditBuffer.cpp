@@ -40,6 +40,7 @@ void ResetBuffer(EditBuffer& b, int creating)
     b.blockBeginColumn = b.blockBeginLine = b.blockBeginPos = -1;
     b.blockEndColumn = b.blockEndLine = b.blockEndPos = -1;
     b.anchorColumn = b.anchorLine = b.anchorPos = 0;
+    b.columnAnchor = ColumnAnchor{};
     b.dragX = b.dragY = 0;
     b.chunks.resetEmpty(1000);
     b.point = ReadPoint{b.chunks.head(), 0, 0};
@@ -59,6 +60,7 @@ void ResetBuffer(EditBuffer& b, int creating)
     b.repaintPending = false;
     b.lineRepaintPending = false;
     b.pendingError.clear();
+    b.refusal.clear();
 }
 
 bool IsBufferBusy(const EditBuffer& b)

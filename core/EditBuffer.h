@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LineColumns.h"
 #include "core/TextChunk.h"
 #include "core/Types.h"
 
@@ -131,6 +132,10 @@ struct EditBuffer {
     Pos cursorLineStart = 0;
     LineNo cursorLine = 1;
     Column cursorColumn = 1;
+    // A known column on the cursor's line (not the block marking's anchor
+    // above): column arithmetic starts from it rather than from the line
+    // start, and the store keeps it right across edits.
+    ColumnAnchor columnAnchor;
     std::int32_t hexMode = 0;
     std::int32_t blockHidden = 0;
     std::int32_t macroPlaybackDepth = 0;
@@ -159,6 +164,10 @@ struct EditBuffer {
     std::atomic<bool> catchUpQueued{false};
     // A refusal the user must see, left by the store for the window.
     std::string pendingError;
+    // Why the store refused a change while the command that runs (or ran
+    // last) was carried out; empty when it refused none. The dispatcher
+    // clears it before each command and reports the command as failed.
+    std::string refusal;
     // A change of lines left by the undo journal for the command's repaint;
     // repaintPending wins over it.
     bool lineRepaintPending = false;

@@ -5,6 +5,7 @@
 
 #include "settings/Settings.h"
 #include "core/CommandSupport.h"
+#include "core/LineColumns.h"
 #include "core/TextStore.h"
 #include "core/BufferHost.h"
 
@@ -20,11 +21,34 @@ bool atLineEnd(EditBuffer& b, Pos pos)
     return c == kCarriageReturn && CharAt(b, pos + 1) == kLineFeed;
 }
 
-// Never between the CR and the LF of a line end.
+// Never between the CR and the LF of a line end; a CR takes one column.
 void stepOffLineFeedOfCrLf(EditBuffer& b)
 {
-    if (b.cursorPos > 0 && CharAt(b, b.cursorPos) == kLineFeed && CharAt(b, b.cursorPos - 1) == kCarriageReturn)
+    if (b.cursorPos > 0 && CharAt(b, b.cursorPos) == kLineFeed && CharAt(b, b.cursorPos - 1) == kCarriageReturn) {
         --b.cursorPos;
+        ColumnAnchor& a = b.columnAnchor;
+        if (a.lineStart == b.cursorLineStart && a.pos == b.cursorPos + 1) {
+            a.pos = b.cursorPos;
+            a.column -= 1;
+        }
+    }
+}
+
+// A line feed or the end of the text: where a column walk ends.
+bool atLineFeedOrEnd(EditBuffer& b, Pos pos)
+{
+    return pos >= b.length() || CharAt(b, pos) == kLineFeed;
+}
+
+Column storedColumn(WideColumn c)
+{
+    return static_cast<Column>(std::clamp<WideColumn>(c, 1, kMaxColumn));
+}
+
+// Notes a place on the cursor's line as the column anchor.
+void anchorOnCursorLine(EditBuffer& b, Pos pos, WideColumn column)
+{
+    b.columnAnchor = ColumnAnchor{b.cursorLineStart, pos, column, EffectiveTabSize()};
 }
 
 // Start of line `target` counted from a known line start.
@@ -63,10 +87,10 @@ Pos LineEndOf(EditBuffer& b, Pos pos)
 
 Column ColumnOfPosition(EditBuffer& b, Pos lineStart, Pos pos)
 {
-    Column col = 1;
-    for (Pos p = lineStart; p < pos && col <= kMaxColumn; ++p)
-        col = CharAt(b, p) == kTab ? NextTabColumn(col) : col + 1;
-    return col;
+    const int tabSize = EffectiveTabSize();
+    const WideColumn column = ColumnOfPlace(b.chunks, b.point, lineStart, b.columnAnchor, pos, tabSize);
+    if (lineStart == b.cursorLineStart) anchorOnCursorLine(b, pos, column);
+    return storedColumn(column);
 }
 
 Pos PositionOfLine(EditBuffer& b, LineNo line)
@@ -96,46 +120,45 @@ void LineStartOfCursor(EditBuffer& b)
     b.cursorLineStart = LineStartOf(b, b.cursorPos);
 }
 
-void ColumnOfCursor(EditBuffer& b, int fix)
+void ColumnOfCursor(EditBuffer& b)
 {
-    const Column col = ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
-    if (col > kMaxColumn) {
-        b.cursorColumn = kMaxColumn;
-        if (fix == 1) CursorToColumn(b, 2);
-    } else {
-        b.cursorColumn = col;
-    }
+    b.cursorColumn = ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
 }
 
 void CursorToColumn(EditBuffer& b, int mode)
 {
-    b.cursorPos = b.cursorLineStart;
-    if (b.cursorColumn > kMaxColumn) b.cursorColumn = kMaxColumn;
-    if (b.cursorColumn > 1) {
-        const Pos len = b.length();
-        Column col = 1;
-        Column startCol = 1;
-        for (;;) {
-            if (b.cursorPos >= len) break;
-            const unsigned char c = CharAt(b, b.cursorPos);
-            if (c == kLineFeed) break;
-            startCol = col;
-            col = c == kTab ? NextTabColumn(col) : col + 1;
+    const int tabSize = EffectiveTabSize();
+    b.cursorColumn = std::clamp<Column>(b.cursorColumn, 1, kMaxColumn);
+    const WideColumn target = b.cursorColumn;
+    const ColumnAnchor& a = b.columnAnchor;
+    // Past kMaxColumn many bytes share the stored column: the cursor's own
+    // byte is the one it stands on.
+    if (a.serves(b.cursorLineStart, tabSize) && a.pos == b.cursorPos && storedColumn(a.column) == target) {
+        stepOffLineFeedOfCrLf(b);
+        return;
+    }
+    const LinePlace at = FindColumn(b.chunks, b.point, b.cursorLineStart, a, target, tabSize);
+    b.cursorPos = at.pos;
+    WideColumn reached = at.column;
+    if (at.column < target && !atLineFeedOrEnd(b, at.pos)) {
+        // A tab takes in the column beyond its start.
+        const WideColumn after = TabStopAfter(at.column, tabSize);
+        if (atLineFeedOrEnd(b, at.pos + 1)) {
+            // The tab ends the line: the cursor stands after it, in a
+            // virtual column.
             ++b.cursorPos;
-            if (col >= b.cursorColumn) break;
-        }
-        const bool atEnd = b.cursorPos >= len || CharAt(b, b.cursorPos) == kLineFeed;
-        if (!atEnd && col != b.cursorColumn) {
-            // A tab that ends beyond the last column cannot be stepped over:
-            // the cursor stays on it, whatever the mode.
-            if (mode == 1 && col <= kMaxColumn) {
-                b.cursorColumn = col;
-            } else {
-                --b.cursorPos;
-                b.cursorColumn = startCol;
-            }
+            reached = after;
+        } else if (mode == 1 && after <= kMaxColumn) {
+            ++b.cursorPos;
+            b.cursorColumn = static_cast<Column>(after);
+            reached = after;
+        } else {
+            // A tab that ends beyond the last column cannot be stepped
+            // over: the cursor stays on it, whatever the mode.
+            b.cursorColumn = storedColumn(at.column);
         }
     }
+    anchorOnCursorLine(b, b.cursorPos, reached);
     stepOffLineFeedOfCrLf(b);
 }
 
@@ -187,7 +210,7 @@ int LineEnd(EditBuffer& b)
         stepOffLineFeedOfCrLf(b);
         moved = 1;
     }
-    ColumnOfCursor(b, 1);
+    ColumnOfCursor(b);
     return moved;
 }
 
@@ -199,7 +222,7 @@ int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn)
     b.cursorPos = pos;
     stepOffLineFeedOfCrLf(b);
     LineStartOfCursor(b);
-    if (setColumn) ColumnOfCursor(b, 1);
+    if (setColumn) ColumnOfCursor(b);
     if (ensureVisible) EnsureCursorVisible(b, false, false);
     return 1;
 }
@@ -236,9 +259,9 @@ int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint)
 
 int ScrollColumns(EditBuffer& b, std::int32_t delta)
 {
-    if (b.leftColumn + delta < 0) delta = -b.leftColumn;
-    if (b.leftColumn + delta > kMaxColumn) delta = kMaxColumn - b.leftColumn;
-    b.leftColumn += delta;
+    const auto left = std::clamp<std::int64_t>(std::int64_t{b.leftColumn} + delta, 0, kMaxColumn);
+    delta = static_cast<std::int32_t>(left - b.leftColumn);
+    b.leftColumn = static_cast<Column>(left);
     if (BufferHost* h = PaintingHost(b); delta != 0 && h) h->scrollColumnImage(delta);
     return delta != 0;
 }

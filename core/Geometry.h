@@ -8,10 +8,12 @@
 namespace tev {
 
 void LineStartOfCursor(EditBuffer& b);
-// Sets cursorColumn; at 10000 it becomes 9999 and, with fix, the cursor
-// moves back onto the byte of that column.
-void ColumnOfCursor(EditBuffer& b, int fix);
-// mode 1: a column inside a tab goes after the tab; mode 2: onto the tab.
+// Sets cursorColumn from the cursor's position; the position stays (a
+// column beyond kMaxColumn is stored as kMaxColumn).
+void ColumnOfCursor(EditBuffer& b);
+// Moves the cursor within its line to cursorColumn (kept within 1 to
+// kMaxColumn). mode 1: a column inside a tab goes after the tab; mode 2:
+// onto the tab. A cursor already standing in that column stays.
 void CursorToColumn(EditBuffer& b, int mode);
 int NextLine(EditBuffer& b);
 int PrevLine(EditBuffer& b);
@@ -29,8 +31,9 @@ int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint);
 int SaveSlot(EditBuffer& b, int n);
 int RestoreSlot(EditBuffer& b, int n, bool restoreView);
 
-// Column of `pos` on the line starting at lineStart (at most 9999 + 1 is
-// counted; callers clamp). Reads through the main point.
+// Column of `pos` on the line starting at lineStart, at most kMaxColumn.
+// Reads through the main point; counts from the column anchor where it
+// serves, and on the cursor's line leaves the anchor at pos.
 Column ColumnOfPosition(EditBuffer& b, Pos lineStart, Pos pos);
 // Start of the line holding pos, and end (its LF, or length).
 Pos LineStartOf(EditBuffer& b, Pos pos);

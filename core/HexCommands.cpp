@@ -188,7 +188,7 @@ void ToggleHexMode(EditBuffer& b)
         // Bytes were edited one by one: the cursor may stand between a CR
         // and its LF, which text mode never allows.
         GotoPosition(b, b.cursorPos, false, false);
-        ColumnOfCursor(b, 1);
+        ColumnOfCursor(b);
         EnsureCursorVisible(b, false, false);
     }
     RequestRepaint(b);
@@ -211,12 +211,13 @@ void HexTypeCharacter(EditBuffer& b, unsigned char c)
         byte = b.hex.nibble == 0 ? static_cast<unsigned char>((d << 4) | (current & 0x0F))
                                  : static_cast<unsigned char>((current & 0xF0) | d);
     }
+    // A byte the text cannot hold leaves the cursor where it is.
     if (!gSettings.InsertMode || digits) {
         UndoGroup group(b);
         DeleteText(b, b.cursorPos, 1, b.cursorLine);
-        InsertText(b, b.cursorPos, &byte, 1, b.cursorLine);
-    } else {
-        InsertText(b, b.cursorPos, &byte, 1, b.cursorLine);
+        if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) return;
+    } else if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) {
+        return;
     }
     RequestRepaint(b);
     if (digits) {

@@ -219,7 +219,7 @@ void applyRecord(EditBuffer& b, std::int32_t off, const Record& r, bool undo, st
 // command's repaint (the dispatcher's follow-up, on the main thread).
 void finishSingle(EditBuffer& b, const Record& r, bool undo, LineNo topBefore, Column leftBefore)
 {
-    ColumnOfCursor(b, b.hexMode ? 0 : 1);
+    ColumnOfCursor(b);
     if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);
     if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode || b.lineRepaintPending) {
@@ -235,7 +235,7 @@ void finishGroup(EditBuffer& b)
 {
     b.blockBeginPos = -1;
     b.blockEndPos = -1;
-    ColumnOfCursor(b, b.hexMode ? 0 : 1);
+    ColumnOfCursor(b);
     // The whole window is painted after a group: no scrolling of the image.
     if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);

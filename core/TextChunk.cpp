@@ -25,6 +25,23 @@ std::int32_t CountLineFeeds(const unsigned char* bytes, std::size_t count)
     return n;
 }
 
+std::int32_t CountTabs(const unsigned char* bytes, std::size_t count)
+{
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) n += bytes[i] == kTab;
+    return n;
+}
+
+ByteCounts CountLineFeedsAndTabs(const unsigned char* bytes, std::size_t count)
+{
+    ByteCounts n;
+    for (std::size_t i = 0; i < count; ++i) {
+        n.lineFeeds += bytes[i] == kLineFeed;
+        n.tabs += bytes[i] == kTab;
+    }
+    return n;
+}
+
 void ChunkChain::clear()
 {
     for (TextChunk& c : chunks_) {
@@ -145,7 +162,9 @@ std::int32_t ChunkChain::adopt(unsigned char* bytes, std::int32_t count, std::in
     c.data = bytes;
     c.capacity = capacity;
     c.length = count;
-    c.lineFeeds = CountLineFeeds(bytes, static_cast<std::size_t>(count));
+    const ByteCounts counts = CountLineFeedsAndTabs(bytes, static_cast<std::size_t>(count));
+    c.lineFeeds = counts.lineFeeds;
+    c.tabs = counts.tabs;
     c.prev = tail_;
     c.next = -1;
     if (tail_ >= 0) (*this)[tail_].next = i;
@@ -337,6 +356,57 @@ std::int32_t ChunkChain::countLineFeeds(ReadPoint& p, Pos from, Pos to) const
         off = 0;
     }
     return n;
+}
+
+Pos ChunkChain::skipForward(ReadPoint& p, Pos from, const ByteSet& set) const
+{
+    from = std::max<Pos>(from, 0);
+    if (from >= length_) return length_;
+    seek(p, from);
+    std::int32_t c = p.chunk;
+    std::int32_t off = p.offset;
+    Pos pos = from;
+    while (c >= 0) {
+        const TextChunk& ch = (*this)[c];
+        const unsigned char* q = ch.data + off;
+        const unsigned char* const end = ch.data + ch.length;
+        while (q < end && set[*q]) ++q;
+        pos += static_cast<Pos>(q - (ch.data + off));
+        if (q < end) {
+            p = ReadPoint{c, static_cast<std::int32_t>(q - ch.data), pos};
+            return pos;
+        }
+        c = ch.next;
+        off = 0;
+    }
+    return length_;
+}
+
+Pos ChunkChain::skipBackward(ReadPoint& p, Pos limit, Pos from, const ByteSet& set) const
+{
+    limit = std::max<Pos>(limit, 0);
+    from = std::min(from, length_ - 1);
+    if (from < limit) return limit - 1;
+    seek(p, from);
+    std::int32_t c = p.chunk;
+    std::int32_t off = p.offset;  // the byte examined next
+    Pos pos = from;
+    while (c >= 0) {
+        const TextChunk& ch = (*this)[c];
+        const auto stop = static_cast<std::int32_t>(std::max<std::int64_t>(0, off - (static_cast<std::int64_t>(pos) - limit)));
+        std::int32_t i = off;
+        while (i >= stop && set[ch.data[i]]) --i;
+        if (i >= stop) {
+            const Pos at = pos - (off - i);
+            p = ReadPoint{c, i, at};
+            return at;
+        }
+        pos -= off - stop + 1;
+        if (pos < limit) return limit - 1;
+        c = ch.prev;
+        if (c >= 0) off = (*this)[c].length - 1;
+    }
+    return limit - 1;
 }
 
 void ChunkChain::copyOut(ReadPoint& p, Pos from, std::int32_t count, unsigned char* out) const

@@ -3,6 +3,7 @@
 // than kChunkSize bytes; in a chain of several chunks none is empty.
 #pragma once
 
+#include <array>
 #include <cstdlib>
 #include <queue>
 #include <vector>
@@ -18,6 +19,7 @@ struct TextChunk {
     std::int32_t length = 0;     // -1: a free record whose index may be reused
     std::int32_t capacity = 0;
     std::int32_t lineFeeds = 0;  // line feeds among the chunk's bytes
+    std::int32_t tabs = 0;       // tabs among them: column walks skip chunks without any
 };
 
 // A place in the chain: byte `offset` of chunk `chunk`, at absolute `pos`.
@@ -94,6 +96,14 @@ public:
     // Copies [from, from + count) into out.
     void copyOut(ReadPoint& p, Pos from, std::int32_t count, unsigned char* out) const;
 
+    // Runs of bytes of a set (a flag per byte value), scanned in the chunks:
+    // the first position at or after `from` whose byte is not in the set
+    // (the text length when there is none), and the last one in
+    // [limit, from] (limit - 1 when there is none).
+    using ByteSet = std::array<bool, 256>;
+    Pos skipForward(ReadPoint& p, Pos from, const ByteSet& set) const;
+    Pos skipBackward(ReadPoint& p, Pos limit, Pos from, const ByteSet& set) const;
+
 private:
     std::vector<TextChunk> chunks_;
     std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> free_;
@@ -104,6 +114,14 @@ private:
 };
 
 std::int32_t CountLineFeeds(const unsigned char* bytes, std::size_t count);
+std::int32_t CountTabs(const unsigned char* bytes, std::size_t count);
+
+// The line feeds and tabs of some bytes, counted in one pass.
+struct ByteCounts {
+    std::int32_t lineFeeds = 0;
+    std::int32_t tabs = 0;
+};
+ByteCounts CountLineFeedsAndTabs(const unsigned char* bytes, std::size_t count);
 
 // A read position of its own over a document's chain, for readers other
 // than the main thread's command code (painter, workers). Use it under the

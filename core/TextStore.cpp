@@ -12,6 +12,21 @@ namespace tev {
 
 namespace {
 
+// A chunk's counts follow the bytes that enter or leave it.
+void countIn(TextChunk& c, const unsigned char* bytes, std::int32_t k)
+{
+    const ByteCounts n = CountLineFeedsAndTabs(bytes, static_cast<std::size_t>(k));
+    c.lineFeeds += n.lineFeeds;
+    c.tabs += n.tabs;
+}
+
+void countOut(TextChunk& c, const unsigned char* bytes, std::int32_t k)
+{
+    const ByteCounts n = CountLineFeedsAndTabs(bytes, static_cast<std::size_t>(k));
+    c.lineFeeds -= n.lineFeeds;
+    c.tabs -= n.tabs;
+}
+
 // Bytes in at the point, which must leave room for them in its chunk.
 void putBytes(ChunkChain& ch, ReadPoint& p, const unsigned char* bytes, std::int32_t k)
 {
@@ -20,7 +35,7 @@ void putBytes(ChunkChain& ch, ReadPoint& p, const unsigned char* bytes, std::int
     std::memmove(c.data + p.offset + k, c.data + p.offset, static_cast<std::size_t>(c.length - p.offset));
     std::memcpy(c.data + p.offset, bytes, static_cast<std::size_t>(k));
     c.length += k;
-    c.lineFeeds += CountLineFeeds(bytes, static_cast<std::size_t>(k));
+    countIn(c, bytes, k);
     p.offset += k;
     p.pos += k;
     ch.touch();
@@ -62,8 +77,9 @@ void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_
                 TextChunk& nc = ch[fresh];
                 std::memcpy(nc.data, cur.data + p.offset, static_cast<std::size_t>(tailLen));
                 nc.length = tailLen;
-                nc.lineFeeds = CountLineFeeds(nc.data, static_cast<std::size_t>(tailLen));
+                countIn(nc, nc.data, tailLen);
                 cur.lineFeeds -= nc.lineFeeds;
+                cur.tabs -= nc.tabs;
                 cur.length = p.offset;
                 ch.ensureCapacity(p.chunk, cur.length);
                 ch.linkAfter(p.chunk, fresh);
@@ -106,7 +122,7 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
         }
         if (p.offset + remaining < cur.length) {
             unsigned char* at = cur.data + p.offset;
-            cur.lineFeeds -= CountLineFeeds(at, static_cast<std::size_t>(remaining));
+            countOut(cur, at, remaining);
             std::memmove(at, at + remaining, static_cast<std::size_t>(cur.length - p.offset - remaining));
             cur.length -= remaining;
             ch.ensureCapacity(p.chunk, cur.length);
@@ -114,7 +130,7 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
             remaining = 0;
         } else if (p.offset > 0) {
             const std::int32_t cut = cur.length - p.offset;
-            cur.lineFeeds -= CountLineFeeds(cur.data + p.offset, static_cast<std::size_t>(cut));
+            countOut(cur, cur.data + p.offset, cut);
             cur.length = p.offset;
             ch.ensureCapacity(p.chunk, cur.length);
             remaining -= cut;
@@ -125,6 +141,7 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
             remaining = 0;
             cur.length = 0;
             cur.lineFeeds = 0;
+            cur.tabs = 0;
             ch.ensureCapacity(p.chunk, 0);
         } else {
             remaining -= cur.length;
@@ -188,6 +205,7 @@ void shiftForInsert(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
         b.topPos += count;
         b.topLine += n;
     }
+    ShiftAnchorForInsert(b.columnAnchor, pos, count);
     if (b.hexMode && pos < b.hex.top) b.hex.top = (b.hex.top + count) / 16 * 16;
 }
 
@@ -255,6 +273,7 @@ void shiftForDelete(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
             b.topLine -= n;
         }
     }
+    ShiftAnchorForDelete(b.columnAnchor, pos, count);
     if (b.hexMode && b.hex.top >= pos) {
         b.hex.top = b.hex.top < end ? pos : b.hex.top - count;
         b.hex.top = b.hex.top / 16 * 16;
@@ -275,10 +294,12 @@ void followUp(EditBuffer& b, const BufferChange& change, bool topTouched)
 }
 
 // The store never calls the window: the refusal waits for the main
-// thread's catch-up, which shows it.
+// thread's catch-up, which shows it. The command that asked for the change
+// fails with it.
 void refuseTooLong(EditBuffer& b)
 {
     b.pendingError = "The text would reach 2 GB, more than the editor can hold. The change was not made.";
+    b.refusal = b.pendingError;
 }
 
 }  // namespace
@@ -293,10 +314,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     const auto* bytes = static_cast<const unsigned char*>(bytesIn);
     if (count < 0) count = 0;
     pos = std::clamp<Pos>(pos, 0, b.length());
-    if (static_cast<std::int64_t>(b.length()) + count > kMaxTextLength) {
-        refuseTooLong(b);
-        return 0;
-    }
+    if (!RoomToGrow(b, count)) return 0;
     MarkModified(b);
     const bool beforeTop = pos < b.topPos;
     const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(count));
@@ -378,9 +396,9 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
     while (done < newCount && c >= 0) {
         TextChunk& cur = ch[c];
         const std::int32_t k = std::min(cur.length - off, newCount - done);
-        cur.lineFeeds -= CountLineFeeds(cur.data + off, static_cast<std::size_t>(k));
+        countOut(cur, cur.data + off, k);
         std::memcpy(cur.data + off, bytes + done, static_cast<std::size_t>(k));
-        cur.lineFeeds += CountLineFeeds(cur.data + off, static_cast<std::size_t>(k));
+        countIn(cur, cur.data + off, k);
         done += k;
         c = cur.next;
         off = 0;
@@ -390,6 +408,13 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
              topTouched);
     ch.normalise(p);
     return 1;
+}
+
+bool RoomToGrow(EditBuffer& b, std::int64_t count)
+{
+    if (static_cast<std::int64_t>(b.length()) + count <= kMaxTextLength) return true;
+    refuseTooLong(b);
+    return false;
 }
 
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line)
@@ -404,6 +429,7 @@ void BeginLoading(EditBuffer& b)
     b.chunks.clear();
     b.point = ReadPoint{0, 0, 0};
     b.lineCount = 1;
+    b.columnAnchor = ColumnAnchor{};
 }
 
 void AppendLoadedChunk(EditBuffer& b, unsigned char* bytes, std::int32_t count, std::int32_t capacity)

@@ -12,7 +12,8 @@ namespace tev {
 unsigned char CharAt(EditBuffer& b, Pos pos);
 
 // Inserts count bytes before pos (on line `line`). Returns 1; 0 when the
-// text would reach 2 GiB, which is refused with a message.
+// text would reach 2 GiB, which is refused with a message (for the window,
+// and for the dispatcher, which reports the command as failed).
 int InsertText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
 // Deletes count bytes from pos, cut at the end of the text; 0 when nothing goes.
 int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
@@ -20,6 +21,10 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
 int OverwriteText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t oldCount, std::int32_t newCount, LineNo line);
 // Inserts the line end of the EndOfLine setting.
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line);
+// Whether the text may grow by `count` bytes; when it may not, the change
+// is refused as by InsertText. For callers that would build a large
+// insertion before making it.
+bool RoomToGrow(EditBuffer& b, std::int64_t count);
 
 // Builds the chain of a freshly loaded text: drops the current chain and
 // takes the given chunks (each at most kChunkSize bytes) in order.

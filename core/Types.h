@@ -32,7 +32,13 @@ using TextLine = Strong<struct TextLineKind>;    // a 1-based line number
 using LineDelta = Strong<struct LineDeltaKind>;  // lines inserted (> 0) or removed (< 0)
 
 constexpr std::int32_t kChunkSize = 10000;     // most bytes one chunk holds
-constexpr Column kMaxColumn = 9999;            // last display column
+// The last display column. Lines are of any length, but a column is 32-bit
+// and a line of a text under 2 GiB reaches column 2^31 without tabs and far
+// beyond with them. So columns past this limit are stored as the limit:
+// positions stay exact, and the limit leaves room for the sums of column
+// arithmetic (a tab's stop, the left column plus the window's width) within
+// 32 bits. Column walks count in 64 bits (core/LineColumns.h).
+constexpr Column kMaxColumn = 2'000'000'000;
 constexpr Pos kMaxTextLength = std::numeric_limits<std::int32_t>::max();
 constexpr int kSlotCount = 22;
 constexpr int kGeneralSaveSlot = 15;

@@ -43,7 +43,7 @@ private:
 bool inVirtualColumn(EditBuffer& b)
 {
     if (b.hexMode || !IsLineEnd(b, b.cursorPos)) return false;
-    return b.cursorColumn > std::min(ColumnOfPosition(b, b.cursorLineStart, b.cursorPos), kMaxColumn);
+    return b.cursorColumn > ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
 }
 
 // Moves the cursor over `count` bytes just inserted at it, keeping its line
@@ -78,13 +78,30 @@ Pos afterLineBreak(EditBuffer& b, Pos pos)
     return CharAt(b, pos) == kLineFeed ? pos + 1 : pos + 2;
 }
 
+// Bytes of a fill from column `from` up to `end`: with tabs, one tab per tab
+// stop passed, then blanks.
+std::int64_t fillLength(Column from, Column end, Column tabSize, bool useTabs)
+{
+    if (from >= end) return 0;
+    const std::int64_t firstStop = (std::int64_t{from} + tabSize - 1) / tabSize * tabSize;
+    if (!useTabs || firstStop >= end) return end - from;
+    const std::int64_t tabs = 1 + (end - 1 - firstStop) / tabSize;
+    const std::int64_t afterTabs = firstStop + (tabs - 1) * tabSize + 1;
+    return tabs + (end - afterTabs);
+}
+
 }  // namespace
 
-void FillToColumn(EditBuffer& b, Column end, bool useTabs)
+bool FillToColumn(EditBuffer& b, Column end, bool useTabs)
 {
     end = std::min(end, kMaxColumn);
     const Column tabSize = EffectiveTabSize();
+    // A far virtual column asks for a long fill: refused before it is built.
+    const std::int64_t length = fillLength(b.cursorColumn, end, tabSize, useTabs);
+    if (length == 0) return true;
+    if (!RoomToGrow(b, length)) return false;
     std::string fill;
+    fill.reserve(static_cast<std::size_t>(length));
     for (Column k = b.cursorColumn; k < end;) {
         const Column stop = (k + tabSize - 1) / tabSize * tabSize;  // the tab that starts in k ends before stop + 1
         if (useTabs && stop < end) {
@@ -95,18 +112,20 @@ void FillToColumn(EditBuffer& b, Column end, bool useTabs)
             ++k;
         }
     }
-    if (fill.empty()) return;
-    InsertText(b, b.cursorPos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursorLine);
+    if (!InsertText(b, b.cursorPos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursorLine)) return false;
     b.cursorPos += static_cast<Pos>(fill.size());
-    ColumnOfCursor(b, b.hexMode ? 0 : 1);
+    ColumnOfCursor(b);
+    return true;
 }
 
-void FillToCursor(EditBuffer& b)
+bool FillToCursor(EditBuffer& b)
 {
     CursorToColumn(b, 1);
     const Column wanted = b.cursorColumn;
-    ColumnOfCursor(b, 1);
-    FillToColumn(b, wanted, gSettings.OptimalFill != 0);
+    ColumnOfCursor(b);
+    if (FillToColumn(b, wanted, gSettings.OptimalFill != 0)) return true;
+    b.cursorColumn = wanted;  // still in its virtual column
+    return false;
 }
 
 void TypeText(EditBuffer& b, std::string_view bytes)
@@ -118,7 +137,7 @@ void TypeText(EditBuffer& b, std::string_view bytes)
     const bool overwrite = !gSettings.InsertMode;
     {
         GroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
-        if (virtualColumn) FillToCursor(b);
+        if (virtualColumn && !FillToCursor(b)) return;
         if (overwrite) {
             // Overwrite replaces bytes of this line only: never its line end.
             std::int32_t n = 0;
@@ -127,7 +146,7 @@ void TypeText(EditBuffer& b, std::string_view bytes)
         }
         if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return;
         advanceOverInserted(b, count);
-        if (!b.hexMode) ColumnOfCursor(b, 1);
+        if (!b.hexMode) ColumnOfCursor(b);
         // Word wrap while typing is done by the paragraph formatter, which
         // this program does not have yet.
     }
@@ -165,14 +184,18 @@ void TabCommand(EditBuffer& b)
         return;
     }
     // Blanks up to the next tab stop, also across the gap of a virtual column.
-    const Column stop = NextTabColumn(b.cursorColumn);
-    ColumnOfCursor(b, 1);
-    FillToColumn(b, stop, false);
+    const Column column = b.cursorColumn;
+    const Column stop = NextTabColumn(column);
+    ColumnOfCursor(b);
+    if (!FillToColumn(b, stop, false)) {
+        b.cursorColumn = column;
+        return;
+    }
     RepaintLines(b, b.cursorLine, b.cursorLine);
-    ColumnOfCursor(b, 1);
+    ColumnOfCursor(b);
 }
 
-void BreakLine(EditBuffer& b)
+bool BreakLine(EditBuffer& b)
 {
     GroupIf outer(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
@@ -182,7 +205,7 @@ void BreakLine(EditBuffer& b)
     Pos oldLineStart;
     {
         UndoGroup group(b);
-        InsertLineBreak(b, b.cursorPos, b.cursorLine);
+        if (!InsertLineBreak(b, b.cursorPos, b.cursorLine)) return false;
         ColumnHome(b);
         CursorToColumn(b, 1);
         oldLine = b.cursorLine;
@@ -214,13 +237,14 @@ void BreakLine(EditBuffer& b)
     const bool paint = PaintingHost(b) != nullptr;
     if (b.cursorLine - b.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);
     repaintEdit(b, oldLine, oldLineStart, 1);
+    return true;
 }
 
 void InsertNewLineCommand(EditBuffer& b)
 {
     GroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
-    BreakLine(b);
+    if (!BreakLine(b)) return;
     LinesUp(b, 1);
     LineEnd(b);
     CursorToColumn(b, 1);
@@ -260,7 +284,7 @@ void DeleteLeft(EditBuffer& b)
             lineFeed > b.cursorLineStart && CharAt(b, lineFeed - 1) == kCarriageReturn ? lineFeed - 1 : lineFeed;
         b.cursorPos = breakStart;
         DeleteText(b, breakStart, lineStart - breakStart, b.cursorLine);
-        ColumnOfCursor(b, 1);
+        ColumnOfCursor(b);
         repaintEdit(b, b.cursorLine, b.cursorLineStart, -1);
         return;
     }
@@ -286,7 +310,7 @@ void DeleteWordCommand(EditBuffer& b)
     const LineNo line = b.cursorLine;
     const LineNo linesBefore = b.lineCount;
     DeleteText(b, start, end - start, line);
-    ColumnOfCursor(b, 1);
+    ColumnOfCursor(b);
     repaintEdit(b, line, b.cursorLineStart, b.lineCount - linesBefore);
 }
 
@@ -301,7 +325,7 @@ void DeleteLineCommand(EditBuffer& b)
     b.cursorPos = start;
     b.cursorColumn = 1;
     if (end > start) DeleteText(b, start, end - start, line);
-    ColumnOfCursor(b, 1);
+    ColumnOfCursor(b);
     repaintEdit(b, line, start, lastLine ? 0 : -1);
 }
 
@@ -312,7 +336,7 @@ void DeleteToLineEnd(EditBuffer& b)
     if (end < b.length() && end > b.cursorPos && CharAt(b, end - 1) == kCarriageReturn) --end;
     if (end > b.cursorPos) DeleteText(b, b.cursorPos, end - b.cursorPos, b.cursorLine);
     RepaintLines(b, b.cursorLine, b.cursorLine);
-    ColumnOfCursor(b, 1);
+    ColumnOfCursor(b);
 }
 
 void InsertStringCommand(EditBuffer& b, std::string_view text)

@@ -12,10 +12,11 @@
 namespace tev {
 
 // Inserts blanks at the cursor from its column up to column `end` (tabs at
-// tab stops when useTabs) and moves the cursor over them.
-void FillToColumn(EditBuffer& b, Column end, bool useTabs);
+// tab stops when useTabs) and moves the cursor over them. False when the
+// text could not hold them (the store's refusal); nothing changes then.
+bool FillToColumn(EditBuffer& b, Column end, bool useTabs);
 // Fills the gap between the line end and a cursor in a virtual column.
-void FillToCursor(EditBuffer& b);
+bool FillToCursor(EditBuffer& b);
 // Types the bytes at the cursor (the common path of characters, Space and
 // InsertString). In overwrite mode it replaces bytes of the line, never its
 // line end.
@@ -30,7 +31,7 @@ bool BlockGoesWhenTyping(const EditBuffer& b);
 // does, and is one undo step with it.
 void TypeCharacter(EditBuffer& b, unsigned char c);  // the typed character and Space
 void TabCommand(EditBuffer& b);
-void BreakLine(EditBuffer& b);                         // NewLine
+bool BreakLine(EditBuffer& b);                         // NewLine; false when refused
 void InsertNewLineCommand(EditBuffer& b);              // split the line, cursor stays
 int DeleteAtCursor(EditBuffer& b);                     // Delete
 void DeleteLeft(EditBuffer& b);                        // BackSpace

@@ -34,7 +34,9 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
 {
     Row row;
     const int tab = std::clamp(style.tabSize, 2, 16);
-    const int rightEdge = std::min(ctx.leftColumn + ctx.visibleColumns + 1, kMaxDisplayColumns);
+    // The row's cells are the display columns left + 1 .. left + width.
+    const WideColumn left = ctx.leftColumn;
+    const int width = std::max(ctx.visibleColumns, 1) + 1;
     const bool hasBlock = ctx.blockBegin >= 0 && ctx.blockEnd >= 0;
     const bool highlightOn = ctx.searchRunning && ctx.highlightLength > 0;
     const Pos highlightEnd = ctx.highlightStart + ctx.highlightLength;
@@ -43,62 +45,69 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
     Span highlight;
     std::vector<Span> ranges(ctx.ranges.size());
 
-    Pos p = lineStart;
+    // From the byte whose columns take in the window's first column; a tab
+    // may begin left of it.
+    const LinePlace first = FindColumn(reader.chain(), reader.point(), lineStart, ctx.anchor, left + 1, tab);
+    WideColumn column = first.column;
+    Pos p = first.pos;
     Pos lineEnd = length;  // position of the line feed, or the text length
-    bool stoppedAtLimit = false;
+    Pos lastShown = -1;    // the byte that put the last character in
+    bool stoppedAtEdge = false;
     for (; p < length; ++p) {
         const unsigned char c = reader.at(p);
         if (c == kLineFeed) {
             lineEnd = p;
             break;
         }
-        if (static_cast<int>(row.text.size()) >= kMaxDisplayColumns) {
-            stoppedAtLimit = true;
+        if (column - 1 - left >= width) {
+            stoppedAtEdge = true;
             break;
         }
-        const int col = static_cast<int>(row.text.size());
+        const WideColumn next = c == kTab ? TabStopAfter(column, tab) : column + 1;
+        // The cells [from, to) of the row that the byte takes.
+        const int from = static_cast<int>(std::max<WideColumn>(column - 1 - left, 0));
+        const int to = static_cast<int>(std::min<WideColumn>(next - 1 - left, width));
         if (c == kTab) {
-            // A tab fills up to the next tab stop, never past the last column.
-            const int stop = std::min((col / tab + 1) * tab, kMaxDisplayColumns);
-            row.text.push_back(static_cast<char>(style.showTabs ? kTabMark : ' '));
-            row.text.append(static_cast<std::size_t>(stop - col - 1), ' ');
+            // A tab's first column shows the mark; the rest are blanks.
+            if (column - 1 - left >= 0) row.text.push_back(static_cast<char>(style.showTabs ? kTabMark : ' '));
+            row.text.append(static_cast<std::size_t>(to - static_cast<int>(row.text.size())), ' ');
         } else {
             row.text.push_back(static_cast<char>(c == 0 ? ' ' : c));
         }
-        const int end = static_cast<int>(row.text.size());
-        if (hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd)) block.add(col, end);
-        if (highlightOn && inside(p, ctx.highlightStart, highlightEnd)) highlight.add(col, end);
+        lastShown = p;
+        if (hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd)) block.add(from, to);
+        if (highlightOn && inside(p, ctx.highlightStart, highlightEnd)) highlight.add(from, to);
         for (std::size_t r = 0; r < ranges.size(); ++r)
-            if (inside(p, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(col, end);
+            if (inside(p, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(from, to);
+        column = next;
     }
-    if (stoppedAtLimit) {
+    if (stoppedAtEdge) {
         const Pos lf = reader.chain().findLineFeed(reader.point(), p, length);
         lineEnd = lf < 0 ? length : lf;
     }
     // The CR of a CR LF line end is not shown.
-    if (lineEnd < length && lineEnd > lineStart && !stoppedAtLimit && !row.text.empty() &&
-        reader.at(lineEnd - 1) == kCarriageReturn) {
+    if (lineEnd < length && lastShown == lineEnd - 1 && lastShown >= lineStart && reader.at(lastShown) == kCarriageReturn)
         row.text.pop_back();
-    }
     // A line end inside the block or a range: it reaches the window's edge.
     if (lineEnd < length) {
         const int textEnd = static_cast<int>(row.text.size());
-        if (hasBlock && inside(lineEnd, ctx.blockBegin, ctx.blockEnd)) block.add(textEnd, rightEdge);
+        if (hasBlock && inside(lineEnd, ctx.blockBegin, ctx.blockEnd)) block.add(textEnd, width);
         for (std::size_t r = 0; r < ranges.size(); ++r)
-            if (inside(lineEnd, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(textEnd, rightEdge);
+            if (inside(lineEnd, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(textEnd, width);
     }
     if (row.text.empty()) row.text = " ";
     row.next = lineEnd < length ? lineEnd + 1 : length + 1;
-
-    const int width = std::max<int>(rightEdge, static_cast<int>(row.text.size()));
     row.attrs.assign(static_cast<std::size_t>(width), style.text);
 
     if (style.columnBlocks && hasBlock) {
         const LineNo top = std::min(ctx.blockBeginLine, ctx.blockEndLine);
         const LineNo bottom = std::max(ctx.blockBeginLine, ctx.blockEndLine);
         if (line >= top && line <= bottom) {
-            block.first = std::max(std::min(ctx.blockBeginColumn, ctx.blockEndColumn) - 1, 0);
-            block.last = std::min(std::max(ctx.blockBeginColumn, ctx.blockEndColumn) - 1, kMaxDisplayColumns - 1);
+            const WideColumn low = std::min(ctx.blockBeginColumn, ctx.blockEndColumn);
+            const WideColumn high = std::max(ctx.blockBeginColumn, ctx.blockEndColumn);
+            block = Span{};
+            block.add(static_cast<int>(std::clamp<WideColumn>(low - 1 - left, 0, width)),
+                      static_cast<int>(std::clamp<WideColumn>(high - 1 - left, 0, width)));
         } else {
             block = Span{};
         }

@@ -1,7 +1,10 @@
 // What one screen row shows: the display characters and the colour
-// attribute of every display column, for a text line or a hex row. Pure:
-// no toolkit, read through a reader of its own under the document's lock.
-// The Qt painter draws runs of equal attribute from it.
+// attribute of every display column in the window, for a text line or a
+// hex row. Pure: no toolkit, read through a reader of its own under the
+// document's lock. The Qt painter draws runs of equal attribute from it.
+// A text row holds the window's columns only, from its left column on, so
+// that a row of a line of any length costs what the window shows (and a
+// walk to the left column that skips whole chunks without tabs).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LineColumns.h"
 #include "core/TextChunk.h"
 #include "core/Types.h"
 
@@ -20,7 +24,6 @@ namespace tev {
 using Attr = std::uint8_t;
 constexpr Attr MakeAttr(int fg, int bg) { return static_cast<Attr>((fg & 15) | ((bg & 15) << 4)); }
 
-constexpr int kMaxDisplayColumns = 10000;
 constexpr unsigned char kTabMark = 0xFA;  // shown for a tab while tabs are shown
 
 struct RowRange {
@@ -44,6 +47,7 @@ struct RowStyle {
 struct RowContext {
     Column leftColumn = 0;       // columns scrolled out to the left
     int visibleColumns = 80;     // window width in characters
+    ColumnAnchor anchor;         // the buffer's column anchor; used for the line it serves
     Pos blockBegin = -1;         // -1: no block
     Pos blockEnd = -1;
     LineNo blockBeginLine = -1;
@@ -56,10 +60,13 @@ struct RowContext {
     bool searchRunning = false;
     bool errorLine = false;      // the line has an entry in the error list
     std::span<const RowRange> ranges;  // multi-line ranges overlapping the line
-    // Colours a display line by the document's syntax tables.
+    // Colours a display line by the document's syntax tables; it is given
+    // the row's text, which starts at the window's left column.
     std::function<void(const unsigned char* text, Attr* attrs, int length)> highlightLine;
 };
 
+// Index 0 of a text row's text and attributes is display column
+// leftColumn + 1, the window's first; index 0 of a hex row is column 0.
 struct Row {
     std::string text;         // display characters (bytes of the code page), at least one
     std::vector<Attr> attrs;  // one per column, up to the right edge of the window

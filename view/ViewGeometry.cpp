@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "settings/Settings.h"
+#include "core/LineColumns.h"
 #include "core/TextStore.h"
 
 namespace tev {
@@ -35,13 +37,31 @@ CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMo
         column = (b.hex.caretPart ? byte * 3 + b.hex.nibble + 8 : byte + 59) - b.leftColumn;
         row = (b.cursorPos - b.hex.top) / 16;
     } else {
-        column = b.cursorColumn - b.leftColumn - 1;
+        // A cursor far out of the window stays just outside it.
+        column = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{b.cursorColumn} - b.leftColumn - 1, -1,
+                                                           std::int64_t{b.view.columns} + 1));
         row = b.cursorLine - b.topLine;
     }
     r.x = column * m.charWidth;
     // The caret stands at the bottom of its cell.
     r.y = (row + 1) * m.lineHeight - r.height;
     return r;
+}
+
+Column HorizontalExtent(const EditBuffer& b)
+{
+    TextReader reader(b.chunks);
+    const int tabSize = EffectiveTabSize();
+    WideColumn extent = std::max<WideColumn>(b.cursorColumn, std::int64_t{b.leftColumn} + b.view.columns);
+    Pos pos = b.topPos;
+    for (int r = 0; r < b.view.rows && pos <= b.length(); ++r) {
+        const Pos lf = b.chunks.findLineFeed(reader.point(), pos, b.length());
+        const Pos end = lf < 0 ? b.length() : lf;
+        extent = std::max(extent, LineWidthBound(b.chunks, reader.point(), pos, end, tabSize));
+        if (lf < 0) break;
+        pos = lf + 1;
+    }
+    return static_cast<Column>(std::min<WideColumn>(extent, kMaxColumn));
 }
 
 int VerticalScrollPosition(const EditBuffer& b)

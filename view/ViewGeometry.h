@@ -34,6 +34,12 @@ struct CaretRect {
 };
 CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMode, int widthPercent, int heightPercent);
 
+// The columns the horizontal scroll bar spans: the widest line in the
+// window (an upper bound for a line with tabs: each counted as a whole tab
+// stop), the cursor's column and the window's right edge; at most
+// kMaxColumn. A line's width costs one step per chunk of it.
+Column HorizontalExtent(const EditBuffer& b);
+
 // The vertical slider position, 0 to 10000 in steps of 100.
 int VerticalScrollPosition(const EditBuffer& b);
 // The vertical thumb in ten-thousandths of the bar, 1 to 10000.

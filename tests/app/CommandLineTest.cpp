@@ -44,6 +44,8 @@ TEST(CommandLine, ArgumentsBecomeCommandStrings)
         {{"+", "a.c"}, "-D/w|-L2147483647|a.c", 1},
         {{"main.c:10"}, "-D/w|-L10|main.c", 1},
         {{"main.c:10:4"}, "-D/w|-L10|-C4|main.c", 1},
+        {{"+1:123456789", "min.js"}, "-D/w|-L1|-C123456789|min.js", 1},
+        {{"min.js:1:2000000000"}, "-D/w|-L1|-C2000000000|min.js", 1},
         {{"main.c:10:4:"}, "-D/w|-L10|-C4|main.c", 1},
         {{"a:b:10"}, "-D/w|-L10|a:b", 1},
         {{"odd:12"}, "-D/w|odd:12", 1},  // a file of that very name

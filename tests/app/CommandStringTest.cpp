@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
+#include "core/Types.h"
 #include "documents/Documents.h"
 #include "tests/documents/DocumentsTestSupport.h"
 
@@ -64,7 +65,7 @@ TEST(CommandStringParse, ReadsOptionsAndFilesWithoutActing)
     const std::vector<Case> cases = {
         {"", {}, {}, {}, {}},
         {Cs({"-D/srv", "-Dwork", "-D", "a.txt"}), {"/srv", "work"}, {}, {}, {"a.txt"}},
-        {Cs({"b", "-l0", "-L7", "-c99999", "", "-", "-Qnew", "c"}), {}, 7, 10000, {"b", "c"}},
+        {Cs({"b", "-l0", "-L7", "-c99999", "", "-", "-Qnew", "c"}), {}, 7, 99999, {"b", "c"}},
         {Cs({"-C-3", "x y"}), {}, {}, 1, {"x y"}},
         // A NUL ends the string: nothing after it is read.
         {"-D/tmp\0"s + kItemSeparator + "-L9", {"/tmp"}, {}, {}, {}},
@@ -101,7 +102,9 @@ TEST_F(CommandStringTest, OptionsAreClampedAndActOnTheWholeString)
     const std::vector<Case> cases = {
         {{"-D" + home.path()}, 1, 1},
         {{"-C0"}, 1, 1},
-        {{"-C99999"}, 1, 10000},
+        {{"-C99999"}, 1, 99999},
+        {{"-C123456789"}, 1, 123456789},
+        {{"-C99999999999999"}, 1, kMaxColumn},
         {{"-L-5"}, 1, 1},
         {{"-L0"}, 1, 1},
         {{"-L99999999999999"}, 2147483647, 1},

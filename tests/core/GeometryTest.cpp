@@ -86,29 +86,46 @@ TEST_F(GeometryTest, NeverBetweenCrAndLf)
     EXPECT_EQ(b.cursorLine, 1);
 }
 
-TEST_F(GeometryTest, LongLineColumnStopsAt9999)
+TEST_F(GeometryTest, LongLineColumnIsExactAndTheCursorStays)
 {
+    // Columns of long lines, with tabs on both sides of chunk boundaries.
+    std::string line(12000, 'a');
+    line[9998] = line[10001] = line[11000] = '\t';
     EditBuffer b;
-    LoadText(b, std::string(12000, 'a'));
-    GotoPosition(b, 12000, false, false);
-    ColumnOfCursor(b, 0);
-    EXPECT_EQ(b.cursorColumn, 9999);
-    EXPECT_EQ(b.cursorPos, 12000);
-    ColumnOfCursor(b, 1);
-    EXPECT_EQ(b.cursorColumn, 9999);
-    EXPECT_EQ(b.cursorPos, 9998);
+    LoadText(b, line + "\nx");
+    Column expected = 1;
+    for (Pos p = 0; p <= 12000; ++p) {
+        if (p == 0 || p % 997 == 0 || (p >= 9990 && p <= 10010) || p == 12000) {
+            GotoPosition(b, p, false, true);
+            EXPECT_EQ(b.cursorPos, p);
+            EXPECT_EQ(b.cursorColumn, expected) << p;
+            EXPECT_TRUE(PositionsAreSound(b, line + "\nx"));
+        }
+        if (p < 12000) expected = line[static_cast<std::size_t>(p)] == '\t' ? NextTabColumn(expected) : expected + 1;
+    }
+    // Back from the line end to every tested column, and over the tabs.
+    for (Column c : {expected, Column{10006}, Column{10001}, Column{10000}, Column{9999}, Column{12}, Column{1}}) {
+        LineEnd(b);
+        b.cursorColumn = c;
+        CursorToColumn(b, 2);
+        EXPECT_LE(b.cursorColumn, c);
+        EXPECT_EQ(ColumnOfPosition(b, 0, b.cursorPos), b.cursorColumn) << c;
+        EXPECT_TRUE(PositionsAreSound(b, line + "\nx"));
+    }
 }
 
-TEST_F(GeometryTest, ColumnAndLeftColumnStayWithin9999)
+TEST_F(GeometryTest, ColumnAndLeftColumnStayWithinTheLimit)
 {
     EditBuffer b;
-    b.cursorColumn = 9998;
+    b.cursorColumn = kMaxColumn - 1;
     EXPECT_EQ(ColumnRight(b), 1);
     EXPECT_EQ(ColumnRight(b), 0);
-    EXPECT_EQ(b.cursorColumn, 9999);
-    ScrollColumns(b, 20000);
-    EXPECT_EQ(b.leftColumn, 9999);
-    ScrollColumns(b, -30000);
+    EXPECT_EQ(b.cursorColumn, kMaxColumn);
+    ScrollColumns(b, kMaxColumn);
+    ScrollColumns(b, kMaxColumn);
+    EXPECT_EQ(b.leftColumn, kMaxColumn);
+    ScrollColumns(b, -kMaxColumn);
+    ScrollColumns(b, -kMaxColumn);
     EXPECT_EQ(b.leftColumn, 0);
     EXPECT_EQ(ColumnLeft(b), 1);
     EXPECT_EQ(ColumnHome(b), 1);

@@ -1,13 +1,16 @@
 // The editor as a user meets it: the real program on a private X server,
-// two files on its command line, keys typed into one window, saved with
-// the Save key, both windows quit; the bytes on disk tell the result.
+// files on its command line, keys typed into a window, saved with the Save
+// key, the windows quit; the bytes on disk tell the result.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/documents/DocumentsTestSupport.h"
 #include "tests/e2e/Xvfb.h"
@@ -48,6 +51,35 @@ std::string firstLine(const std::string& s)
     return s.substr(0, s.find('\n'));
 }
 
+// Starts the program in dir (its settings in dir/home) on the files.
+pid_t startProgram(const Xvfb& x, const TempDir& dir, const std::vector<std::string>& files)
+{
+    const std::string home = dir / "home";
+    const std::string runtime = dir / "run";
+    ::mkdir(home.c_str(), 0700);
+    ::mkdir(runtime.c_str(), 0700);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::chdir(dir.path().c_str());
+        ::setenv("DISPLAY", x.display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("TEV_HOME", home.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>("tev")};
+        for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TEV_BINARY, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The window of a file, once it is shown; "" when it is not within a minute.
+std::string windowOf(const Xvfb& x, const std::string& file)
+{
+    return firstLine(run(x.display(), "timeout 60 xdotool search --sync --name 'Tev - " + file + "$'"));
+}
+
 TEST(TypingTest, TypeSaveAndQuitInTheRealProgram)
 {
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
@@ -56,26 +88,14 @@ TEST(TypingTest, TypeSaveAndQuitInTheRealProgram)
 
     TempDir dir;
     const std::string home = dir / "home";
-    const std::string runtime = dir / "run";
-    ::mkdir(home.c_str(), 0700);
-    ::mkdir(runtime.c_str(), 0700);
     WriteFile(dir / "a.txt", "hello\n");
     WriteFile(dir / "b.txt", "second\n");
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::chdir(dir.path().c_str());
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("TEV_HOME", home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ::execl(TEV_BINARY, "tev", "a.txt", "b.txt", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = startProgram(x, dir, {"a.txt", "b.txt"});
     ASSERT_GT(pid, 0);
 
-    const std::string a = firstLine(run(x.display(), "timeout 60 xdotool search --sync --name 'Tev - " + (dir / "a.txt") + "$'"));
-    const std::string b = firstLine(run(x.display(), "timeout 60 xdotool search --sync --name 'Tev - " + (dir / "b.txt") + "$'"));
+    const std::string a = windowOf(x, dir / "a.txt");
+    const std::string b = windowOf(x, dir / "b.txt");
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
 
@@ -91,6 +111,35 @@ TEST(TypingTest, TypeSaveAndQuitInTheRealProgram)
     EXPECT_EQ(ReadFile(dir / "b.txt"), "second\n");
     // The settings were written back at the end; no autosave file is left.
     EXPECT_EQ(FileNames(home), std::vector<std::string>{"TEV.INI"});
+}
+
+// A minified file: one line of 3 MB. Ctrl-End reaches its end, typing
+// there keeps its order, and so does typing after a step back.
+TEST(TypingTest, EditTheEndOfALineOfMegabytes)
+{
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+
+    TempDir dir;
+    std::string line;
+    while (line.size() < 3000000) line += "var a=1;";
+    WriteFile(dir / "min.js", line);
+    const pid_t pid = startProgram(x, dir, {"min.js"});
+    ASSERT_GT(pid, 0);
+    const std::string w = windowOf(x, dir / "min.js");
+    ASSERT_FALSE(w.empty());
+
+    run(x.display(), "xdotool windowfocus --sync " + w);
+    run(x.display(), "xdotool key ctrl+End");
+    run(x.display(), "xdotool type --delay 30 'xyz'");
+    run(x.display(), "xdotool key Left Left");
+    run(x.display(), "xdotool type --delay 30 'Q'");
+    run(x.display(), "xdotool key F2");       // Save
+    run(x.display(), "xdotool key alt+x");    // Quit
+
+    EXPECT_EQ(waitForExit(pid, 60), 0);
+    EXPECT_EQ(ReadFile(dir / "min.js"), line + "xQyz");
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ void LoadText(EditBuffer& b, const std::string& text)
         std::int32_t n = 0;
         for (std::int32_t i = 0; i < t.length; ++i) n += t.data[i] == '\n';
         if (n != t.lineFeeds) return ::testing::AssertionFailure() << "chunk " << c << " counts " << t.lineFeeds << " LFs, holds " << n;
+        std::int32_t tabs = 0;
+        for (std::int32_t i = 0; i < t.length; ++i) tabs += t.data[i] == '\t';
+        if (tabs != t.tabs) return ::testing::AssertionFailure() << "chunk " << c << " counts " << t.tabs << " tabs, holds " << tabs;
         sum += t.length;
         lfs += n;
         ++count;
@@ -83,6 +86,26 @@ void LoadText(EditBuffer& b, const std::string& text)
         if (s.position < 0 || s.position > len) return ::testing::AssertionFailure() << "slot " << i << " outside";
         if (s.line != lineOf(s.position)) return ::testing::AssertionFailure() << "slot " << i << " line " << s.line;
     }
+    return ColumnAnchorIsSound(b, model);
+}
+
+::testing::AssertionResult ColumnAnchorIsSound(const EditBuffer& b, const std::string& model)
+{
+    const ColumnAnchor& a = b.columnAnchor;
+    if (a.lineStart < 0) return ::testing::AssertionSuccess();
+    const auto len = static_cast<Pos>(model.size());
+    if (a.lineStart > len || (a.lineStart > 0 && model[static_cast<std::size_t>(a.lineStart - 1)] != '\n'))
+        return ::testing::AssertionFailure() << "column anchor's line start " << a.lineStart << " is not a line start";
+    if (a.pos < a.lineStart || a.pos > len) return ::testing::AssertionFailure() << "column anchor at " << a.pos << " outside its line";
+    WideColumn column = 1;
+    for (Pos p = a.lineStart; p < a.pos; ++p) {
+        const char c = model[static_cast<std::size_t>(p)];
+        if (c == '\n') return ::testing::AssertionFailure() << "column anchor at " << a.pos << " beyond its line's end " << p;
+        column = c == '\t' ? TabStopAfter(column, a.tabSize) : column + 1;
+    }
+    if (column != a.column)
+        return ::testing::AssertionFailure() << "column anchor says column " << a.column << " at " << a.pos << ", the text "
+                                             << column;
     return ::testing::AssertionSuccess();
 }
 

@@ -17,9 +17,11 @@ void LoadText(EditBuffer& b, const std::string& text);
 // Chain shape, lengths, per-chunk line feed counts and line count.
 ::testing::AssertionResult ChainIsSound(const EditBuffer& b);
 
-// Line and line start of the cursor, top of window and block corners
-// against a model of the text.
+// Line and line start of the cursor, top of window, block corners and the
+// column anchor against a model of the text.
 ::testing::AssertionResult PositionsAreSound(EditBuffer& b, const std::string& model);
+// The column anchor, when there is one, names the true column of its place.
+::testing::AssertionResult ColumnAnchorIsSound(const EditBuffer& b, const std::string& model);
 
 // Lengths of the chained chunks in order, e.g. "10000/10000/5000".
 std::string ChunkLayout(const EditBuffer& b);

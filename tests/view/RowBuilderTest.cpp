@@ -144,18 +144,79 @@ TEST_F(RowBuilderTest, ForegroundEqualToBackgroundShowsOnTextBackground)
     EXPECT_EQ(q.background, 7);
 }
 
-TEST_F(RowBuilderTest, LongLinesStopAtTheLastColumn)
+TEST_F(RowBuilderTest, RowsOfLongLinesHoldTheWindowsColumns)
 {
-    // A tab near the limit never writes past it.
+    // Tabs around column 10000: the first spans 9998-10000, the second
+    // 10001-10008. A row shows the window's columns from its left column.
     std::string line(9997, 'x');
     line += "\t\tyy";
     ctx.leftColumn = 9990;
-    const Row r = build(line + "\nnext");
-    EXPECT_EQ(static_cast<int>(r.text.size()), kMaxDisplayColumns);
+    ctx.visibleColumns = 20;
+    Row r = build(line + "\nnext");
+    EXPECT_EQ(r.text, std::string(7, 'x') + std::string(11, ' ') + "yy");
+    EXPECT_EQ(r.attrs.size(), 21u);
     EXPECT_EQ(r.next, static_cast<Pos>(line.size()) + 1);
-    const Row huge = build(std::string(200000, 'a') + "\nb");
-    EXPECT_EQ(static_cast<int>(huge.text.size()), kMaxDisplayColumns);
-    EXPECT_EQ(huge.next, 200001);
+    // A tab begun left of the window shows the rest of its blanks; the mark
+    // stands in its first column only.
+    style.showTabs = true;
+    ctx.leftColumn = 9998;
+    r = build(line + "\nnext");
+    EXPECT_EQ(r.text, "  \xFA       yy");
+    // Far into a line of 200000 columns; the next line is found past it.
+    ctx.leftColumn = 199995;
+    ctx.visibleColumns = 10;
+    const Row huge = build(std::string(200000, 'a') + "bcd\nb");
+    EXPECT_EQ(huge.text, "aaaaabcd");
+    EXPECT_EQ(huge.next, 200004);
+    // Left of a short line's end: an empty row.
+    const Row past = build("abc\nd");
+    EXPECT_EQ(past.text, " ");
+    EXPECT_EQ(past.next, 4);
+}
+
+TEST_F(RowBuilderTest, ColoursOfAScrolledRowStartAtTheLeftColumn)
+{
+    const std::string line = std::string(30000, 'x') + "\r\n";
+    ctx.leftColumn = 29990;
+    ctx.visibleColumns = 12;
+    // Block from column 29995 to the line feed's column: to the row's edge.
+    ctx.blockBegin = 29994;
+    ctx.blockEnd = 30002;
+    Row r = build(line + "next");
+    EXPECT_EQ(r.text, std::string(10, 'x'));  // the CR is not shown
+    EXPECT_EQ(marks(r, 0, 13), "TTTTBBBBBBBBB");
+    ctx.blockEnd = 29997;
+    EXPECT_EQ(marks(build(line + "next"), 0, 13), "TTTTBBBTTTTTT");
+    // A column block's columns, counted from the window's left column.
+    style.columnBlocks = true;
+    ctx.blockBeginLine = 1;
+    ctx.blockEndLine = 2;
+    ctx.blockBeginColumn = 30005;
+    ctx.blockEndColumn = 29993;
+    EXPECT_EQ(marks(build(line + "next"), 0, 13), "TTBBBBBBBBBBB");
+    ctx.blockEndColumn = 29980;
+    ctx.blockBeginColumn = 29985;
+    EXPECT_EQ(marks(build(line + "next"), 0, 13), "TTTTTTTTTTTTT");
+}
+
+TEST_F(RowBuilderTest, AnchorOfTheLineGivesTheSameRow)
+{
+    // With tabs in every chunk, the row built from a column anchor far into
+    // the line equals the row built from the line start.
+    std::string line;
+    for (int i = 0; i < 20000; ++i) line += i % 7 == 0 ? "\t" : "ab";
+    ctx.visibleColumns = 30;
+    for (const Column left : {Column{0}, Column{17}, Column{9000}, Column{15001}, Column{25000}, Column{45700}}) {
+        ctx.leftColumn = left;
+        ctx.anchor = ColumnAnchor{};
+        const Row plain = build(line + "\nz");
+        WideColumn column = 1;
+        for (Pos p = 0; p < 7001; ++p) column = line[static_cast<std::size_t>(p)] == '\t' ? TabStopAfter(column, 8) : column + 1;
+        ctx.anchor = ColumnAnchor{0, 7001, column, 8};
+        const Row anchored = build(line + "\nz");
+        EXPECT_EQ(anchored.text, plain.text) << left;
+        EXPECT_EQ(anchored.next, plain.next) << left;
+    }
 }
 
 TEST_F(RowBuilderTest, HexRowOfFiveBytes)

@@ -45,6 +45,35 @@ TEST_F(ViewGeometryTest, CaretShapeAndPlace)
     EXPECT_EQ(r.x, (6 * 3 + 1 + 8) * 8);
 }
 
+TEST_F(ViewGeometryTest, CaretFarOutOfTheWindowStaysJustOutside)
+{
+    test::LoadText(b, "x");
+    b.view.columns = 80;
+    b.cursorColumn = kMaxColumn;
+    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 81 * 8);
+    b.leftColumn = kMaxColumn - 1;
+    b.cursorColumn = 1;
+    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, -8);
+}
+
+TEST_F(ViewGeometryTest, HorizontalExtentReachesTheWidestLineInTheWindow)
+{
+    // The widest of the window's lines counts, not those below it; a tab
+    // counts as a whole tab stop.
+    test::LoadText(b, "short\n" + std::string(250000, 'w') + "\n\t\tmid\n" + std::string(900000, 'h'));
+    b.view.rows = 3;
+    b.view.columns = 80;
+    EXPECT_EQ(HorizontalExtent(b), 250001);
+    ScrollLines(b, 2, false);
+    EXPECT_EQ(HorizontalExtent(b), 900001);
+    ScrollLines(b, 1, false);
+    // The cursor's column and the left column count too.
+    b.cursorColumn = 1000000;
+    EXPECT_EQ(HorizontalExtent(b), 1000000);
+    b.leftColumn = kMaxColumn - 10;
+    EXPECT_EQ(HorizontalExtent(b), kMaxColumn);
+}
+
 TEST_F(ViewGeometryTest, ScrollPositionsAndThumb)
 {
     test::LoadText(b, "one line");
@@ -64,6 +93,9 @@ TEST_F(ViewGeometryTest, StatusTexts)
 {
     test::LoadText(b, std::string(40, 'q'));
     EXPECT_EQ(PositionText(b), "    1:     1");
+    b.cursorColumn = 1234567890;
+    EXPECT_EQ(PositionText(b), "1234567890:     1");
+    b.cursorColumn = 1;
     b.hexMode = 1;
     GotoPosition(b, 16, false, false);
     EXPECT_EQ(PositionText(b), "        16");

@@ -86,7 +86,7 @@ void DocumentView::updateScrollBars()
         vertical_->setPageStep(thumb);
         vertical_->setRange(0, std::max(0, 10000 - thumb));
         vertical_->setValue(std::min(VerticalScrollPosition(buffer_), vertical_->maximum()));
-        horizontal_->setRange(0, std::max(0, 9999 - buffer_.view.columns));
+        horizontal_->setRange(0, std::max(0, HorizontalExtent(buffer_) - buffer_.view.columns));
         horizontal_->setPageStep(std::max(1, buffer_.view.columns));
         horizontal_->setValue(buffer_.leftColumn);
     }

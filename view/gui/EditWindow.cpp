@@ -215,6 +215,7 @@ void EditWindow::paintRows(QPainter& p)
     RowContext ctx;
     ctx.leftColumn = b.leftColumn;
     ctx.visibleColumns = visibleColumns;
+    ctx.anchor = b.columnAnchor;
     ctx.blockBegin = b.blockBeginPos;
     ctx.blockEnd = b.blockEndPos;
     ctx.blockBeginLine = b.blockBeginLine;
@@ -259,7 +260,7 @@ void EditWindow::paintRows(QPainter& p)
 
 void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textAttr)
 {
-    const int left = buffer_.hexMode ? 0 : buffer_.leftColumn;
+    const int left = 0;  // a row's first cell is the window's first column
     const int end = std::min<int>(static_cast<int>(row.attrs.size()), left + ColumnsThatFit(width(), metrics_) + 1);
     const int ascent = metrics_.lineHeight - metrics_.descender;
     int c = left;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <mutex>
 
 #include "settings/ProgramState.h"
@@ -68,6 +69,17 @@ QStringList StatusBar::fieldTexts() const
             gSettings.InsertMode ? "Ins" : "", recording_ ? "Rec" : "", gSettings.WordWrap ? "WW" : "", message_};
 }
 
+QRect StatusBar::fieldRect(int i) const
+{
+    const QFontMetrics fm(font());
+    const int first = kFieldEdges[0][1] - kFieldEdges[0][0];
+    const int wanted = fm.horizontalAdvance(fieldTexts()[0]) + 6;
+    const int shift = std::max(0, wanted - first);
+    const int x0 = kFieldEdges[i][0] + (i == 0 ? 0 : shift);
+    const int x1 = kFieldEdges[i][1] < 0 ? width() + kFieldEdges[i][1] : kFieldEdges[i][1] + shift;
+    return QRect(x0, 3, std::max(x1, x0 + 4) - x0, height() - 7);
+}
+
 void StatusBar::paintEvent(QPaintEvent*)
 {
     if (buffer_.view.screenOff > 0) return;
@@ -83,8 +95,8 @@ void StatusBar::paintEvent(QPaintEvent*)
     const QStringList texts = fieldTexts();
     const QFontMetrics fm(font());
     const int baseline = (height() + fm.ascent() - fm.descent()) / 2;
-    auto drawField = [&](int x0, int x1, const QString& text, const QColor& colour) {
-        const QRect field(x0, 3, x1 - x0, height() - 7);
+    auto drawField = [&](const QRect& field, const QString& text, const QColor& colour) {
+        const int x0 = field.x();
         sunken(p, field);
         p.save();
         p.setClipRect(field.adjusted(1, 1, -1, -1));
@@ -99,14 +111,13 @@ void StatusBar::paintEvent(QPaintEvent*)
         for (int i = 0; i < 3; ++i) {
             p.setPen(kDarkGray);
             p.drawText(starts[i] - 2 - fm.horizontalAdvance(labels[i]), baseline, labels[i]);
-            drawField(starts[i], starts[i] + w, texts[i], Qt::black);
+            drawField(QRect(starts[i], 3, w, height() - 7), texts[i], Qt::black);
         }
         return;
     }
     for (int i = 0; i < 6; ++i) {
-        const int x1 = kFieldEdges[i][1] < 0 ? width() + kFieldEdges[i][1] : kFieldEdges[i][1];
         const QColor colour = i == 1 && texts[1] == "R" ? Qt::red : Qt::black;
-        drawField(kFieldEdges[i][0], std::max(x1, kFieldEdges[i][0] + 4), texts[i], colour);
+        drawField(fieldRect(i), texts[i], colour);
     }
 }
 

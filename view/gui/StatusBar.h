@@ -20,6 +20,9 @@ public:
     QString message() const { return message_; }
     // The texts of the fields, left to right (tests, accessibility).
     QStringList fieldTexts() const;
+    // Where field i of the status line is drawn: the position field grows
+    // with its text (long column numbers), the fields after it move right.
+    QRect fieldRect(int i) const;
     void setRecording(bool on) { recording_ = on; update(); }
 
     QSize sizeHint() const override;

@@ -100,6 +100,7 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
     ResetProgramState();
     bool hex = false;
     bool digits = false;
+    bool full = false;
     for (const std::string& o : words(options)) {
         if (o == "ro") gProgram.ReadOnlyMode = 1;
         else if (o == "printing") b.printing = 1;
@@ -113,6 +114,7 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
         else if (o == "persistent") gSettings.PersistentBlocks = 1;
         else if (o == "columns") gSettings.ColumnBlocks = 1;
         else if (o == "crlf") gSettings.EndOfLine = kEolCrLf;
+        else if (o == "full") full = true;
         else if (o.rfind("tab=", 0) == 0) gSettings.TabSize = std::stoi(o.substr(4));
         else if (o.rfind("rows=", 0) == 0) b.view.rows = b.hex.rows = std::stoi(o.substr(5));
         else if (o.rfind("cols=", 0) == 0) b.view.columns = std::stoi(o.substr(5));
@@ -137,6 +139,7 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
         b.repaintPending = false;
         if (digits) b.hex.caretPart = 1;
     }
+    if (full) b.chunks.setLength(kMaxTextLength);
 }
 
 CommandStatus RunNamed(EditBuffer& b, const std::string& command)
@@ -182,6 +185,7 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
 
     const MarkedText want = ParseMarked(f.after);
     const std::string text = TextOf(b);
+    b.chunks.setLength(static_cast<Pos>(text.size()));  // the true length again, after "full"
     auto fail = [&]() {
         return ::testing::AssertionFailure() << "\n  got  \"" << visible(Marked(b)) << "\" column " << b.cursorColumn
                                              << "\n  want \"" << visible(f.after) << "\"\n  ";

@@ -29,7 +29,9 @@ struct CommandFixture {
     const char* name;
     // Space-separated: ro printing viewer hex digits overwrite noindent
     // spaces (UseTabChar off) nofill (OptimalFill off) persistent crlf
-    // tab=N rows=N cols=N.
+    // tab=N rows=N cols=N; full: the store takes the text for one of the
+    // largest it can hold (keep the cursor inside the text: nothing may be
+    // read beyond it).
     const char* options;
     const char* before;
     std::vector<std::string> commands;

@@ -30,6 +30,7 @@ constexpr const char* kReadOnly = "refused: read-only";
 constexpr const char* kPrinting = "refused: printing";
 constexpr const char* kViewer = "refused: viewer";
 constexpr const char* kHexMode = "refused: hexadecimal mode";
+constexpr const char* kFailed = "failed";
 
 // Who may change the text: read-only mode and printing refuse every text
 // change and allow motion; the viewer runs only motion; hexadecimal mode
@@ -62,9 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"ViewerRefusesWordMotion", "viewer", "a|b c", V{"CursorWordRight"}, "a|b c", 0, kViewer},
         CommandFixture{"HexRefusesNewLine", "hex", "a|b", V{"NewLine"}, "a|b", 0, kHexMode},
         CommandFixture{"HexRefusesDeleteLine", "hex", "a|b", V{"DeleteLine"}, "a|b", 0, kHexMode},
+        CommandFixture{"HexRefusesInsertString", "hex", "a|b", V{"InsertString=xy"}, "a|b", 0, kHexMode},
+        CommandFixture{"HexRefusesInsertStringWithLineBreak", "hex", "a|b", V{"InsertString=x\ny"}, "a|b", 0, kHexMode},
         CommandFixture{"HexReadOnlyTabSwitchesColumns", "hex ro", "a|b", V{"Tab"}, "a|b", 0, kDone},
         CommandFixture{"HexReadOnlyRefusesTyping", "hex ro", "a|b", V{"Type:x"}, "a|b", 0, kReadOnly},
         CommandFixture{"HexPrintingRefusesDelete", "hex printing", "a|b", V{"Delete"}, "a|b", 0, kPrinting}),
+    fixtureName);
+
+// A change that would take the text to 2 GiB is refused by the store: the
+// command fails, and nothing of it is left half done.
+INSTANTIATE_TEST_SUITE_P(
+    FullText, CommandTable,
+    ::testing::Values(
+        CommandFixture{"TypingFails", "full", "ab|c", V{"Type:x"}, "ab|c", 0, kFailed},
+        CommandFixture{"InsertStringFails", "full", "ab|c", V{"InsertString=xy"}, "ab|c", 0, kFailed},
+        CommandFixture{"NewLineFailsWhereItStands", "full", "ab|c\nd", V{"NewLine"}, "ab|c\nd", 0, kFailed},
+        CommandFixture{"InsertNewLineStaysOnItsLine", "full", "a\nab|c\nd", V{"InsertNewLine"}, "a\nab|c\nd", 0, kFailed},
+        CommandFixture{"FillFailsInItsVirtualColumn", "full", "ab|\ncd", V{"Type:x"}, "ab|\ncd", 10, kFailed, 10},
+        CommandFixture{"TabFillFailsInItsVirtualColumn", "full spaces", "ab|\ncd", V{"Tab"}, "ab|\ncd", 5, kFailed, 5},
+        CommandFixture{"HexByteFailsAndTheCursorStays", "hex full", "a|b", V{"Type:x"}, "a|b", 0, kFailed},
+        CommandFixture{"RepeatedTypingFails", "full", "ab|c", V{"RepeatNextCommand#3", "Type:x"}, "ab|c", 0, kFailed},
+        CommandFixture{"DeletingStillWorks", "full", "ab|cd", V{"Delete"}, "ab|d", 0, kDone}),
     fixtureName);
 
 INSTANTIATE_TEST_SUITE_P(

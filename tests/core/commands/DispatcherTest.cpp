@@ -295,6 +295,41 @@ TEST_F(DispatcherTest, RepetitionPaintsOnceAtTheEnd)
     EXPECT_EQ(b.view.screenOff, 0);
 }
 
+// A change the store refuses fails the command that asked for it: the
+// status says so, the buffer says why, and the window hears of it once.
+TEST_F(DispatcherTest, RefusedChangeFailsTheCommand)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "abc");
+    b.host = &host;
+    int runs = 0;
+    SetCommandHandler(cmd::CenterLine, [&runs](EditBuffer& buffer, const CommandCall&) {
+        ++runs;
+        // More than the text can hold; the store refuses before it reads a byte.
+        InsertText(buffer, 1, "x", kMaxTextLength, 1);
+        return CommandStatus::Done;
+    });
+    EXPECT_EQ(ExecuteCommand(b, cmd::CenterLine), CommandStatus::Failed);
+    EXPECT_STREQ(StatusText(CommandStatus::Failed), "failed");
+    EXPECT_NE(b.refusal.find("2 GB"), std::string::npos) << b.refusal;
+    EXPECT_EQ(host.count("reportError The text would reach 2 GB"), 1);
+    EXPECT_EQ(TextOf(b), "abc");
+
+    // The next command starts without it.
+    EXPECT_EQ(ExecuteCommand(b, cmd::CursorRight), CommandStatus::Done);
+    EXPECT_TRUE(b.refusal.empty());
+    EXPECT_EQ(host.count("reportError"), 1);
+
+    // A repetition stops at the first failure.
+    SetBindingArgument(CommandArgs().addInt32(5).bytes());
+    ExecuteCommand(b, cmd::RepeatNextCommand);
+    EXPECT_EQ(ExecuteCommand(b, cmd::CenterLine), CommandStatus::Failed);
+    EXPECT_EQ(runs, 2);
+    SetCommandHandler(cmd::CenterLine, nullptr);
+    b.host = nullptr;
+}
+
 TEST_F(DispatcherTest, TerminateRequestRunsTheCommandOnce)
 {
     EditBuffer b;
@@ -364,8 +399,11 @@ TEST_F(DispatcherTest, ColumnIsKeptInViewSideways)
     EXPECT_EQ(b.cursorColumn, 31);
     EXPECT_EQ(b.leftColumn, 21);
     EXPECT_EQ(host.count("scrollColumnImage 21"), 1);
+    // The horizontal bar hears of it.
+    EXPECT_EQ(host.count("refreshScrollBars"), 1);
     ExecuteCommand(b, cmd::CursorStartOfLine);
     EXPECT_EQ(b.leftColumn, 0);
+    EXPECT_EQ(host.count("refreshScrollBars"), 2);
 }
 
 TEST_F(DispatcherTest, ErrorTextOfTheCursorLine)

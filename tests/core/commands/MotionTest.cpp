@@ -1,8 +1,11 @@
-// Motion and editing on lines longer than the last display column, and
-// hexadecimal details that a marked text does not show.
+// Motion and editing on long lines, and hexadecimal details that a marked
+// text does not show.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "settings/Settings.h"
+#include "core/CommandSupport.h"
 #include "core/CursorCommands.h"
 #include "core/Dispatcher.h"
 #include "core/Geometry.h"
@@ -20,37 +23,153 @@ protected:
     void TearDown() override { ResetProgramState(); }
 };
 
-TEST_F(MotionTest, ColumnNeverPassesTheLimit)
+TEST_F(MotionTest, LongLinesAreReachedWhole)
 {
-    // A tab that starts in column 9993 ends beyond 9999.
+    // A tab that starts in column 9993 spans 9993-10000; lines far longer
+    // than the window, and than any fixed column limit of old.
     const std::string tabLine = std::string(9992, 'a') + "\tb";
-    const std::string longLine(12000, 'a');
+    const std::string longLine(30000, 'a');
+    const std::string text = longLine + "\n" + tabLine + "\n" + longLine;
     EditBuffer b;
-    LoadText(b, longLine + "\n" + tabLine + "\n" + longLine);
+    LoadText(b, text);
+    b.view.columns = 80;
 
     ExecuteCommand(b, cmd::CursorEndOfLine);
-    EXPECT_EQ(b.cursorColumn, kMaxColumn);
-    EXPECT_EQ(b.cursorPos, kMaxColumn - 1);
-    ExecuteCommand(b, cmd::CursorRight);
-    EXPECT_EQ(b.cursorColumn, kMaxColumn);
-    ExecuteCommand(b, cmd::CursorDown);  // column 9999 falls inside the tab
-    EXPECT_LE(b.cursorColumn, kMaxColumn);
-    EXPECT_EQ(b.cursorPos, b.cursorLineStart + 9992);  // on the tab, not past it
-    ExecuteCommand(b, cmd::CursorRight);
-    EXPECT_LE(b.cursorColumn, kMaxColumn);
+    EXPECT_EQ(b.cursorPos, 30000);
+    EXPECT_EQ(b.cursorColumn, 30001);
+    EXPECT_EQ(b.leftColumn, 30001 - 80);
+    ExecuteCommand(b, cmd::CursorRight);  // a virtual column
+    EXPECT_EQ(b.cursorPos, 30000);
+    EXPECT_EQ(b.cursorColumn, 30002);
+    ExecuteCommand(b, cmd::CursorDown);   // beyond the tab line's end
+    EXPECT_EQ(b.cursorPos, 30001 + 9994);
+    EXPECT_EQ(b.cursorColumn, 30002);
     ExecuteCommand(b, cmd::CursorDown);
+    EXPECT_EQ(b.cursorPos, static_cast<Pos>(text.size()));
+    EXPECT_EQ(b.cursorColumn, 30002);
+    // Up into the middle of the tab: after it, on the b.
+    b.cursorColumn = 9996;
+    CursorToColumn(b, 1);
+    ExecuteCommand(b, cmd::CursorUp);
+    EXPECT_EQ(b.cursorPos, 30001 + 9993);
+    EXPECT_EQ(b.cursorColumn, 10001);
+    ExecuteCommand(b, cmd::CursorLeft);   // onto the tab
+    EXPECT_EQ(b.cursorPos, 30001 + 9992);
     EXPECT_EQ(b.cursorColumn, 9993);
+    ExecuteCommand(b, cmd::CursorDocEnd);
+    EXPECT_EQ(b.cursorPos, static_cast<Pos>(text.size()));
+    EXPECT_EQ(b.cursorColumn, 30001);
 
-    // Word motion cannot step past the last column: there it goes on at the
-    // next line, here through the second line's word and over its tab.
+    // Word motion goes through every word, whatever its column.
     GotoPosition(b, 0, false, true);
     ExecuteCommand(b, cmd::CursorWordRight);
-    EXPECT_EQ(b.cursorLine, 3);
+    EXPECT_EQ(b.cursorLine, 2);
     EXPECT_EQ(b.cursorColumn, 1);
     ExecuteCommand(b, cmd::CursorWordRight);
-    EXPECT_EQ(b.cursorLine, 3);
+    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursorColumn, 10001);
+    ExecuteCommand(b, cmd::CursorWordLeft);
+    EXPECT_EQ(b.cursorColumn, 1);
+    EXPECT_TRUE(PositionsAreSound(b, text));
+}
+
+// Word motion scans runs of bytes in the chunks; a byte-by-byte model of
+// it, on texts whose runs cross chunk boundaries and line ends of both kinds.
+TEST_F(MotionTest, WordMotionMatchesAByteByByteModel)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const WordSeparators separators;
+    for (int round = 0; round < 20; ++round) {
+        std::string text;
+        while (text.size() < 40000) {
+            const char c = "ab .\n\r\t"[pick(0, 6)];
+            text.append(static_cast<std::size_t>(pick(0, 4) == 0 ? pick(1, 12000) : pick(1, 3)), c);
+        }
+        const auto n = static_cast<Pos>(text.size());
+        auto at = [&](Pos p) { return p < n ? static_cast<unsigned char>(text[static_cast<std::size_t>(p)]) : 0; };
+        auto sep = [&](Pos p) { return separators.contains(at(p)); };
+        auto lineEnd = [&](Pos p) { return p >= n || at(p) == '\n' || (at(p) == '\r' && at(p + 1) == '\n'); };
+        auto right = [&](Pos& p) {
+            if (!lineEnd(p)) return ++p, true;
+            const std::size_t lf = text.find('\n', static_cast<std::size_t>(p));
+            if (lf == std::string::npos) return false;
+            p = static_cast<Pos>(lf) + 1;
+            return true;
+        };
+        auto left = [&](Pos& p) {
+            if (p == 0) return false;
+            if (at(p - 1) != '\n') return --p, true;  // within the line
+            p = p - 1;                                 // onto the line end above
+            if (p > 0 && at(p - 1) == '\r') --p;
+            return true;
+        };
+        EditBuffer b;
+        LoadText(b, text);
+        for (int i = 0; i < 40; ++i) {
+            Pos from = pick(0, n);
+            if (from > 0 && at(from) == '\n' && at(from - 1) == '\r') --from;
+            const bool forward = pick(0, 1);
+            Pos want = from;
+            if (forward) {
+                [&] {
+                    while (!sep(want)) if (!right(want)) return;
+                    while (sep(want)) if (!right(want)) return;
+                }();
+            } else {
+                [&] {
+                    do if (!left(want)) return; while (sep(want));
+                    while (!sep(want)) if (!left(want)) return;
+                    right(want);
+                }();
+            }
+            GotoPosition(b, from, false, true);
+            ExecuteCommand(b, forward ? cmd::CursorWordRight : cmd::CursorWordLeft);
+            ASSERT_EQ(b.cursorPos, want) << (forward ? "right" : "left") << " from " << from;
+            ASSERT_TRUE(PositionsAreSound(b, text));
+            ASSERT_EQ(b.cursorColumn, ColumnOfPosition(b, b.cursorLineStart, b.cursorPos));
+        }
+    }
+}
+
+TEST_F(MotionTest, TypingKeepsItsOrderAtEveryColumn)
+{
+    const std::string line(25000, '.');
+    for (const Pos at : {Pos{9997}, Pos{9998}, Pos{9999}, Pos{10000}, Pos{24999}, Pos{25000}}) {
+        EditBuffer b;
+        LoadText(b, line + "\nnext");
+        GotoPosition(b, at, false, true);
+        for (const char c : std::string("xyz")) ExecuteCommand(b, cmd::TypedCharacter, 0, c, c);
+        std::string want = line + "\nnext";
+        want.insert(static_cast<std::size_t>(at), "xyz");
+        EXPECT_EQ(TextOf(b), want) << at;
+        EXPECT_EQ(b.cursorPos, at + 3);
+        EXPECT_EQ(b.cursorColumn, at + 4);
+        EXPECT_TRUE(PositionsAreSound(b, want));
+    }
+}
+
+TEST_F(MotionTest, ColumnsPastTheLimitAreStoredAsTheLimit)
+{
+    // No test can hold a line of two thousand million columns; the column
+    // anchor is what the engine knows of a line, so one that says the
+    // line's first five bytes take all but three columns up to the limit
+    // stands for such a line.
+    EditBuffer b;
+    LoadText(b, "abcdefghij\nxy");
+    GotoPosition(b, 5, false, false);
+    b.columnAnchor = ColumnAnchor{0, 5, WideColumn{kMaxColumn} - 2, static_cast<std::int32_t>(EffectiveTabSize())};
+    GotoPosition(b, 9, false, true);
+    EXPECT_EQ(b.cursorPos, 9);
     EXPECT_EQ(b.cursorColumn, kMaxColumn);
-    EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
+    // The cursor's own byte keeps it: right stays, typing keeps its order.
+    ExecuteCommand(b, cmd::CursorRight);
+    EXPECT_EQ(b.cursorPos, 9);
+    for (const char c : std::string("xyz")) ExecuteCommand(b, cmd::TypedCharacter, 0, c, c);
+    EXPECT_EQ(TextOf(b), "abcdefghixyzj\nxy");
+    EXPECT_EQ(b.cursorPos, 12);
+    EXPECT_EQ(b.cursorColumn, kMaxColumn);
+    EXPECT_EQ(b.leftColumn, kMaxColumn - b.view.columns);
 }
 
 TEST_F(MotionTest, FillNeverPassesTheLimit)

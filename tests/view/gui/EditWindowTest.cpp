@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <QDir>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -140,6 +141,52 @@ TEST_F(EditWindowTest, StatusLineShowsColumnAndLine)
     EXPECT_EQ(fields[0], "    3:     1");
     EXPECT_EQ(fields[1], "*");
     EXPECT_EQ(fields[2], "Ins");
+}
+
+// A line far longer than any window: Ctrl-End reaches its end, typing
+// there keeps its order, the horizontal bar reaches the end, the row shows
+// the line's last characters and the status line the whole column.
+TEST_F(EditWindowTest, LongLineIsReachedAndShownWhole)
+{
+    std::string line(300000, 'a');
+    line.replace(line.size() - 3, 3, "END");
+    test::LoadText(buffer, line);
+    // The column of the command line (-C) is reached too.
+    view->editWindow()->documentLoaded(true, 1, 250000);
+    EXPECT_EQ(buffer.cursorPos, 249999);
+    EXPECT_EQ(buffer.cursorColumn, 250000);
+    EXPECT_LT(buffer.cursorColumn - buffer.leftColumn, buffer.view.columns + 1);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(buffer.cursorPos, 300000);
+    EXPECT_EQ(buffer.cursorColumn, 300001);
+    type("xyz");
+    EXPECT_EQ(TextOf(buffer), line + "xyz");
+    EXPECT_EQ(buffer.cursorColumn, 300004);
+    // Back over what was typed, to the typed y: the caret stands in the window.
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    type("Q");
+    EXPECT_EQ(TextOf(buffer).substr(299997), "ENDxQyz");
+
+    const QScrollBar* bar = view->horizontalBar();
+    EXPECT_GE(bar->maximum() + buffer.view.columns, 300004);
+    EXPECT_EQ(bar->value(), buffer.leftColumn);
+    const QRect caret = view->editWindow()->caretRect();
+    EXPECT_GE(caret.x(), 0);
+    EXPECT_LT(caret.x(), view->editWindow()->width());
+
+    const QStringList fields = view->statusBar()->fieldTexts();
+    EXPECT_EQ(fields[0], "300003:     1");
+    const QFontMetrics fm(view->statusBar()->font());
+    EXPECT_GE(view->statusBar()->fieldRect(0).width(), fm.horizontalAdvance(fields[0]));
+    EXPECT_GE(view->statusBar()->fieldRect(1).left(), view->statusBar()->fieldRect(0).right());
+
+    // The bar scrolls back to the start and out to the end again.
+    view->horizontalBar()->setValue(0);
+    EXPECT_EQ(buffer.leftColumn, 0);
+    view->horizontalBar()->setValue(bar->maximum());
+    EXPECT_EQ(buffer.leftColumn, bar->maximum());
+    EXPECT_GE(buffer.leftColumn + buffer.view.columns, 300005);
 }
 
 TEST_F(EditWindowTest, CaretStandsWhereTheStatusLineSays)
