@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
+#include "core/Types.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace tev::fuzz {
@@ -32,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string& dir : request.directories) TEV_FUZZ_CHECK(fuzz::usableName(dir));
     if (request.line) TEV_FUZZ_CHECK(*request.line >= 1);
-    if (request.column) TEV_FUZZ_CHECK(*request.column >= 1 && *request.column <= 10000);
+    if (request.column) TEV_FUZZ_CHECK(*request.column >= 1 && *request.column <= kMaxColumn);
     return 0;
 }
