@@ -215,6 +215,34 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
              EXPECT_TRUE(ReadsAsProfile(w.home + "/TEV.INI"));
          }},
 
+        // Key binding files (the user's copy in the settings folder comes
+        // first). A bad one is reported with its file and line, and the
+        // built-in bindings carry the run.
+        {"key binding file with a byte-order mark", false,
+         [](World& w) {
+             w.file(w.home + "/STANDARD.KBD", "\xEF\xBB\xBF; a comment\nCursorDocEnd Ctrl-End\n");
+             w.file(w.work + "/f", "text");
+         },
+         editF, 0, [](World&) { return Args{}; },
+         [](World& w) { EXPECT_EQ(Contents(w.work + "/f"), "text+"); }},
+        {"key binding file with an error on its third line", false,
+         [](World& w) {
+             w.file(w.home + "/STANDARD.KBD", "; a comment\nCursorDocEnd Ctrl-End\nNoSuchCommand Ctrl-Q\n");
+             w.file(w.work + "/f", "text");
+         },
+         editF, 0, [](World& w) { return Args{w.home + "/STANDARD.KBD:3: "}; },
+         [](World& w) {
+             EXPECT_EQ(Contents(w.work + "/f"), "text+");
+             EXPECT_EQ(Contents(w.home + "/STANDARD.KBD"), "; a comment\nCursorDocEnd Ctrl-End\nNoSuchCommand Ctrl-Q\n");
+         }},
+        {"key binding file over the size limit", false,
+         [](World& w) {
+             w.file(w.home + "/STANDARD.KBD", std::string(5 << 20, ';'));
+             w.file(w.work + "/f", "text");
+         },
+         editF, 0, [](World& w) { return Args{w.home + "/STANDARD.KBD: the file is larger than the limit"}; },
+         [](World& w) { EXPECT_EQ(Contents(w.work + "/f"), "text+"); }},
+
         // Awkward save targets.
         {"hard-linked file", false,
          [](World& w) {
