@@ -183,11 +183,15 @@ void shiftForInsert(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
     if (n > 0)
         for (ErrorMark& m : b.errorMarks)
             if (line <= m.line) m.line += n;
+    // Text inserted at a corner stays outside the block; an empty block is
+    // both corners at once, so both move past the text and it stays empty
+    // (moving only the begin would invert it).
+    const bool emptyBlockHere = b.blockBeginPos == b.blockEndPos && pos == b.blockEndPos;
     if (pos <= b.blockBeginPos) {
         b.blockBeginPos += count;
         b.blockBeginLine += n;
     }
-    if (pos < b.blockEndPos) {
+    if (pos < b.blockEndPos || emptyBlockHere) {
         b.blockEndPos += count;
         b.blockEndLine += n;
     }

@@ -1,6 +1,7 @@
 #include "platform/FileIo.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/ProgramReset.h"
@@ -9,9 +10,14 @@ namespace tev {
 
 namespace {
 
+int openFolderFile(const char* folder, int flags, mode_t mode)
+{
+    return ::open(folder, flags, mode);
+}
+
 FileIo systemCalls()
 {
-    return FileIo{::writev, ::fsync, ::close, ::rename};
+    return FileIo{::writev, ::fsync, ::close, ::rename, openFolderFile};
 }
 
 FileIo gFileIo = systemCalls();

@@ -18,6 +18,9 @@ struct FileIo {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    // open(2) of a folder with O_TMPFILE: a file without a name (tests make
+    // it fail as on a file system that does not offer one).
+    int (*openUnnamed)(const char* folder, int flags, mode_t mode);
 };
 
 // The table in use; the defaults are the system calls themselves.

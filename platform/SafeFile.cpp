@@ -1,12 +1,16 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -20,18 +24,111 @@ namespace {
 
 constexpr std::size_t kWriteCallBytes = 1 << 20;
 
-// Creates a new file exclusively in `dir`, named after `base` so that a
-// leftover shows whose it is.
-int createTempIn(const std::string& dir, const std::string& base, int& fd, std::string& name)
+// Temporary files are named ".BASE.tev-PID-XXXXXX": hidden, after the file
+// they stand in for (the base cut so the name stays within NAME_MAX), and
+// after the process that writes them, so that a later save can tell a
+// leftover of a killed writer from the file of one still at work.
+std::string tempPrefix(const std::string& base)
 {
-    // Keep the name within NAME_MAX however long the base name is.
-    std::string pattern = JoinPath(dir, "." + base.substr(0, 200) + ".tev-XXXXXX");
+    return "." + base.substr(0, 200) + ".tev-";
+}
+
+std::string tempPrefixOfThisProcess(const std::string& base)
+{
+    return tempPrefix(base) + std::to_string(::getpid()) + "-";
+}
+
+// The writer's pid when `name` is a temporary file of `base`; 0 otherwise.
+pid_t writerOfTemporary(std::string_view name, const std::string& base)
+{
+    const std::string prefix = tempPrefix(base);
+    if (!name.starts_with(prefix)) return 0;
+    name.remove_prefix(prefix.size());
+    pid_t pid = 0;
+    std::size_t i = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i < 9; ++i) pid = pid * 10 + (name[i] - '0');
+    if (i == 0 || i >= name.size() || name[i] != '-' || name.size() - i - 1 != 6) return 0;
+    return pid;
+}
+
+// Removes the temporary files of `base` in `dir` whose writer no longer
+// runs: what a process killed while saving left behind. A writer that
+// still runs (or that we may not signal) keeps its file; so does this
+// process, which may be writing the same file on another thread.
+void removeStaleTemporaries(const std::string& dir, const std::string& base)
+{
+    const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    DIR* listing = ::fdopendir(d);
+    if (!listing) {
+        ::close(d);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t writer = writerOfTemporary(entry->d_name, base);
+        if (writer <= 0 || writer == self) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(d, entry->d_name, 0);  // never a folder: that needs AT_REMOVEDIR
+    }
+    ::closedir(listing);
+}
+
+// Creates a new file exclusively in `dir` whose name starts with `prefix`.
+int createNamedIn(const std::string& dir, const std::string& prefix, int& fd, std::string& name)
+{
+    std::string pattern = JoinPath(dir, prefix + "XXXXXX");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     fd = ::mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     name = buf.data();
     return 0;
+}
+
+// Six characters for a name no other file has yet (mkostemp's alphabet).
+std::string nameSuffix()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    std::string out;
+    for (int i = 0; i < 6; ++i) {
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ull;
+        out += kLetters[(x >> 32) % 62];
+    }
+    return out;
+}
+
+// Gives the unnamed file open at fd a fresh temporary name in `dir`.
+int linkUnnamed(int fd, const std::string& dir, const std::string& prefix, std::string& name)
+{
+    const std::string procName = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = JoinPath(dir, prefix + nameSuffix());
+        // Without the right to link by descriptor (AT_EMPTY_PATH wants a
+        // capability), the link goes through the descriptor's /proc name.
+        int r = ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+        if (r != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL))
+            r = ::linkat(AT_FDCWD, procName.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+        if (r == 0) {
+            name = candidate;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// A file system that cannot make a file without a name says so with one
+// of these; anything else (no right to write, no room) is the folder's.
+bool unnamedNotOffered(int e)
+{
+    return e == EOPNOTSUPP || e == EISDIR || e == EINVAL;
 }
 
 void syncDirectory(const std::string& dir)
@@ -43,19 +140,36 @@ void syncDirectory(const std::string& dir)
     ::close(d);
 }
 
-// A temporary file beside the target; removed unless committed.
+// A temporary file beside the target; removed unless committed. Where the
+// file system allows, it has no name until its contents are complete and
+// durable, so that a process killed while writing leaves nothing behind;
+// it is named only for the rename over the target. Elsewhere it is named
+// from the start, and the next replacement of the same file removes it
+// should the writer have been killed.
 class TempFile {
 public:
     TempFile() = default;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
-    ~TempFile()
-    {
-        if (fd_ >= 0) fileIo().close(fd_);
-        if (!name_.empty()) ::unlink(name_.c_str());
-    }
+    ~TempFile() { discard(); }
 
-    int create(const std::string& target) { return createTempIn(DirName(target), BaseName(target), fd_, name_); }
+    int create(const std::string& target)
+    {
+        dir_ = DirName(target);
+        prefix_ = tempPrefixOfThisProcess(BaseName(target));
+        removeStaleTemporaries(dir_, BaseName(target));
+        fd_ = fileIo().openUnnamed(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            // Without /proc the finished file could not be given a name.
+            struct stat st {};
+            if (::stat(("/proc/self/fd/" + std::to_string(fd_)).c_str(), &st) == 0) return 0;
+            ::close(fd_);
+            fd_ = -1;
+        } else if (const int e = errno; !unnamedNotOffered(e)) {
+            return e;
+        }
+        return createNamedIn(dir_, prefix_, fd_, name_);
+    }
     int fd() const { return fd_; }
     // Closes and removes the file now.
     void discard()
@@ -66,10 +180,13 @@ public:
         name_.clear();
     }
 
-    // fsync, close and rename over the target.
+    // fsync, name (when unnamed), close and rename over the target.
     int commit(const std::string& target)
     {
         if (fileIo().fsync(fd_) != 0) return errno ? errno : EIO;
+        if (name_.empty()) {
+            if (int e = linkUnnamed(fd_, dir_, prefix_, name_)) return e;
+        }
         const int fd = fd_;
         fd_ = -1;
         if (fileIo().close(fd) != 0) return errno ? errno : EIO;
@@ -81,7 +198,9 @@ public:
 
 private:
     int fd_ = -1;
-    std::string name_;
+    std::string dir_;
+    std::string prefix_;
+    std::string name_;  // empty while the file has no name
 };
 
 // What stands at the target now: nothing, or a regular file whose mode and
@@ -202,13 +321,16 @@ std::size_t totalBytes(const iovec* pieces, std::size_t count)
 // durable. 0 with the copy's name.
 int keepCopyAside(int from, const std::string& target, std::string& copyName)
 {
+    // Named from the start and never taken for a stale temporary: should
+    // the writer be killed halfway, it holds the only whole old text.
     int fd = -1;
     std::string dir = DirName(target);
-    int e = createTempIn(dir, BaseName(target), fd, copyName);
+    const std::string prefix = tempPrefix(BaseName(target)) + "old-";
+    int e = createNamedIn(dir, prefix, fd, copyName);
     if (e == EACCES || e == EPERM || e == EROFS) {
         dir = StateDir();
         e = EnsureDirectory(dir);
-        if (!e) e = createTempIn(dir, BaseName(target), fd, copyName);
+        if (!e) e = createNamedIn(dir, prefix, fd, copyName);
     }
     if (e) return e;
     if (::lseek(from, 0, SEEK_SET) < 0) e = errno;

@@ -2,13 +2,19 @@
 // empty file.
 //
 // The usual route: the new contents go into a fresh temporary file in the
-// same directory (created exclusively, mode 0600 while it is written),
-// which then gets the mode and owner of the file it replaces, is fsynced,
-// closed and renamed over the old name; the directory is fsynced last so
-// that the rename itself survives a crash. A failure at any step (open,
-// write, short write, fsync, close, rename) removes the temporary file and
-// leaves the old file exactly as it was, so the name always holds either
-// the whole old or the whole new text.
+// same directory (mode 0600 while it is written), which then gets the mode
+// and owner of the file it replaces, is fsynced, closed and renamed over
+// the old name; the directory is fsynced last so that the rename itself
+// survives a crash. A failure at any step (open, write, short write,
+// fsync, close, rename) removes the temporary file and leaves the old file
+// exactly as it was, so the name always holds either the whole old or the
+// whole new text.
+//
+// The temporary file has no name while it is written (O_TMPFILE): a
+// process killed meanwhile leaves nothing behind. It gets one,
+// ".NAME.tev-PID-XXXXXX", only for the rename. A file system without
+// unnamed files gets the named file from the start; a later replacement of
+// the same file removes such names whose writer no longer runs.
 //
 // A rename puts a new file under the name, which is wrong where the file's
 // identity matters: a file with more than one hard link (the other names
@@ -19,8 +25,9 @@
 // it is kept aside and fsynced (the caller's backup, or a temporary copy
 // beside it or, when its folder is not writable, in StateDir()), then the
 // file is overwritten, cut to its new length and fsynced; when any of that
-// fails the old text is written back from the copy. A temporary copy is
-// removed afterwards unless it is the only place the old text is left.
+// fails the old text is written back from the copy. A temporary copy
+// (".NAME.tev-old-XXXXXX") is removed afterwards unless it is the only
+// place the old text is left; it is never taken for a stale temporary.
 // The write in place is never used when the link itself is replaced
 // (followSymlinks off): such files are the program's own.
 //

@@ -124,8 +124,9 @@ TEST_F(TextStoreTest, LineCountCountsLineFeedsOnly)
 
 struct BlockCase {
     const char* name;
-    Pos insertAt;
-    Pos begin, end;  // expected block after inserting 3 bytes into block [4, 8)
+    Pos blockBegin, blockEnd;  // the block before
+    Pos insertAt;              // 3 bytes inserted here
+    Pos begin, end;            // the block after
 };
 
 class BlockInsertTest : public TextStoreTest, public ::testing::WithParamInterface<BlockCase> {};
@@ -134,9 +135,9 @@ TEST_P(BlockInsertTest, TextAtTheCornersLandsOutsideTheBlock)
 {
     EditBuffer b;
     LoadText(b, "0123456789");
-    b.blockBeginPos = 4;
+    b.blockBeginPos = GetParam().blockBegin;
     b.blockBeginLine = 1;
-    b.blockEndPos = 8;
+    b.blockEndPos = GetParam().blockEnd;
     b.blockEndLine = 1;
     InsertText(b, GetParam().insertAt, "abc", 3, 1);
     EXPECT_EQ(b.blockBeginPos, GetParam().begin);
@@ -144,9 +145,13 @@ TEST_P(BlockInsertTest, TextAtTheCornersLandsOutsideTheBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, BlockInsertTest,
-                         ::testing::Values(BlockCase{"AtBegin", 4, 7, 11}, BlockCase{"Inside", 6, 4, 11},
-                                           BlockCase{"AtEnd", 8, 4, 8}, BlockCase{"Before", 0, 7, 11},
-                                           BlockCase{"After", 9, 4, 8}),
+                         ::testing::Values(BlockCase{"AtBegin", 4, 8, 4, 7, 11}, BlockCase{"Inside", 4, 8, 6, 4, 11},
+                                           BlockCase{"AtEnd", 4, 8, 8, 4, 8}, BlockCase{"Before", 4, 8, 0, 7, 11},
+                                           BlockCase{"After", 4, 8, 9, 4, 8},
+                                           // An empty block is both corners: it stays empty, after the text.
+                                           BlockCase{"AtEmptyBlock", 4, 4, 4, 7, 7},
+                                           BlockCase{"BeforeEmptyBlock", 4, 4, 2, 7, 7},
+                                           BlockCase{"AfterEmptyBlock", 4, 4, 5, 4, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextStoreTest, DeletingRangeWithCursorPutsItAtRangeStart)
@@ -314,7 +319,11 @@ TEST_F(TextStoreTest, RandomEditsMatchModel)
         const int size = pick(0, 20) == 0 ? pick(5000, 25000) : pick(1, 40);
         // Keep the text to a few hundred kilobytes so every check stays cheap.
         if ((op < 5 && len < 300000) || len == 0) {
-            const Pos at = pick(0, len);
+            // Now and then at a block corner, where the block's own rules apply.
+            const int corner = pick(0, 7);
+            const Pos at = corner == 0 && b.blockBeginPos >= 0 ? b.blockBeginPos
+                           : corner == 1 && b.blockEndPos >= 0 ? b.blockEndPos
+                                                               : pick(0, len);
             const std::string t = randomText(size);
             InsertText(b, at, t.data(), static_cast<std::int32_t>(t.size()), lineOf(at));
             model.insert(static_cast<std::size_t>(at), t);
@@ -338,7 +347,8 @@ TEST_F(TextStoreTest, RandomEditsMatchModel)
         }
         if (pick(0, 9) == 0) {
             const Pos x = pick(0, static_cast<int>(model.size()));
-            const Pos y = pick(0, static_cast<int>(model.size()));
+            // Empty blocks too: what a mark command leaves before the cursor moves.
+            const Pos y = pick(0, 2) == 0 ? x : pick(0, static_cast<int>(model.size()));
             b.blockBeginPos = std::min(x, y);
             b.blockBeginLine = lineOf(b.blockBeginPos);
             b.blockEndPos = std::max(x, y);

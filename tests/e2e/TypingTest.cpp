@@ -142,5 +142,33 @@ TEST(TypingTest, EditTheEndOfALineOfMegabytes)
     EXPECT_EQ(ReadFile(dir / "min.js"), line + "xQyz");
 }
 
+// Typing over a marked byte, stepping back to the start of the text and
+// marking there (which moves nothing) leaves the typed byte in place: the
+// empty block the typing left behind never turns into a block over it.
+TEST(TypingTest, MarkingAtTheStartKeepsTheByteTypedOverABlock)
+{
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+
+    TempDir dir;
+    WriteFile(dir / "c.txt", "line one\nline two\n");
+    const pid_t pid = startProgram(x, dir, {"c.txt"});
+    ASSERT_GT(pid, 0);
+    const std::string w = windowOf(x, dir / "c.txt");
+    ASSERT_FALSE(w.empty());
+
+    run(x.display(), "xdotool windowfocus --sync " + w);
+    run(x.display(), "xdotool key ctrl+Home shift+Right");
+    run(x.display(), "xdotool type --delay 30 'X'");
+    run(x.display(), "xdotool key Left shift+Left");
+    run(x.display(), "xdotool type --delay 30 '>'");
+    run(x.display(), "xdotool key F2");       // Save
+    run(x.display(), "xdotool key alt+x");    // Quit
+
+    EXPECT_EQ(waitForExit(pid, 60), 0);
+    EXPECT_EQ(ReadFile(dir / "c.txt"), ">Xine one\nline two\n");
+}
+
 }  // namespace
 }  // namespace tev::test

@@ -2,6 +2,7 @@
 // crash at any step leaves the old file whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "platform/ProgramReset.h"
 #include "platform/SafeFile.h"
 #include "tests/support/TempFiles.h"
 #include "tests/support/Unprivileged.h"
@@ -29,7 +31,8 @@ struct stat StatOf(const std::string& path)
 
 class SafeFileTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetFileIo(); }
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override { ResetProgramState(); }
     TempDir dir;
 };
 
@@ -242,7 +245,10 @@ TEST_F(SafeFileTest, CrashAtEveryStepLeavesTheOldOrTheNewText)
         if (pid == 0) {
             gCrashAt = k;
             gCalls = 0;
-            fileIo() = FileIo{crashingWritev, crashingFsync, crashingClose, crashingRename};
+            fileIo().writev = crashingWritev;
+            fileIo().fsync = crashingFsync;
+            fileIo().close = crashingClose;
+            fileIo().rename = crashingRename;
             ReplaceFile(f, newText);
             ::_exit(0);
         }
@@ -279,7 +285,118 @@ TEST_F(SafeFileTest, KilledAtRandomMomentsLeavesTheOldOrTheNewText)
             << st.st_size;
         const std::string now = ReadFile(f);
         ASSERT_TRUE(now == a || now == b) << "round " << round;
+        // Whatever the killed writer had begun is gone once the file is
+        // saved again.
+        ASSERT_EQ(ReplaceFile(f, now), 0);
+        ASSERT_EQ(FileNames(dir.path()), std::vector<std::string>{"doc.txt"}) << "round " << round;
     }
+}
+
+// The folder while the new text is being written: with unnamed temporary
+// files nothing but the file itself, which a kill at that moment leaves.
+std::vector<std::string> gSeenWhileWriting;
+std::string gWatchedFolder;
+ssize_t watchingWritev(int fd, const iovec* iov, int n)
+{
+    gSeenWhileWriting = FileNames(gWatchedFolder);
+    return ::writev(fd, iov, n);
+}
+
+TEST_F(SafeFileTest, NothingIsNamedBesideTheFileWhileItIsWritten)
+{
+    const std::string f = dir / "doc.txt";
+    WriteFile(f, "old");
+    gWatchedFolder = dir.path();
+    gSeenWhileWriting.clear();
+    fileIo().writev = watchingWritev;
+    ASSERT_EQ(ReplaceFile(f, "new"), 0);
+    EXPECT_EQ(gSeenWhileWriting, std::vector<std::string>{"doc.txt"});
+    ASSERT_EQ(CopyFileReplacing(f, dir / "doc.BAK"), 0);
+    EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"doc.BAK", "doc.txt"}));
+    EXPECT_EQ(ReadFile(dir / "doc.BAK"), "new");
+}
+
+// The pid of a process that has ended and been reaped.
+pid_t deadPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+int gUnnamedRefusal = 0;
+int refusingOpenUnnamed(const char*, int, mode_t)
+{
+    errno = gUnnamedRefusal;
+    return -1;
+}
+
+// Leftovers of killed writers: the next replacement of the same file
+// removes those whose writer no longer runs, on either route, and nothing
+// else: not a file of a writer that runs, not another file's, not the copy
+// of an old text, not one whose writer it cannot tell.
+struct LeftoverCase {
+    const char* name;
+    int unnamedRefusal;  // 0: the file system offers unnamed files
+};
+
+class LeftoverTest : public SafeFileTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverTest, NextSaveRemovesTheLeftoversOfWritersThatAreGone)
+{
+    const std::string dead = std::to_string(deadPid());
+    const std::string alive = std::to_string(::getppid());
+    const std::string f = dir / "doc.txt";
+    WriteFile(f, "old");
+    const std::vector<std::string> stale{".doc.txt.tev-" + dead + "-a1B2c3", ".doc.txt.tev-" + dead + "-zzzzzz"};
+    const std::vector<std::string> kept{".doc.txt.tev-" + alive + "-a1B2c3", ".doc.txt.tev-old-a1B2c3", ".doc.txt.tev-a1B2c3",
+                                        ".other.txt.tev-" + dead + "-a1B2c3", ".doc.txt.tev-" + dead + "-toolong1"};
+    for (const std::string& n : stale) WriteFile(dir / n, "part");
+    for (const std::string& n : kept) WriteFile(dir / n, "part");
+    if ((gUnnamedRefusal = GetParam().unnamedRefusal)) fileIo().openUnnamed = refusingOpenUnnamed;
+
+    ASSERT_EQ(ReplaceFile(f, "new"), 0);
+    EXPECT_EQ(ReadFile(f), "new");
+    std::vector<std::string> expected = kept;
+    expected.push_back("doc.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(dir.path()), expected);
+
+    // A backup goes the same way.
+    WriteFile(dir / (".doc.BAK.tev-" + dead + "-q1w2e3"), "part");
+    ASSERT_EQ(CopyFileReplacing(f, dir / "doc.BAK"), 0);
+    expected.push_back("doc.BAK");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, LeftoverTest,
+                         ::testing::Values(LeftoverCase{"Unnamed", 0}, LeftoverCase{"NotSupported", EOPNOTSUPP},
+                                           LeftoverCase{"OldKernel", EISDIR}, LeftoverCase{"Invalid", EINVAL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where no unnamed file can be made, the named one that takes its place
+// is gone after a failure as after a success.
+TEST_F(SafeFileTest, NamedTemporaryWhereUnnamedFilesAreNotOfferedLeavesNothing)
+{
+    const std::string f = dir / "doc.txt";
+    WriteFile(f, "old");
+    gUnnamedRefusal = EOPNOTSUPP;
+    fileIo().openUnnamed = refusingOpenUnnamed;
+    gWatchedFolder = dir.path();
+    gSeenWhileWriting.clear();
+    fileIo().writev = watchingWritev;
+    ASSERT_EQ(ReplaceFile(f, "new"), 0);
+    ASSERT_EQ(gSeenWhileWriting.size(), 2u);  // the named temporary was there while it was written
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"doc.txt"});
+    fileIo().rename = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_EQ(ReplaceFile(f, "newer"), EIO);
+    EXPECT_EQ(ReadFile(f), "new");
+    EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"doc.txt"});
 }
 
 TEST_F(SafeFileTest, HardLinkedFileIsWrittenInPlaceKeepingEveryName)

@@ -76,6 +76,11 @@ void LoadText(EditBuffer& b, const std::string& text)
     if (b.topPos < 0 || b.topPos > len || lineStart(b.topPos) != b.topPos)
         return ::testing::AssertionFailure() << "topPos " << b.topPos << " is not a line start";
     if (b.topLine != lineOf(b.topPos)) return ::testing::AssertionFailure() << "topLine " << b.topLine << ", expected " << lineOf(b.topPos);
+    // An inverted block counts as none and never collapses; no edit makes one.
+    if (b.blockBeginPos >= 0 && b.blockEndPos >= 0 && b.blockBeginPos > b.blockEndPos)
+        return ::testing::AssertionFailure() << "block inverted: begin " << b.blockBeginPos << ", end " << b.blockEndPos;
+    if (b.blockBeginPos > len || b.blockEndPos > len)
+        return ::testing::AssertionFailure() << "block corner beyond the text: " << b.blockBeginPos << ", " << b.blockEndPos;
     if (b.blockBeginPos >= 0 && b.blockBeginLine != lineOf(b.blockBeginPos))
         return ::testing::AssertionFailure() << "blockBeginLine " << b.blockBeginLine;
     if (b.blockEndPos >= 0 && b.blockEndLine != lineOf(b.blockEndPos))

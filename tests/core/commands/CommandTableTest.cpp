@@ -224,6 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"TypingOverBlockIsOneUndoStep", "", "[abc]|def", V{"Type:x", "Undo"}, "abc|def"},
         CommandFixture{"NewLineReplacesBlockInOneStep", "", "a[bc]|d", V{"NewLine", "Undo"}, "abc|d"},
         CommandFixture{"PersistentBlockKeptWhenTyping", "persistent", "[abc]|def", V{"Type:x"}, "[abc]x|def"},
+        // Typing over a block leaves an empty block after the typed byte; a
+        // mark that moves nothing at the text's start must not make that
+        // byte a block the next key deletes.
+        CommandFixture{"TypedByteSurvivesMarkAtTextStart", "", "line |one",
+                       V{"CursorDocStart", "MarkRight", "Type:X", "CursorLeft", "MarkLeft", "Type:>"}, ">[]|Xine one"},
+        CommandFixture{"TypingAtEmptyBlockKeepsItEmpty", "", "ab[]|cd", V{"Type:x"}, "abx[]|cd"},
         CommandFixture{"DeleteRemovesBlock", "", "a[bc]d|e", V{"Delete"}, "a|de"},
         CommandFixture{"ClearBlock", "persistent", "[ab]c|d", V{"ClearBlock"}, "c[]|d"},
         CommandFixture{"BeginAfterEndEmptiesBlock", "persistent", "[ab]c|d", V{"BeginBlock"}, "abc[]|d"},
