@@ -114,10 +114,9 @@ class Failure(Exception):
 class Run:
     """One program on one X server, fed one event list."""
 
-    def __init__(self, binary, work, verbose, save_limit):
+    def __init__(self, binary, work, save_limit):
         self.binary = binary
         self.work = work
-        self.verbose = verbose
         self.save_limit = save_limit
         self.xvfb = None
         self.proc = None
@@ -321,11 +320,12 @@ def initial_text():
     return ("\n".join(lines) + "\n").encode()
 
 
-def play(binary, events, work, verbose=False, save_limit=60, stop=None):
+def play(binary, events, work, save_limit=60, stop=None):
     """Plays the events; returns (None, stats) or (Failure, stats)."""
-    run = Run(binary, work, verbose, save_limit)
+    run = Run(binary, work, save_limit)
     text = initial_text()
-    model = text      # what the text holds, when known
+    model = text      # what the text holds, when `known`
+    known = True      # no event the model does not follow since the last save
     cursor = None     # the cursor's offset in `model`, when known
     file_now = text   # the file as the last confirmed save left it
     try:
@@ -334,9 +334,10 @@ def play(binary, events, work, verbose=False, save_limit=60, stop=None):
             if stop and stop(i):
                 break
             run.stats["played"] = i + 1
-            run.send(e) if e["t"] != "save" else None
+            if e["t"] != "save":
+                run.send(e)
             if e["t"] == "key" and e.get("anchor"):
-                cursor = 0 if model is not None else None
+                cursor = 0 if known else None
             elif e["t"] == "type" and cursor is not None:
                 s = e["s"].encode()
                 model = model[:cursor] + s + model[cursor:]
@@ -346,7 +347,7 @@ def play(binary, events, work, verbose=False, save_limit=60, stop=None):
                     if cursor > 0:
                         model = model[:cursor - 1] + model[cursor:]
                         cursor -= 1
-            elif e["t"] in ("check",):
+            elif e["t"] == "check":
                 pass
             elif e["t"] == "save":
                 calm = e.get("calm", True)
@@ -377,8 +378,10 @@ def play(binary, events, work, verbose=False, save_limit=60, stop=None):
                                               f"expected {model[:200]!r}...\nsaved    {new_file[:200]!r}...")
                 file_now = new_file
                 model = new_file
+                known = True
                 cursor = None
             else:
+                known = False
                 cursor = None
         run.check()
         run.quit()
