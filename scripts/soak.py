@@ -18,6 +18,7 @@ fails the same way and prints it.
 Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool).
 """
 import argparse
+import itertools
 import json
 import os
 import random
@@ -57,14 +58,14 @@ SEQUENCES = [
     ["ctrl+q", "ctrl+y"], ["ctrl+q", "ctrl+b"], ["ctrl+o", "ctrl+i"],
 ] + [["ctrl+k", str(d)] for d in range(10)] + [["ctrl+q", str(d)] for d in range(10)]
 MENU_LETTERS = "feimawh"
+SAVE_KEYS = [["F2"], ["ctrl+k", "ctrl+s"], ["ctrl+k", "s"]]
 
 
-def generate(seed, count):
-    """The first `count` events of a seed: the same seed and count give the
-    same list. Events come in chunks that each end with a save."""
+def event_stream(seed):
+    """The endless events of a seed, in chunks that each end with a save."""
     rng = random.Random(seed)
-    events = []
-    while len(events) < count:
+    while True:
+        events = []
         if rng.random() < 0.35:
             # A chunk the text model follows: the cursor to the start of the
             # text (two moves, so the block is dropped whatever the cursor's
@@ -76,7 +77,8 @@ def generate(seed, count):
                 else:
                     events.append({"t": "type", "s": "".join(rng.choice(PRINTABLE) for _ in range(rng.randint(1, 8)))})
             events.append({"t": "type", "s": rng.choice(PRINTABLE[:62])})
-            events.append({"t": "save", "calm": False})
+            events.append({"t": "save", "calm": False, "k": rng.choice(SAVE_KEYS)})
+            yield from events
             continue
         for i in range(rng.randint(10, 60)):
             r = rng.random()
@@ -100,8 +102,14 @@ def generate(seed, count):
                 events.append({"t": "menuclick", "x": rng.randint(4, 300)})
             if i % 15 == 14:
                 events.append({"t": "check"})
-        events.append({"t": "save", "calm": True})
-    return events[:count]
+        events.append({"t": "save", "calm": True, "k": rng.choice(SAVE_KEYS)})
+        yield from events
+
+
+def generate(seed, count):
+    """The first `count` events of a seed: the same seed and count give the
+    same list."""
+    return list(itertools.islice(event_stream(seed), count))
 
 
 class Failure(Exception):
@@ -261,7 +269,7 @@ class Run:
         except FileNotFoundError:
             return None
 
-    def save(self, calm):
+    def save(self, calm, keys=("F2",)):
         """Sends the Save key and waits for the file to be replaced; returns
         False when it was not within the limit."""
         before = self.stamp()
@@ -271,7 +279,7 @@ class Run:
             self.xdo(["key", "--delay", "40", "Escape", "Escape"])
             self.focus()
             self.xdo(["type", "--", "#"])
-        self.xdo(["key", "F2"])
+        self.xdo(["key", "--delay", "15"] + list(keys))
         deadline = time.monotonic() + self.save_limit
         while time.monotonic() < deadline:
             self.alive()
@@ -321,7 +329,9 @@ def initial_text():
 
 
 def play(binary, events, work, save_limit=60, stop=None):
-    """Plays the events; returns (None, stats) or (Failure, stats)."""
+    """Plays the events (any iterable; `stop(i, previous)` may end it before
+    event i); returns (failure or None, stats, the events sent)."""
+    played = []
     run = Run(binary, work, save_limit)
     text = initial_text()
     model = text      # what the text holds, when `known`
@@ -331,8 +341,9 @@ def play(binary, events, work, save_limit=60, stop=None):
     try:
         run.start(text)
         for i, e in enumerate(events):
-            if stop and stop(i):
+            if stop and stop(i, played[-1] if played else None):
                 break
+            played.append(e)
             run.stats["played"] = i + 1
             if e["t"] != "save":
                 run.send(e)
@@ -353,7 +364,7 @@ def play(binary, events, work, save_limit=60, stop=None):
                 calm = e.get("calm", True)
                 if calm:
                     cursor = None
-                confirmed = run.save(calm)
+                confirmed = run.save(calm, e.get("k", ["F2"]))
                 if not confirmed:
                     # A second try after closing whatever may be open; a
                     # program that still does not save has stopped answering.
@@ -385,9 +396,9 @@ def play(binary, events, work, save_limit=60, stop=None):
                 cursor = None
         run.check()
         run.quit()
-        return None, run.stats
+        return None, run.stats, played
     except Failure as f:
-        return f, run.stats
+        return f, run.stats, played
     finally:
         run.stop()
 
@@ -408,7 +419,7 @@ def shrink(binary, events, kind, base, budget_seconds, save_limit):
                 continue
             attempt += 1
             work = os.path.join(base, f"shrink-{attempt}")
-            failure, _ = play(binary, candidate, work, save_limit=save_limit)
+            failure, _, _ = play(binary, candidate, work, save_limit=save_limit)
             shutil.rmtree(work, ignore_errors=True)
             if failure is not None and failure.kind == kind:
                 best = candidate
@@ -466,7 +477,7 @@ def main():
         if a.replay:
             with open(a.replay) as f:
                 events = json.load(f)
-            failure, stats = play(binary, events, os.path.join(base, "replay"), save_limit=a.save_limit)
+            failure, stats, _ = play(binary, events, os.path.join(base, "replay"), save_limit=a.save_limit)
             print(f"replay: {stats}")
             if failure:
                 print(f"FAILED ({failure.kind})\n{failure.message}")
@@ -476,6 +487,7 @@ def main():
 
         seed = a.seed if a.seed is not None else random.SystemRandom().randrange(1, 2**31)
         totals = {"runs": 0, "events": 0, "saves": 0, "checked_text": 0, "unconfirmed_saves": 0}
+        print(f"soak: {binary}, seeds from {seed}", flush=True)
         started = time.monotonic()
         failed = False
         run_index = 0
@@ -486,18 +498,16 @@ def main():
                 break
             run_seed = seed + run_index
             run_index += 1
-            # Events are generated ahead; a run with a duration stops
-            # sending when its time is up, at a chunk's end so that the
-            # run ends with a save, and records how many it sent.
-            events = generate(run_seed, a.events if a.events else 1000000)
+            # A run with a duration stops sending when its time is up, at a
+            # chunk's end so that it ends with a save; it records what it sent.
+            events = generate(run_seed, a.events) if a.events else event_stream(run_seed)
             stop_at = None if a.events else time.monotonic() + a.duration
 
-            def stop(i):
-                return stop_at is not None and time.monotonic() > stop_at and i > 0 and events[i - 1]["t"] == "save"
+            def stop(i, previous):
+                return stop_at is not None and time.monotonic() > stop_at and previous is not None and previous["t"] == "save"
 
             work = os.path.join(base, f"run-{run_seed}")
-            failure, stats = play(binary, events, work, save_limit=a.save_limit, stop=stop)
-            played = events[:stats["played"]]
+            failure, stats, played = play(binary, events, work, save_limit=a.save_limit, stop=stop)
             shutil.rmtree(work, ignore_errors=True)
             totals["runs"] += 1
             if stats:
