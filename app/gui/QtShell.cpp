@@ -5,13 +5,53 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <deque>
+#include <mutex>
 
 #include "app/gui/AppDialog.h"
 #include "app/gui/QuestionBox.h"
 
 namespace tev {
 
-QtShell::QtShell(std::function<QWidget*(int)> ownerOf) : ownerOf_(std::move(ownerOf)) {}
+// Work posted from any thread travels through this queue, under a lock the
+// race detector can follow (the toolkit's own queue is outside what it
+// sees); the toolkit's event only hands the main thread its turn to run
+// the oldest item. One event per item keeps the items in order among the
+// toolkit's other posted events.
+class PostedWork : public QObject {
+public:
+    using QObject::QObject;
+
+    void push(std::function<void()> fn)
+    {
+        {
+            std::lock_guard lock(m_);
+            queue_.push_back(std::move(fn));
+        }
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+protected:
+    void customEvent(QEvent*) override
+    {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(m_);
+            if (queue_.empty()) return;
+            fn = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        fn();
+    }
+
+private:
+    std::mutex m_;
+    std::deque<std::function<void()>> queue_;
+};
+
+// The queue belongs to the application object, so work posted just before
+// the shell goes still runs, as it would on the toolkit's own queue.
+QtShell::QtShell(std::function<QWidget*(int)> ownerOf) : ownerOf_(std::move(ownerOf)), posted_(new PostedWork(qApp)) {}
 
 void QtShell::beep(int, int)
 {
@@ -66,7 +106,7 @@ void QtShell::setClipboardText(const std::string& text)
 
 void QtShell::post(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    posted_->push(std::move(fn));
 }
 
 void QtShell::send(std::function<void()> fn)

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace tev {
 
+class PostedWork;
+
 class QtShell : public Shell {
 public:
     // ownerOf maps a document slot to the frame that owns its boxes (null:
@@ -29,6 +31,7 @@ public:
 
 private:
     std::function<QWidget*(int)> ownerOf_;
+    PostedWork* posted_;  // owned by the application object, made on the main thread
 };
 
 }  // namespace tev
