@@ -45,7 +45,6 @@ bool IsDocumentBusy(int slot)
 {
     const DocumentRecord* r = DocumentAt(slot);
     const EditBuffer* b = BufferAt(slot);
-    if (r && b) return IsDocumentBusy(*r, *b);
     return (r && r->busy) || (b && IsBufferBusy(*b));
 }
 

@@ -53,9 +53,8 @@ bool IsControlByte(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
-QString decode(const std::string& bytes, std::size_t from, std::size_t to)
+QString decode(const CodePageTable& cp, const std::string& bytes, std::size_t from, std::size_t to)
 {
-    const CodePageTable& cp = displayCodePage();
     QString s;
     s.reserve(static_cast<qsizetype>(to - from));
     for (std::size_t i = from; i < to; ++i) {
@@ -287,17 +286,19 @@ void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textA
 // the columns after it stay on the grid.
 void EditWindow::drawText(QPainter& p, int x, int baseline, const std::string& text, int from, int to)
 {
+    // One table lookup per run, not per byte or per control picture.
+    const CodePageTable& cp = displayCodePage();
     const int cell = metrics_.charWidth;
     int c = from;
     while (c < to) {
         int plainEnd = c;
         while (plainEnd < to && !IsControlByte(static_cast<unsigned char>(text[static_cast<std::size_t>(plainEnd)]))) ++plainEnd;
         if (plainEnd > c) {
-            p.drawText(x + (c - from) * cell, baseline, decode(text, static_cast<std::size_t>(c), static_cast<std::size_t>(plainEnd)));
+            p.drawText(x + (c - from) * cell, baseline, decode(cp, text, static_cast<std::size_t>(c), static_cast<std::size_t>(plainEnd)));
             c = plainEnd;
             continue;
         }
-        const QString glyph = decode(text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1);
+        const QString glyph = decode(cp, text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1);
         const int advance = p.fontMetrics().horizontalAdvance(glyph);
         const int cx = x + (c - from) * cell;
         p.save();
