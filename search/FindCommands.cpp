@@ -1,0 +1,137 @@
+#include "search/FindCommands.h"
+
+#include <mutex>
+
+#include "core/BufferHost.h"
+#include "core/CommandSupport.h"
+#include "core/CommandTable.h"
+#include "core/Dispatcher.h"
+#include "core/Geometry.h"
+#include "core/WindowCatchUp.h"
+#include "platform/Shell.h"
+#include "settings/ProgramState.h"
+#include "settings/Settings.h"
+
+namespace tev {
+
+namespace {
+
+// A run on the thread of the command itself: inside a macro or a
+// repetition, whose next step must see the run's result, or on a worker.
+// The lock is the command's; the prompt is asked at once where the thread
+// may ask (the main thread), and cancelled elsewhere.
+class InlineControl : public RunControl {
+public:
+    bool stopRequested() const override { return TerminateRequested(); }
+    void stepDone() override {}
+    int ask(std::function<void(std::function<void(int)>)> question) override
+    {
+        if (OnWorkerThread() || !shell().onMainThread()) return kPromptCancel;
+        int result = kPromptCancel;
+        question([&result](int a) { result = a; });
+        return result;
+    }
+};
+
+std::string countText(std::int64_t n)
+{
+    return "Replaced " + std::to_string(n) + " occurences";
+}
+
+// Main thread, under the lock: what the user sees of a finished run.
+void report(EditBuffer& b, const SearchRun& run, const SearchOutcome& out)
+{
+    BufferHost* h = WindowOf(b);
+    if (run.operation == SearchOperation::Replace) {
+        if (h) h->showStatusMessage(countText(out.replaced));
+    } else if (h) {
+        if (out.found) h->clearStatusMessage();
+        else h->showStatusMessage("String not found");
+    }
+    if (!out.found && !out.stopped && gSettings.MsgBoxOnNotFound)
+        shell().showMessage(b.slot, "String not found", NotFoundText(run), MessageIcon::Warning);
+}
+
+CommandStatus startRun(EditBuffer& b, SearchRun run)
+{
+    if (b.searchRunning > 0 || run.pattern.text.empty()) return CommandStatus::Done;
+    SetLastSearchOperation(run.operation);
+    if (BufferHost* h = WindowOf(b)) h->showStatusMessage("Searching...");
+    ++b.searchRunning;
+    InlineControl control;
+    const SearchOutcome out =
+        run.operation == SearchOperation::Replace ? RunReplace(b, run, control) : RunFind(b, run, control);
+    --b.searchRunning;
+    RequestRepaint(b);
+    report(b, run, out);
+    return CommandStatus::Done;
+}
+
+CommandStatus findOrReplace(EditBuffer& b, const CommandCall& call, SearchOperation op)
+{
+    const bool replace = op == SearchOperation::Replace;
+    if (!call.argument) return CommandStatus::RefusedNoArgument;
+    const std::optional<std::string> find = ApplyFindArgument(gProfile.findAndReplace, *call.argument, replace);
+    if (!find) return CommandStatus::RefusedBadArgument;
+    if (find->empty()) return CommandStatus::Done;
+    return startRun(b, PrepareSearchRun(b, op, true));
+}
+
+CommandStatus repeatFind(EditBuffer& b)
+{
+    const SearchOperation op = LastSearchOperation();
+    if (op == SearchOperation::None) return CommandStatus::Done;
+    // Repeating a replace changes the text: gated as ReplaceText is.
+    if (op == SearchOperation::Replace) {
+        if (gProgram.ReadOnlyMode) return CommandStatus::RefusedReadOnly;
+        if (b.printing) return CommandStatus::RefusedPrinting;
+    }
+    return startRun(b, PrepareSearchRun(b, op, false));
+}
+
+}  // namespace
+
+SearchRun PrepareSearchRun(const EditBuffer& b, SearchOperation op, bool newSearch)
+{
+    const FindAndReplace& f = gProfile.findAndReplace;
+    SearchOptions o;
+    o.caseSensitive = f.CaseSensitive != 0;
+    o.wholeWords = f.WholeWords != 0;
+    o.regularExpressions = f.RegularExpressions != 0;
+    o.escapeCharacters = f.EscapeCharacters != 0;
+    SearchRun run;
+    run.operation = op;
+    run.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(gProfile.WordSeparators.str()));
+    if (op == SearchOperation::Replace) run.replacement = PrepareReplacement(CurrentReplaceText(f), o.escapeCharacters);
+    run.backward = f.Direction == 2;
+    run.blockScope = f.Scope == 1;
+    run.fromScopeStart = newSearch && f.Origin == 2;
+    run.prompt = f.PromptOnReplace != 0;
+    run.replaceAll = f.ReplaceAll != 0;
+    run.repeatCount = f.RepeatCount;
+    run.journal = b.host != nullptr;
+    return run;
+}
+
+std::string NotFoundText(const SearchRun& run)
+{
+    return "String \"" + run.pattern.text + "\" not found";
+}
+
+void RegisterSearchCommands()
+{
+    SetCommandHandler(cmd::FindText, [](EditBuffer& b, const CommandCall& c) {
+        return findOrReplace(b, c, SearchOperation::Find);
+    });
+    SetCommandHandler(cmd::ReplaceText, [](EditBuffer& b, const CommandCall& c) {
+        return findOrReplace(b, c, SearchOperation::Replace);
+    });
+    SetCommandHandler(cmd::RepeatFind, [](EditBuffer& b, const CommandCall&) { return repeatFind(b); });
+}
+
+void UnregisterSearchCommands()
+{
+    for (CommandId id : {cmd::FindText, cmd::ReplaceText, cmd::RepeatFind}) SetCommandHandler(id, nullptr);
+}
+
+}  // namespace tev
