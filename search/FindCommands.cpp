@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/BufferHost.h"
+#include "core/BufferJobs.h"
 #include "core/CommandSupport.h"
 #include "core/CommandTable.h"
 #include "core/Dispatcher.h"
@@ -52,15 +53,70 @@ void report(EditBuffer& b, const SearchRun& run, const SearchOutcome& out)
         shell().showMessage(b.slot, "String not found", NotFoundText(run), MessageIcon::Warning);
 }
 
-CommandStatus startRun(EditBuffer& b, SearchRun run)
+// The run's control on its worker.
+class JobRunControl : public RunControl {
+public:
+    explicit JobRunControl(JobControl& job) : job_(job) {}
+    bool stopRequested() const override { return job_.stopRequested(); }
+    void stepDone() override { job_.stepDone(); }
+    int ask(std::function<void(std::function<void(int)>)> question) override { return job_.ask(std::move(question)); }
+
+private:
+    JobControl& job_;
+};
+
+SearchOutcome runOn(EditBuffer& b, const SearchRun& run, RunControl& control)
 {
-    if (b.searchRunning > 0 || run.pattern.text.empty()) return CommandStatus::Done;
-    SetLastSearchOperation(run.operation);
+    return run.operation == SearchOperation::Replace ? RunReplace(b, run, control) : RunFind(b, run, control);
+}
+
+// Whether the command runs where a worker may be started: on the main
+// thread, and not as a step of a sequence whose next step must see the
+// run's result (a macro, a repetition).
+bool mayStartWorker(const EditBuffer& b)
+{
+    return !OnWorkerThread() && shell().onMainThread() && b.bindingMacrosRunning == 0 && b.repeatsRunning == 0 &&
+           b.macroPlaybackDepth == 0;
+}
+
+CommandStatus startRun(EditBuffer& b, SearchRun prepared)
+{
+    if (b.searchRunning > 0 || prepared.pattern.text.empty()) return CommandStatus::Done;
+    SetLastSearchOperation(prepared.operation);
     if (BufferHost* h = WindowOf(b)) h->showStatusMessage("Searching...");
+    if (mayStartWorker(b)) {
+        struct Shared {
+            SearchRun run;
+            SearchOutcome out;
+        };
+        auto shared = std::make_shared<Shared>();
+        shared->run = std::move(prepared);
+        BufferJob job;
+        job.busyField = &EditBuffer::searchRunning;
+        job.work = [shared](JobControl& c) {
+            JobRunControl control(c);
+            shared->out = runOn(c.buffer(), shared->run, control);
+        };
+        job.done = [shared](EditBuffer& buffer, bool stopped) {
+            std::lock_guard<std::recursive_mutex> guard(buffer.lock);
+            shared->out.stopped = shared->out.stopped || stopped;
+            if (BufferHost* h = WindowOf(buffer)) {
+                EnsureCursorVisible(buffer, false, false);
+                h->repaintAll();
+                h->refreshCaret();
+                h->refreshScrollBars();
+                h->refreshStatus();
+                h->refreshMenus();
+            }
+            report(buffer, shared->run, shared->out);
+        };
+        StartBufferJob(b, std::move(job));
+        return CommandStatus::Done;
+    }
+    const SearchRun& run = prepared;
     ++b.searchRunning;
     InlineControl control;
-    const SearchOutcome out =
-        run.operation == SearchOperation::Replace ? RunReplace(b, run, control) : RunFind(b, run, control);
+    const SearchOutcome out = runOn(b, run, control);
     --b.searchRunning;
     RequestRepaint(b);
     report(b, run, out);

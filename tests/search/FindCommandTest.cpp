@@ -14,7 +14,7 @@
 #include "tests/core/commands/CommandRunner.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingHost.h"
-#include "tests/support/RecordingShell.h"
+#include "tests/support/QueueShell.h"
 
 namespace tev::test {
 namespace {
@@ -48,7 +48,7 @@ std::vector<std::string> split(const std::string& s)
     }
 }
 
-CommandStatus run(EditBuffer& b, const std::string& command)
+CommandStatus runCommand(EditBuffer& b, const std::string& command)
 {
     for (const auto& [prefix, id] : {std::pair<const char*, CommandId>{"Find=", cmd::FindText}, {"Replace=", cmd::ReplaceText}}) {
         const std::string p = prefix;
@@ -61,13 +61,32 @@ CommandStatus run(EditBuffer& b, const std::string& command)
     return RunNamed(b, command);
 }
 
+// The shell of these tests: work posted for the main thread waits until the
+// test drains it, as the program's event loop would run it later.
+QueueShell* gShell = nullptr;
+
+// Runs a command; a run it starts on a worker ends (its end on this, the
+// main thread) before the next command, as in the batch mode.
+CommandStatus run(EditBuffer& b, const std::string& command)
+{
+    const CommandStatus s = runCommand(b, command);
+    gShell->queue.runUntil([&b] {
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        return !IsBufferBusy(b);
+    });
+    return s;
+}
+
 class FindCommands : public ::testing::TestWithParam<FindFixture> {
 protected:
     void SetUp() override
     {
         ResetProgramState();
         RegisterSearchCommands();
+        gShell = &shell_;
     }
+    QueueShell shell_;
+    ShellScope scope_{shell_};
     void TearDown() override
     {
         UnregisterSearchCommands();
@@ -160,7 +179,10 @@ protected:
     {
         ResetProgramState();
         RegisterSearchCommands();
+        gShell = &shell;
     }
+    QueueShell shell;
+    ShellScope scope_{shell};
     void TearDown() override
     {
         UnregisterSearchCommands();
@@ -227,8 +249,6 @@ TEST_F(FindState, MalformedArgumentsAreRefused)
 
 TEST_F(FindState, NotFoundShowsThePreparedPatternWhenAsked)
 {
-    RecordingShell shell;
-    ScopedShell scope(shell);
     gSettings.MsgBoxOnNotFound = 1;
     EditBuffer b;
     LoadText(b, "ab");
@@ -263,8 +283,7 @@ TEST_F(FindState, ReplaceAllBeyondTheJournalAsksFirst)
 {
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         ResetProgramState();
-        RecordingShell shell;
-        ScopedShell scope(shell);
+        shell.questions.clear();
         shell.answers = {answer};
         gSettings.UndoBufferSize = kMinUndoBufferSize;
         EditBuffer b;
