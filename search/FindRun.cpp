@@ -71,7 +71,8 @@ private:
 // feeds or tabs on either side is written over the bytes in place: no line,
 // column or stored position moves. Anything else goes through the store,
 // which moves only the difference.
-bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::string& repl, LineNo line, bool journal)
+template <class LineOf>
+bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::string& repl, LineOf&& lineOf, bool journal)
 {
     const std::int32_t oldLen = m.end - m.start;
     const auto newLen = static_cast<std::int32_t>(repl.size());
@@ -83,6 +84,7 @@ bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::stri
         if (rp.offset + oldLen <= k.length && !hasLineFeedOrTab(at, static_cast<std::size_t>(oldLen)) &&
             !hasLineFeedOrTab(bytes, static_cast<std::size_t>(newLen))) {
             if (journal) {
+                const LineNo line = lineOf();
                 JournalAppend(b, m.start, line, oldLen, 0, at, kJournalDeletion);
                 JournalAppend(b, m.start, line, newLen, 0, bytes, kJournalInsertion);
             }
@@ -91,7 +93,7 @@ bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::stri
             return true;
         }
     }
-    return OverwriteText(b, m.start, bytes, oldLen, newLen, line) == 1;
+    return OverwriteText(b, m.start, bytes, oldLen, newLen, lineOf()) == 1;
 }
 
 // The window hears of in-place writes once per step.
@@ -250,8 +252,9 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
                 journal = false;
                 ResetJournal(b);
             }
-            const LineNo line = run.backward ? LineOfPosition(b, m->start) : lines.lineOf(b, rp, m->start);
-            if (!replaceAt(b, rp, *m, run.replacement, line, journal)) {
+            // Only a journal record or a change of lines needs the line.
+            auto lineOf = [&] { return run.backward ? LineOfPosition(b, m->start) : lines.lineOf(b, rp, m->start); };
+            if (!replaceAt(b, rp, *m, run.replacement, lineOf, journal)) {
                 out.stopped = true;
                 break;
             }
