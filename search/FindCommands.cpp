@@ -169,6 +169,35 @@ SearchRun PrepareSearchRun(const EditBuffer& b, SearchOperation op, bool newSear
     return run;
 }
 
+std::string SelectedTextForFind(EditBuffer& b)
+{
+    constexpr Pos kMaxInitialText = 500;
+    const Pos n = b.length();
+    TextReader r(b.chunks);
+    auto bytes = [&](Pos from, Pos to) {
+        std::string out;
+        for (Pos p = from; p < to; ++p) out.push_back(static_cast<char>(r.at(p)));
+        return out;
+    };
+    if (gSettings.PasteBlockIntoFind && b.blockBeginPos >= 0 && b.blockEndPos > b.blockBeginPos &&
+        b.blockEndPos <= n && b.blockEndPos - b.blockBeginPos <= kMaxInitialText)
+        return bytes(b.blockBeginPos, b.blockEndPos);
+    if (!gSettings.PasteWordIntoFind) return {};
+    const ByteClass separators = SeparatorClass(gProfile.WordSeparators.str());
+    auto inWord = [&](Pos p) {
+        const unsigned char c = r.at(p);
+        return p >= 0 && p < n && !separators.has(c) && c != kLineFeed && c != kCarriageReturn;
+    };
+    Pos at = std::min(b.cursorPos, n);
+    if (!inWord(at) && at > 0 && inWord(at - 1)) --at;  // just after a word
+    if (!inWord(at)) return {};
+    Pos from = at;
+    Pos to = at;
+    while (from > 0 && inWord(from - 1) && to - from < kMaxInitialText) --from;
+    while (to < n && inWord(to) && to - from < kMaxInitialText) ++to;
+    return bytes(from, to);
+}
+
 std::string NotFoundText(const SearchRun& run)
 {
     return "String \"" + run.pattern.text + "\" not found";

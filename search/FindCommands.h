@@ -17,6 +17,11 @@ void UnregisterSearchCommands();
 // applies), not a repetition.
 SearchRun PrepareSearchRun(const EditBuffer& b, SearchOperation op, bool newSearch);
 
+// The initial text of the find dialogs: the marked block (PasteBlockIntoFind)
+// or the word at the cursor (PasteWordIntoFind), at most 500 bytes; "" for
+// none. Under the buffer's lock.
+std::string SelectedTextForFind(EditBuffer& b);
+
 // The message of a search that found nothing, as the box shows it.
 std::string NotFoundText(const SearchRun& run);
 

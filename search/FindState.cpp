@@ -124,7 +124,8 @@ CommandArgs FindArgumentOf(const FindAndReplace& f, const std::string& find, con
     if (f.Direction == 2) options += 'B';
     if (f.Origin == 2) options += 'D';
     if (f.Scope == 1) options += 'S';
-    if (replacement && !f.PromptOnReplace) options += 'N';
+    // A find keeps the replace's prompt setting as the dialog left it.
+    if (!f.PromptOnReplace) options += 'N';
     options += std::to_string(f.RepeatCount);
     CommandArgs args;
     args.addText(find);
