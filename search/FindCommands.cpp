@@ -9,6 +9,7 @@
 #include "core/Dispatcher.h"
 #include "core/Geometry.h"
 #include "core/WindowCatchUp.h"
+#include "documents/DocumentTable.h"
 #include "platform/Shell.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
@@ -16,6 +17,11 @@
 namespace tev {
 
 namespace {
+
+std::string countText(std::int64_t n)
+{
+    return "Replaced " + std::to_string(n) + " occurences";
+}
 
 // A run on the thread of the command itself: inside a macro or a
 // repetition, whose next step must see the run's result, or on a worker.
@@ -33,11 +39,6 @@ public:
         return result;
     }
 };
-
-std::string countText(std::int64_t n)
-{
-    return "Replaced " + std::to_string(n) + " occurences";
-}
 
 // Main thread, under the lock: what the user sees of a finished run.
 void report(EditBuffer& b, const SearchRun& run, const SearchOutcome& out)
@@ -60,6 +61,16 @@ public:
     bool stopRequested() const override { return job_.stopRequested(); }
     void stepDone() override { job_.stepDone(); }
     int ask(std::function<void(std::function<void(int)>)> question) override { return job_.ask(std::move(question)); }
+    void progress(std::int64_t replaced) override
+    {
+        std::weak_ptr<EditBuffer> weak = job_.buffer().weak_from_this();
+        shell().post([weak, replaced] {
+            const std::shared_ptr<EditBuffer> b = weak.lock();
+            if (!b) return;
+            std::lock_guard<std::recursive_mutex> guard(b->lock);
+            if (BufferHost* h = WindowOf(*b)) h->showStatusMessage(countText(replaced));
+        });
+    }
 
 private:
     JobControl& job_;
@@ -79,9 +90,23 @@ bool mayStartWorker(const EditBuffer& b)
            b.macroPlaybackDepth == 0;
 }
 
+// Some document is busy with background work (the terminate request is
+// for it).
+bool backgroundWorkRuns()
+{
+    for (int s = 0; s < kTableSlotCount; ++s) {
+        const EditBuffer* b = BufferAt(s);
+        if (b && IsBufferBusy(*b)) return true;
+    }
+    return RunningBufferJobs(nullptr) > 0;
+}
+
 CommandStatus startRun(EditBuffer& b, SearchRun prepared)
 {
     if (b.searchRunning > 0 || prepared.pattern.text.empty()) return CommandStatus::Done;
+    // A terminate request left from work that has ended would stop this run
+    // before it starts.
+    if (TerminateRequested() && !IsBufferBusy(b) && !backgroundWorkRuns()) TerminateRequested() = false;
     SetLastSearchOperation(prepared.operation);
     if (BufferHost* h = WindowOf(b)) h->showStatusMessage("Searching...");
     if (mayStartWorker(b)) {

@@ -115,6 +115,42 @@ void setBlock(EditBuffer& b, const Scope& s)
     b.blockEndColumn = ColumnOfPosition(b, LineStartOf(b, s.hi), s.hi);
 }
 
+// Candidate starts tried in one hold of the lock: a long search lets the
+// window paint between its parts.
+constexpr Pos kSearchWindow = 8 << 20;
+
+// Searches from `from` in parts, calling `between` (which lets the lock go
+// and takes it back) between them.
+template <class Between>
+std::optional<TextMatch> searchInParts(EditBuffer& b, const Matcher& m, ReadPoint& rp, Pos from, const Scope& scope,
+                                       bool skipEmpty, bool backward, const StopTest& stop, Between&& between)
+{
+    const bool regex = m.pattern().options.regularExpressions;
+    const auto length = static_cast<Pos>(m.pattern().text.size());
+    for (;;) {
+        bool ended = false;
+        std::optional<TextMatch> r;
+        bool last;
+        Pos next;
+        if (!backward) {
+            const Pos limit = from >= kMaxTextLength - kSearchWindow ? kMaxTextLength : from + kSearchWindow;
+            r = m.findForward(b.chunks, rp, from, scope.lo, scope.hi, skipEmpty, stop, limit, &ended);
+            last = limit >= scope.hi;
+            next = limit + 1;
+        } else {
+            const Pos floor = std::max(scope.lo, from - kSearchWindow);
+            r = m.findBackward(b.chunks, rp, from, scope.lo, scope.hi, stop, floor, &ended);
+            last = floor <= scope.lo;
+            // The next part takes the starts below this part's floor.
+            next = regex ? floor : floor - 1 + length;
+        }
+        if (r || ended || last || stop()) return r;
+        between();
+        from = next;
+        skipEmpty = false;
+    }
+}
+
 int askJournal(RunControl& control, int slot, std::int64_t replaced)
 {
     return control.ask([slot, replaced](std::function<void(int)> answer) {
@@ -150,15 +186,18 @@ SearchOutcome RunFind(EditBuffer& b, const SearchRun& run, RunControl& control)
 {
     SearchOutcome out;
     {
-        std::lock_guard<std::recursive_mutex> guard(b.lock);
+        std::unique_lock<std::recursive_mutex> lock(b.lock);
         const Scope scope = scopeOf(b, run.blockScope);
         const Pos from = startOf(b, run, scope);
         const Matcher matcher(run.pattern);
         ReadPoint rp = b.point;
         const StopTest stop = [&control] { return control.stopRequested() || TerminateRequested(); };
         const std::optional<TextMatch> m =
-            run.backward ? matcher.findBackward(b.chunks, rp, from, scope.lo, scope.hi, stop)
-                         : matcher.findForward(b.chunks, rp, from, scope.lo, scope.hi, !run.fromScopeStart, stop);
+            searchInParts(b, matcher, rp, from, scope, !run.fromScopeStart, run.backward, stop, [&] {
+                lock.unlock();
+                lock.lock();
+                rp = b.point;
+            });
         if (m) {
             out.found = true;
             GotoPosition(b, run.backward ? m->start : m->end, true, true);
@@ -196,10 +235,16 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
     ReadPoint rp = b.point;
     LineTracker lines;
     // Lets the lock go for the window (and a question), then takes it back.
+    std::int64_t shownCount = 0;
     auto pause = [&](auto&& whileUnlocked) {
         announceStep(b, changed);
         lock.unlock();
         control.stepDone();
+        // The count so far, in steps of 500.
+        if (out.replaced / 500 > shownCount / 500) {
+            shownCount = out.replaced / 500 * 500;
+            control.progress(shownCount);
+        }
         const auto result = whileUnlocked();
         lock.lock();
         rp = b.point;
@@ -213,9 +258,8 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
             out.stopped = true;
             break;
         }
-        const std::optional<TextMatch> m =
-            run.backward ? matcher.findBackward(b.chunks, rp, from, scope.lo, scope.hi, stop)
-                         : matcher.findForward(b.chunks, rp, from, scope.lo, scope.hi, skipEmpty, stop);
+        const std::optional<TextMatch> m = searchInParts(b, matcher, rp, from, scope, skipEmpty, run.backward, stop,
+                                                         [&] { pause([] { return 0; }); });
         if (!m) {
             out.stopped = out.stopped || stop();
             break;

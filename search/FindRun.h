@@ -29,6 +29,8 @@ public:
     // Runs `question` on the main thread and waits for its answer; -1 when
     // the run was stopped meanwhile.
     virtual int ask(std::function<void(std::function<void(int)> answer)> question) = 0;
+    // Replacements made so far, for the status line (holding no lock).
+    virtual void progress(std::int64_t replaced) {}
 };
 
 struct SearchRun {

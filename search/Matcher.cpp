@@ -207,7 +207,7 @@ bool Matcher::wordBoundsAround(const ChunkChain& text, ReadPoint& point, Pos s, 
 }
 
 std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                               const StopTest& stop) const
+                                               Pos limit, const StopTest& stop) const
 {
     const auto m = static_cast<Pos>(pattern_.text.size());
     if (from < lo || from >= hi || hi - from < m) return std::nullopt;
@@ -215,7 +215,8 @@ std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint
     std::optional<TextMatch> found;
     bool stopped = false;
     const Pos k = anchor_.offset;
-    scanForward(text, point, from + k, hi - m + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
+    const Pos lastStart = std::min(hi - m, limit);
+    scanForward(text, point, from + k, lastStart + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
         if (!verifyPlain(text, check, s, c, base)) return false;
         if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
@@ -226,7 +227,7 @@ std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint
 }
 
 std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                                const StopTest& stop) const
+                                                Pos floor, const StopTest& stop) const
 {
     const auto m = static_cast<Pos>(pattern_.text.size());
     if (from > hi || from - lo < m) return std::nullopt;
@@ -234,7 +235,7 @@ std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoin
     std::optional<TextMatch> found;
     bool stopped = false;
     const Pos k = anchor_.offset;
-    scanBackward(text, point, lo + k, from - m + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
+    scanBackward(text, point, std::max(lo, floor) + k, from - m + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
         if (!verifyPlain(text, check, s, c, base)) return false;
         if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
@@ -306,14 +307,14 @@ std::optional<Pos> Matcher::matchAt(const ChunkChain& text, ReadPoint& point, Po
 }
 
 std::optional<TextMatch> Matcher::regexForward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                               bool skipEmpty, const StopTest& stop) const
+                                               Pos limit, bool skipEmpty, const StopTest& stop, bool& ended) const
 {
     if (from < lo || from >= hi) return std::nullopt;
     ReadPoint check = point;
     std::optional<TextMatch> found;
-    bool ended = false;
+    const Pos lastStart = std::min(hi - 1, limit);
     auto tryAt = [&](Pos s) {
-        if (s < from || s >= hi) return false;
+        if (s < from || s > lastStart) return false;
         const std::optional<Pos> end = matchAt(text, check, s);
         if (!end) return false;
         if (*end > hi) {
@@ -328,20 +329,21 @@ std::optional<TextMatch> Matcher::regexForward(const ChunkChain& text, ReadPoint
     bool stopped = false;
     const Pos k = anchor_.offset;
     const Pos qLo = std::max<Pos>(from + k, 0);
-    scanForward(text, point, qLo, hi + k, anchor_, stop, stopped, [&](Pos q, const TextChunk&, Pos) { return tryAt(q - k); });
+    scanForward(text, point, qLo, lastStart + 1 + k, anchor_, stop, stopped,
+                [&](Pos q, const TextChunk&, Pos) { return tryAt(q - k); });
     return ended ? std::nullopt : found;
 }
 
 std::optional<TextMatch> Matcher::regexBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                                const StopTest& stop) const
+                                                Pos floor, const StopTest& stop, bool& ended) const
 {
     const Pos first = from - 1;
     if (first < lo || first >= hi) return std::nullopt;
     ReadPoint check = point;
     std::optional<TextMatch> found;
-    bool ended = false;
+    const Pos lowest = std::max(lo, floor);
     auto tryAt = [&](Pos s) {
-        if (s < lo || s > first) return false;
+        if (s < lowest || s > first) return false;
         const std::optional<Pos> end = matchAt(text, check, s);
         if (!end) return false;
         if (*end > hi) {
@@ -357,30 +359,40 @@ std::optional<TextMatch> Matcher::regexBackward(const ChunkChain& text, ReadPoin
     };
     bool stopped = false;
     const Pos k = anchor_.offset;
-    const bool done = scanBackward(text, point, std::max<Pos>(lo + k, 0), first + k + 1, anchor_, stop, stopped,
+    const bool done = scanBackward(text, point, std::max<Pos>(lowest + k, 0), first + k + 1, anchor_, stop, stopped,
                                    [&](Pos q, const TextChunk&, Pos) { return tryAt(q - k); });
-    if (!done && !stopped && anchor_.lineStart && lo == 0) tryAt(0);
+    if (!done && !stopped && anchor_.lineStart && lowest == 0) tryAt(0);
     return ended ? std::nullopt : found;
 }
 
 std::optional<TextMatch> Matcher::findForward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                              bool skipEmptyAtFrom, const StopTest& stop) const
+                                              bool skipEmptyAtFrom, const StopTest& stop, Pos startLimit,
+                                              bool* ended) const
 {
     hi = std::min(hi, text.length());
     lo = std::max<Pos>(lo, 0);
-    if (empty()) return std::nullopt;
-    if (pattern_.options.regularExpressions) return regexForward(text, point, from, lo, hi, skipEmptyAtFrom, stop);
-    return plainForward(text, point, from, lo, hi, stop);
+    bool endedHere = false;
+    std::optional<TextMatch> r;
+    if (empty()) r = std::nullopt;
+    else if (pattern_.options.regularExpressions)
+        r = regexForward(text, point, from, lo, hi, startLimit, skipEmptyAtFrom, stop, endedHere);
+    else r = plainForward(text, point, from, lo, hi, startLimit, stop);
+    if (ended) *ended = endedHere;
+    return r;
 }
 
 std::optional<TextMatch> Matcher::findBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                               const StopTest& stop) const
+                                               const StopTest& stop, Pos startFloor, bool* ended) const
 {
     hi = std::min(hi, text.length());
     lo = std::max<Pos>(lo, 0);
-    if (empty()) return std::nullopt;
-    if (pattern_.options.regularExpressions) return regexBackward(text, point, from, lo, hi, stop);
-    return plainBackward(text, point, from, lo, hi, stop);
+    bool endedHere = false;
+    std::optional<TextMatch> r;
+    if (empty()) r = std::nullopt;
+    else if (pattern_.options.regularExpressions) r = regexBackward(text, point, from, lo, hi, startFloor, stop, endedHere);
+    else r = plainBackward(text, point, from, lo, hi, startFloor, stop);
+    if (ended) *ended = endedHere;
+    return r;
 }
 
 }  // namespace tev

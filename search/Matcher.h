@@ -36,13 +36,17 @@ public:
     // [lo, hi). For a regular expression, a match beginning at `from` that
     // is empty is passed over when skipEmptyAtFrom is set (a repeated find
     // must not find the same empty match again), and a first match that
-    // runs past hi ends the search without a result.
+    // runs past hi ends the search without a result (and sets *ended).
+    // Only starts up to startLimit are tried, so that a long search can be
+    // made in parts.
     std::optional<TextMatch> findForward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                         bool skipEmptyAtFrom, const StopTest& stop = {}) const;
+                                         bool skipEmptyAtFrom, const StopTest& stop = {},
+                                         Pos startLimit = kMaxTextLength, bool* ended = nullptr) const;
     // The nearest occurrence before `from`: plain patterns end at or before
-    // it, regular expressions start before it; the start is not before lo.
+    // it, regular expressions start before it; the start is not before lo,
+    // nor before startFloor.
     std::optional<TextMatch> findBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                          const StopTest& stop = {}) const;
+                                          const StopTest& stop = {}, Pos startFloor = 0, bool* ended = nullptr) const;
     // Regular expressions: the end of the match that starts at pos, if any.
     std::optional<Pos> matchAt(const ChunkChain& text, ReadPoint& point, Pos pos) const;
 
@@ -60,12 +64,14 @@ public:
 private:
     bool verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base) const;
     bool wordBoundsAround(const ChunkChain& text, ReadPoint& point, Pos s, Pos e) const;
-    std::optional<TextMatch> plainForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, const StopTest&) const;
-    std::optional<TextMatch> plainBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, const StopTest&) const;
-    std::optional<TextMatch> regexForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, bool skipEmpty,
+    std::optional<TextMatch> plainForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
                                           const StopTest&) const;
-    std::optional<TextMatch> regexBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi,
+    std::optional<TextMatch> plainBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
                                            const StopTest&) const;
+    std::optional<TextMatch> regexForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
+                                          bool skipEmpty, const StopTest&, bool& ended) const;
+    std::optional<TextMatch> regexBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
+                                           const StopTest&, bool& ended) const;
 
     PreparedPattern pattern_;
     Anchor anchor_;

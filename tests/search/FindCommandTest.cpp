@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "search/FindCommands.h"
@@ -307,6 +308,68 @@ TEST_F(FindState, ReplaceAllBeyondTheJournalAsksFirst)
         EXPECT_TRUE(ChainIsSound(b));
         b.host = nullptr;
     }
+}
+
+}  // namespace
+}  // namespace tev::test
+
+namespace tev::test {
+namespace {
+
+// A long search is made in parts with the lock let go between them; hits
+// far from the start are found either way.
+TEST_F(FindState, FarHitsAcrossTheSearchsParts)
+{
+    EditBuffer b;
+    const std::string filler(20 << 20, 'x');
+    LoadText(b, "needle" + filler + "needle");
+    const Pos end = b.length();
+    for (const char* options : {"", "G"}) {
+        GotoPosition(b, 1, true, true);
+        ASSERT_EQ(run(b, std::string("Find=needle/") + options), CommandStatus::Done);
+        EXPECT_EQ(b.cursorPos, end) << options;
+        ASSERT_EQ(run(b, std::string("Find=needle/B") + options), CommandStatus::Done);
+        EXPECT_EQ(b.cursorPos, end - 6) << options;
+        ASSERT_EQ(run(b, "RepeatFind"), CommandStatus::Done);
+        EXPECT_EQ(b.cursorPos, 0) << options;
+    }
+}
+
+// Stopped after its first step, a replace-all leaves a sound text whose
+// replacements so far undo as one step.
+TEST_F(FindState, AStoppedReplaceAllIsConsistentAndUndoable)
+{
+    class StopAfterFirstStep : public RunControl {
+    public:
+        bool stopRequested() const override { return steps > 0; }
+        void stepDone() override { ++steps; }
+        int ask(std::function<void(std::function<void(int)>)>) override { return kPromptCancel; }
+        int steps = 0;
+    };
+    gSettings.UndoBufferSize = kMaxUndoBufferSize;
+    EditBuffer b;
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "ab\n";
+    LoadText(b, text);
+    SearchRun r = PrepareSearchRun(b, SearchOperation::Replace, true);
+    r.pattern = PreparePattern("ab", SearchOptions{}, SeparatorClass(" "));
+    r.replacement = "xyz";
+    r.prompt = false;
+    r.replaceAll = true;
+    r.journal = true;
+    StopAfterFirstStep control;
+    {
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        const SearchOutcome out = RunReplace(b, r, control);
+        EXPECT_TRUE(out.stopped);
+        EXPECT_GT(out.replaced, 0);
+        EXPECT_LT(out.replaced, 10000);
+    }
+    EXPECT_TRUE(ChainIsSound(b));
+    EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
+    EXPECT_NE(TextOf(b), text);
+    ASSERT_EQ(Undo(b), 1);
+    EXPECT_EQ(TextOf(b), text);
 }
 
 }  // namespace

@@ -135,11 +135,11 @@ struct Reference {
         return !p.options.wholeWords || wordAt(s, s + m);
     }
 
-    std::optional<TextMatch> forward(long from, long lo, long hi, bool skipEmpty) const
+    std::optional<TextMatch> forward(long from, long lo, long hi, bool skipEmpty, long limit = 1L << 40) const
     {
         const long m = static_cast<long>(p.text.size());
         if (m == 0 || from < lo || from >= hi) return std::nullopt;
-        for (long s = from; s < hi; ++s) {
+        for (long s = from; s < hi && s <= limit; ++s) {
             if (!p.options.regularExpressions) {
                 if (s + m > hi) return std::nullopt;
                 if (plainAt(s)) return TextMatch{static_cast<Pos>(s), static_cast<Pos>(s + m)};
@@ -154,18 +154,18 @@ struct Reference {
         return std::nullopt;
     }
 
-    std::optional<TextMatch> backward(long from, long lo, long hi) const
+    std::optional<TextMatch> backward(long from, long lo, long hi, long floor = 0) const
     {
         const long m = static_cast<long>(p.text.size());
         if (m == 0) return std::nullopt;
         if (!p.options.regularExpressions) {
             if (from > hi) return std::nullopt;
-            for (long s = from - m; s >= lo; --s)
+            for (long s = from - m; s >= lo && s >= floor; --s)
                 if (plainAt(s)) return TextMatch{static_cast<Pos>(s), static_cast<Pos>(s + m)};
             return std::nullopt;
         }
         if (from - 1 < lo || from - 1 >= hi) return std::nullopt;
-        for (long s = from - 1; s >= lo; --s) {
+        for (long s = from - 1; s >= lo && s >= floor; --s) {
             const std::optional<long> e = matchAt(s);
             if (!e) continue;
             if (*e > hi) return std::nullopt;
@@ -230,7 +230,9 @@ TEST(CompileTest, ClassesAreBoundedAndHoldNoStrayNul)
     for (const std::string p : {"[a\\", "[a-", "[a-\\", "[", "[^", "\\", "a\\", "[a-c"}) {
         const std::vector<PatternItem> items = CompilePattern(p);
         for (const PatternItem& it : items) {
-            if (it.kind == ItemKind::Class || it.kind == ItemKind::NegatedClass) EXPECT_FALSE(it.members.has(0)) << p;
+            if (it.kind == ItemKind::Class || it.kind == ItemKind::NegatedClass) {
+                EXPECT_FALSE(it.members.has(0)) << p;
+            }
         }
     }
     const auto items = CompilePattern(std::string("[a\0b]", 5));
@@ -365,6 +367,22 @@ TEST_F(MatcherTest, AgreesWithTheReferenceOverRandomChunkLayouts)
                 if (wantB) {
                     ASSERT_EQ(wantB->start, gotB->start) << pat << " /" << o << " back " << testing::PrintToString(text);
                     ASSERT_EQ(wantB->end, gotB->end) << pat << " /" << o << " back " << testing::PrintToString(text);
+                }
+                // A search made in parts: starts up to a limit, or down to a floor.
+                const long cut = n ? static_cast<long>(rng() % (n + 1)) : 0;
+                const auto wantL = ref.forward(from, lo, hi, skip, cut);
+                const auto gotL = m.findForward(chain, rp, static_cast<Pos>(from), static_cast<Pos>(lo), static_cast<Pos>(hi),
+                                                skip, {}, static_cast<Pos>(cut));
+                ASSERT_EQ(wantL.has_value(), gotL.has_value()) << pat << " /" << o << " limit " << cut;
+                if (wantL) {
+                    ASSERT_EQ(wantL->start, gotL->start) << pat << " /" << o << " limit " << cut;
+                }
+                const auto wantF = ref.backward(from, lo, hi, cut);
+                const auto gotF = m.findBackward(chain, rp, static_cast<Pos>(from), static_cast<Pos>(lo), static_cast<Pos>(hi),
+                                                 {}, static_cast<Pos>(cut));
+                ASSERT_EQ(wantF.has_value(), gotF.has_value()) << pat << " /" << o << " floor " << cut;
+                if (wantF) {
+                    ASSERT_EQ(wantF->start, gotF->start) << pat << " /" << o << " floor " << cut;
                 }
             }
         }
