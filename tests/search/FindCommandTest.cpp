@@ -374,3 +374,20 @@ TEST_F(FindState, AStoppedReplaceAllIsConsistentAndUndoable)
 
 }  // namespace
 }  // namespace tev::test
+
+namespace tev::test {
+namespace {
+
+// A terminate request left over from work that has ended (Esc pressed as
+// it finished) does not stop the next search before it starts.
+TEST_F(FindState, ALeftOverTerminateRequestDoesNotStopTheNextSearch)
+{
+    EditBuffer b;
+    LoadText(b, "x ab");
+    TerminateRequested() = true;
+    ASSERT_EQ(run(b, "Find=ab/"), CommandStatus::Done);
+    EXPECT_EQ(b.cursorPos, 4);
+}
+
+}  // namespace
+}  // namespace tev::test
