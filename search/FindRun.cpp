@@ -105,6 +105,30 @@ void announceStep(EditBuffer& b, bool& changed)
     AnnounceTextChange(b, BufferChange{TextPos(0), TextPos(0), TextLine(1), LineDelta(0)});
 }
 
+struct BlockCorners {
+    Pos beginPos, endPos;
+    LineNo beginLine, endLine;
+    Column beginColumn, endColumn;
+    std::int32_t hidden;
+};
+
+BlockCorners blockOf(const EditBuffer& b)
+{
+    return {b.blockBeginPos, b.blockEndPos, b.blockBeginLine, b.blockEndLine, b.blockBeginColumn, b.blockEndColumn,
+            b.blockHidden};
+}
+
+void putBlock(EditBuffer& b, const BlockCorners& c)
+{
+    b.blockBeginPos = c.beginPos;
+    b.blockEndPos = c.endPos;
+    b.blockBeginLine = c.beginLine;
+    b.blockEndLine = c.endLine;
+    b.blockBeginColumn = c.beginColumn;
+    b.blockEndColumn = c.endColumn;
+    b.blockHidden = c.hidden;
+}
+
 void setBlock(EditBuffer& b, const Scope& s)
 {
     b.blockBeginPos = s.lo;
@@ -268,9 +292,14 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
         int answer = kPromptReplace;
         if (prompt) {
             GotoPosition(b, m->start, true, true);
+            // The occurrence shows as the block while the prompt asks.
+            const BlockCorners saved = blockOf(b);
+            setBlock(b, Scope{m->start, m->end});
+            b.blockHidden = 0;
             answer = pause([&] {
                 return control.ask([&b, m](std::function<void(int)> a) { ShowReplacePrompt(b, *m, std::move(a)); });
             });
+            putBlock(b, saved);
             if (answer < 0) {
                 out.stopped = true;
                 break;

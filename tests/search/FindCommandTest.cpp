@@ -106,7 +106,14 @@ TEST_P(FindCommands, Runs)
     for (const char* a = f.answers; *a; ++a)
         answers.push_back(*a == 'Y' ? kPromptReplace : *a == 'N' ? kPromptSkip : *a == 'A' ? kPromptAll : kPromptCancel);
     int asked = 0;
-    SetReplacePrompt([&](EditBuffer&, TextMatch, std::function<void(int)> answer) {
+    SetReplacePrompt([&](EditBuffer& shown, TextMatch m, std::function<void(int)> answer) {
+        {
+            // The cursor stands at the occurrence, which shows as the block.
+            std::lock_guard<std::recursive_mutex> g(shown.lock);
+            EXPECT_EQ(shown.cursorPos, m.start);
+            EXPECT_EQ(shown.blockBeginPos, m.start);
+            EXPECT_EQ(shown.blockEndPos, m.end);
+        }
         ++asked;
         ASSERT_FALSE(answers.empty()) << "asked more often than answered";
         const int a = answers.front();
