@@ -93,7 +93,11 @@ bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::stri
             return true;
         }
     }
-    return OverwriteText(b, m.start, bytes, oldLen, newLen, lineOf()) == 1;
+    const bool done = OverwriteText(b, m.start, bytes, oldLen, newLen, lineOf()) == 1;
+    // The store may have split or freed chunks: a point of ours could name
+    // one that is gone. The store's own point is right again.
+    rp = b.point;
+    return done;
 }
 
 // The window hears of in-place writes once per step.

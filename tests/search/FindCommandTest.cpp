@@ -398,3 +398,35 @@ TEST_F(FindState, ALeftOverTerminateRequestDoesNotStopTheNextSearch)
 
 }  // namespace
 }  // namespace tev::test
+
+namespace tev::test {
+namespace {
+
+std::string replacedAll(std::string s, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+// Replacements that split chunks (much longer) or empty and free them
+// (deleting whole runs) leave a sound chain with every hit replaced.
+TEST_F(FindState, ReplaceAllThatReshapesTheChain)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += (i % 7 ? "abc" : std::string(120, '-')) + "xy\n";
+    const struct {
+        std::string find;
+        std::string to;
+    } cases[] = {{"xy", std::string(700, '#')}, {std::string(120, '-'), ""}, {"abcxy\n", ""}, {"xy", "\n\n"}};
+    for (const auto& c : cases) {
+        EditBuffer b;
+        LoadText(b, text);
+        ASSERT_EQ(run(b, "Replace=" + c.find + "/" + c.to + "/NA"), CommandStatus::Done);
+        EXPECT_EQ(TextOf(b), replacedAll(text, c.find, c.to)) << c.find.size() << " by " << c.to.size();
+        EXPECT_TRUE(ChainIsSound(b));
+        EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
+    }
+}
+
+}  // namespace
+}  // namespace tev::test
