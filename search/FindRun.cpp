@@ -20,8 +20,9 @@ ReplacePromptHandler gPrompt;
 
 const ResetRegistration kReset{6, [] { gPrompt = nullptr; }};
 
-// Replacements made in one hold of the lock; the window paints between.
-constexpr int kReplacementsPerStep = 4096;
+// Replacements made in one hold of the lock; the window paints between,
+// and the status line shows the count so far.
+constexpr int kReplacementsPerStep = 500;
 
 struct Scope {
     Pos lo = 0;
@@ -268,9 +269,9 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
         announceStep(b, changed);
         lock.unlock();
         control.stepDone();
-        // The count so far, in steps of 500.
-        if (out.replaced / 500 > shownCount / 500) {
-            shownCount = out.replaced / 500 * 500;
+        // The count so far, after every 500th replacement.
+        if (out.replaced / kReplacementsPerStep > shownCount / kReplacementsPerStep) {
+            shownCount = out.replaced / kReplacementsPerStep * kReplacementsPerStep;
             control.progress(shownCount);
         }
         const auto result = whileUnlocked();

@@ -430,3 +430,33 @@ TEST_F(FindState, ReplaceAllThatReshapesTheChain)
 
 }  // namespace
 }  // namespace tev::test
+
+namespace tev::test {
+namespace {
+
+// The count shows after every 500th replacement.
+TEST_F(FindState, ReplaceAllReportsEvery500)
+{
+    class Recording : public RunControl {
+    public:
+        bool stopRequested() const override { return false; }
+        void stepDone() override {}
+        int ask(std::function<void(std::function<void(int)>)>) override { return kPromptCancel; }
+        void progress(std::int64_t n) override { shown.push_back(n); }
+        std::vector<std::int64_t> shown;
+    };
+    EditBuffer b;
+    LoadText(b, std::string(1200, 'a'));
+    SearchRun r = PrepareSearchRun(b, SearchOperation::Replace, true);
+    r.pattern = PreparePattern("a", SearchOptions{}, SeparatorClass(" "));
+    r.replacement = "b";
+    r.prompt = false;
+    r.replaceAll = true;
+    Recording control;
+    std::lock_guard<std::recursive_mutex> g(b.lock);
+    EXPECT_EQ(RunReplace(b, r, control).replaced, 1200);
+    EXPECT_EQ(control.shown, (std::vector<std::int64_t>{500, 1000}));
+}
+
+}  // namespace
+}  // namespace tev::test
