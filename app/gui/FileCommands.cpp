@@ -7,6 +7,7 @@
 #include "app/gui/FileDialog.h"
 #include "app/gui/FindDialogs.h"
 #include "app/gui/MainFrame.h"
+#include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
 #include "documents/Documents.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
-                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile};
+                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
+                                   cmd::Memo,     cmd::ASCIITable};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
 {
@@ -132,7 +134,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
         break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
-    default: return false;
+    default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
     argument = CommandArgs().addText(name).bytes();
@@ -163,6 +165,7 @@ void RegisterFileCommands()
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });
+    RegisterSmallDialogCommands();
 }
 
 void UnregisterFileCommands()
