@@ -5,6 +5,7 @@
 
 #include "app/CommandString.h"
 #include "app/gui/FileDialog.h"
+#include "app/gui/FindDialogs.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
@@ -131,6 +132,8 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
+    case cmd::FindText:
+    case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
     default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
@@ -140,6 +143,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
 
 void RegisterFileCommands()
 {
+    RegisterFindDialogs();
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) { return saveText(b); });
     SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) { return saveAs(b, c.argument); });
     SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandCall&) { return saveAndQuit(b); });
@@ -167,6 +171,7 @@ void RegisterFileCommands()
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
+    UnregisterFindDialogs();
 }
 
 }  // namespace tev
