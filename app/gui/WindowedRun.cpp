@@ -50,7 +50,7 @@ std::unique_ptr<InstanceServer> ClaimOrHandOver(const PreparedRun& run, bool& ha
 {
     handedOver = false;
     if (gSettings.MultipleInstances) return nullptr;
-    const std::string folder = InstanceFolder();
+    const std::string folder = RuntimeFolder();
     std::unique_ptr<InstanceServer> server = InstanceServer::Claim(folder);
     if (server || folder.empty()) return server;
     // Another instance runs: it opens the files unless it does not answer
