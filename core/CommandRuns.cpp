@@ -1,9 +1,12 @@
 #include "core/CommandRuns.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "core/BufferHost.h"
+#include "core/BufferJobs.h"
 #include "core/CommandSupport.h"
 #include "core/Journal.h"
 #include "core/WindowCatchUp.h"
@@ -119,10 +122,110 @@ CommandStatus runHere(EditBuffer& b, RunRequest& r)
     return status;
 }
 
+// What a run on a worker shares between its worker and the main thread.
+// The group's state is touched only under the buffer's lock, by the worker
+// for its own steps and by the main thread for the steps it runs and at
+// the end.
+struct BackgroundRun {
+    RunRequest request;
+    LazyGroup group;
+    CommandStatus status = CommandStatus::Done;
+};
+
+// Until the searches and block conversions that a step started on the
+// document have ended, or the run is stopped.
+void waitForQuiet(JobControl& c, EditBuffer& b)
+{
+    while (!c.stopRequested()) {
+        {
+            std::lock_guard<std::recursive_mutex> g(b.lock);
+            if (b.searchRunning == 0 && b.blockTransformRunning == 0) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A step the main thread runs for the worker, which waits for it. It does
+// not run once the run is stopped: a step posted before Esc never runs
+// after it.
+CommandStatus stepOnMainThread(JobControl& c, const std::shared_ptr<BackgroundRun>& run, const CommandStep& step)
+{
+    EditBuffer& b = c.buffer();
+    std::optional<CommandArgs> argument;
+    if (step.argument) argument = *step.argument;
+    const int answer = c.ask([c, run, step, argument, keep = b.weak_from_this().lock()](std::function<void(int)> reply) mutable {
+        if (c.stopRequested()) return;
+        EditBuffer& buffer = c.buffer();
+        CommandStep own = step;
+        own.argument = argument ? &*argument : nullptr;
+        CommandStatus status;
+        {
+            // Runs that this step starts go at once, inside this run.
+            DepthLevel level;
+            std::lock_guard<std::recursive_mutex> g(buffer.lock);
+            run->group.before(buffer, own.id);
+            status = ExecuteStep(buffer, own);
+        }
+        reply(static_cast<int>(status));
+    });
+    if (answer < 0) return CommandStatus::Done;
+    waitForQuiet(c, b);
+    return static_cast<CommandStatus>(answer);
+}
+
+void runSteps(JobControl& c, const std::shared_ptr<BackgroundRun>& run)
+{
+    EditBuffer& b = c.buffer();
+    // Runs that a step starts go at once on this worker, inside this run.
+    DepthLevel level;
+    const auto stops = run->request.stopsRun ? run->request.stopsRun : defaultStops;
+    CommandStep step;
+    for (std::uint64_t i = 0; !c.stopRequested() && run->request.steps(i, step); ++i) {
+        CommandStatus s;
+        if (StepNeedsMainThread(step.id)) {
+            s = stepOnMainThread(c, run, step);
+        } else {
+            std::lock_guard<std::recursive_mutex> g(b.lock);
+            run->group.before(b, step.id);
+            s = ExecuteStep(b, step);
+        }
+        c.stepDone();
+        if (stops(s)) {
+            run->status = s;
+            break;
+        }
+    }
+}
+
+CommandStatus runInBackground(EditBuffer& b, RunRequest request)
+{
+    auto run = std::make_shared<BackgroundRun>();
+    run->request = std::move(request);
+    {
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        ++b.view.screenOff;
+    }
+    BufferJob job;
+    job.busyField = busyFieldOf(run->request.kind);
+    job.work = [run](JobControl& c) { runSteps(c, run); };
+    job.done = [run](EditBuffer& buffer, bool) {
+        {
+            std::lock_guard<std::recursive_mutex> g(buffer.lock);
+            run->group.close(buffer);
+            --buffer.view.screenOff;
+        }
+        paintAfterRun(buffer);
+        if (run->request.finished) run->request.finished(buffer, run->status);
+    };
+    StartBufferJob(b, std::move(job));
+    return CommandStatus::Done;
+}
+
 }  // namespace
 
 CommandStatus StartCommandRun(EditBuffer& b, RunRequest request)
 {
+    if (BackgroundRuns() && tRunDepth == 0 && !OnWorkerThread()) return runInBackground(b, std::move(request));
     return runHere(b, request);
 }
 

@@ -18,6 +18,7 @@
 #include "app/gui/FileCommands.h"
 #include "app/gui/FramePlacement.h"
 #include "app/gui/MenuTree.h"
+#include "core/BufferJobs.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "documents/Autosave.h"
@@ -97,9 +98,9 @@ void SetLoopExit(std::function<void()> exit)
 
 void RequestTerminate()
 {
-    // A request with nothing running would stay set and stop the next
-    // background work before it starts.
-    if (anyBackgroundWork()) TerminateRequested() = true;
+    // Every worker of every document stops between steps; a request
+    // belongs to the jobs that run now and never stops a later one.
+    if (anyBackgroundWork()) StopBufferJobs(nullptr);
 }
 
 MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* parent)
