@@ -17,6 +17,7 @@
 #include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FramePlacement.h"
+#include "app/gui/MacroDialogs.h"
 #include "app/gui/MenuTree.h"
 #include "core/BufferJobs.h"
 #include "core/Dispatcher.h"
@@ -268,6 +269,7 @@ void MainFrame::updateMenuKeyTexts()
         if (!a || base == baseTexts_.end()) continue;
         a->setText(base->second + qtText(EscapeMenuText(*key)));
     }
+    AddMacroItems(*this);
 }
 
 void MainFrame::runMenuItem(int id, bool shift)

@@ -10,7 +10,10 @@
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
+#include "app/gui/MacroDialogs.h"
 #include "app/gui/MainFrame.h"
+#include "core/CommandRuns.h"
+#include "keys/MacroStoreFile.h"
 #include "app/gui/QtDocumentWindows.h"
 #include "app/gui/QtShell.h"
 #include "documents/Autosave.h"
@@ -71,6 +74,9 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
         code = kExitAbandoned;
     } else {
         RegisterFileCommands();
+        RegisterMacroCommands();
+        SetBackgroundRuns(true);
+        LoadMacroStore(MacroStorePath());
         SetLoopExit([] { QCoreApplication::exit(0); });
         ProcessCommandString(run.commandString, -2, kOpenNamed);
 
@@ -82,6 +88,8 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
         app.exec();
         autosave.stop();
         ShutDown(run);
+        SaveMacroStore(MacroStorePath());
+        UnregisterMacroCommands();
         UnregisterFileCommands();
         // The frames of the destroyed documents go now; loads that ended
         // during shutdown report into nothing.
