@@ -182,14 +182,19 @@ void runSteps(JobControl& c, const std::shared_ptr<BackgroundRun>& run)
     CommandStep step;
     for (std::uint64_t i = 0; !c.stopRequested() && run->request.steps(i, step); ++i) {
         CommandStatus s;
+        bool news = false;
         if (StepNeedsMainThread(step.id)) {
             s = stepOnMainThread(c, run, step);
         } else {
             std::lock_guard<std::recursive_mutex> g(b.lock);
+            const std::int32_t modified = b.modified;
             run->group.before(b, step.id);
             s = ExecuteStep(b, step);
+            // Painting waits for the end of the run; the window hears at
+            // once only what it shows meanwhile: the modified mark, a refusal.
+            news = b.modified != modified || !b.pendingError.empty();
         }
-        c.stepDone();
+        if (news) c.stepDone();
         if (stops(s)) {
             run->status = s;
             break;
