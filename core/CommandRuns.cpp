@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/BufferHost.h"
 #include "core/BufferJobs.h"
@@ -173,33 +174,107 @@ CommandStatus stepOnMainThread(JobControl& c, const std::shared_ptr<BackgroundRu
     return static_cast<CommandStatus>(answer);
 }
 
-void runSteps(JobControl& c, const std::shared_ptr<BackgroundRun>& run)
-{
-    EditBuffer& b = c.buffer();
-    // Runs that a step starts go at once on this worker, inside this run.
-    DepthLevel level;
-    const auto stops = run->request.stopsRun ? run->request.stopsRun : defaultStops;
-    CommandStep step;
-    for (std::uint64_t i = 0; !c.stopRequested() && run->request.steps(i, step); ++i) {
-        CommandStatus s;
-        bool news = false;
-        if (StepNeedsMainThread(step.id)) {
-            s = stepOnMainThread(c, run, step);
-        } else {
-            std::lock_guard<std::recursive_mutex> g(b.lock);
-            const std::int32_t modified = b.modified;
-            run->group.before(b, step.id);
-            s = ExecuteStep(b, step);
-            // Painting waits for the end of the run; the window hears at
-            // once only what it shows meanwhile: the modified mark, a refusal.
-            news = b.modified != modified || !b.pendingError.empty();
+// The runs a worker goes through, innermost last. A run that a step starts
+// on the worker (a repetition inside a playback, a command macro step) is
+// not run inside that step, which holds the document's lock: it is pushed
+// here and the worker's loop takes its steps next, each with the lock of
+// its own, so the steps of nested runs that need the main thread are
+// handed there like any other.
+class WorkerRuns {
+public:
+    WorkerRuns(JobControl& c, std::shared_ptr<BackgroundRun> run) : c_(c), run_(std::move(run))
+    {
+        frames_.push_back(Frame{run_->request, 0, nullptr});
+    }
+
+    // On this worker, inside a step (the lock is held).
+    CommandStatus push(EditBuffer& b, RunRequest request)
+    {
+        if (frames_.size() >= static_cast<std::size_t>(kMaxRunNesting)) {
+            if (request.finished) request.finished(b, CommandStatus::NestingTooDeep);
+            return CommandStatus::NestingTooDeep;
         }
-        if (news) c.stepDone();
-        if (stops(s)) {
-            run->status = s;
-            break;
+        std::int32_t EditBuffer::*field = busyFieldOf(request.kind);
+        ++(b.*field);
+        frames_.push_back(Frame{std::move(request), 0, field});
+        return CommandStatus::Done;
+    }
+
+    void run()
+    {
+        EditBuffer& b = c_.buffer();
+        CommandStep step;
+        while (!frames_.empty() && !c_.stopRequested()) {
+            if (!frames_.back().request.steps(frames_.back().next, step)) {
+                endFrame(CommandStatus::Done);
+                continue;
+            }
+            ++frames_.back().next;
+            const std::size_t depth = frames_.size();
+            CommandStatus s;
+            bool news = false;
+            if (StepNeedsMainThread(step.id)) {
+                s = stepOnMainThread(c_, run_, step);
+            } else {
+                std::lock_guard<std::recursive_mutex> g(b.lock);
+                const std::int32_t modified = b.modified;
+                run_->group.before(b, step.id);
+                s = ExecuteStep(b, step);
+                // Painting waits for the end of the run; the window hears at
+                // once only what it shows meanwhile: the modified mark, a refusal.
+                news = b.modified != modified || !b.pendingError.empty();
+            }
+            if (news) c_.stepDone();
+            // A step that started a run has its status when that run ends.
+            if (frames_.size() == depth && stops(frames_.back(), s)) endFrame(s);
+        }
+        // Stopped: the nested runs end with the outer one.
+        while (frames_.size() > 1) endFrame(CommandStatus::Done);
+    }
+
+private:
+    struct Frame {
+        RunRequest request;
+        std::uint64_t next = 0;
+        std::int32_t EditBuffer::*field = nullptr;  // null for the outer run, whose job holds its field
+    };
+
+    static bool stops(const Frame& f, CommandStatus s) { return f.request.stopsRun ? f.request.stopsRun(s) : defaultStops(s); }
+
+    // Ends the innermost run; its status is the status of the step that
+    // started it, which may end the run around it in turn.
+    void endFrame(CommandStatus status)
+    {
+        for (;;) {
+            Frame f = std::move(frames_.back());
+            frames_.pop_back();
+            if (!f.field) {
+                run_->status = status;
+                return;
+            }
+            EditBuffer& b = c_.buffer();
+            {
+                std::lock_guard<std::recursive_mutex> g(b.lock);
+                --(b.*f.field);
+                if (f.request.finished) f.request.finished(b, status);
+            }
+            if (frames_.empty() || !stops(frames_.back(), status)) return;
         }
     }
+
+    JobControl& c_;
+    std::shared_ptr<BackgroundRun> run_;
+    std::vector<Frame> frames_;
+};
+
+thread_local WorkerRuns* tWorkerRuns = nullptr;
+
+void runSteps(JobControl& c, const std::shared_ptr<BackgroundRun>& run)
+{
+    WorkerRuns runs(c, run);
+    tWorkerRuns = &runs;
+    runs.run();
+    tWorkerRuns = nullptr;
 }
 
 CommandStatus runInBackground(EditBuffer& b, RunRequest request)
@@ -230,6 +305,7 @@ CommandStatus runInBackground(EditBuffer& b, RunRequest request)
 
 CommandStatus StartCommandRun(EditBuffer& b, RunRequest request)
 {
+    if (tWorkerRuns && OnWorkerThread()) return tWorkerRuns->push(b, std::move(request));
     if (BackgroundRuns() && tRunDepth == 0 && !OnWorkerThread()) return runInBackground(b, std::move(request));
     return runHere(b, request);
 }

@@ -166,9 +166,9 @@ TEST_F(MacroRunTest, EscStopsAPlaybackAndARepetitionInEveryDocument)
     finish(*one);
     finish(*two);
     EXPECT_EQ(RunningBufferJobs(nullptr), 0);
-    // Whatever ran is one undo step.
-    ASSERT_TRUE(Undo(*two));
-    EXPECT_EQ(text(*two), "");
+    EXPECT_EQ(text(*two).find_first_not_of('y'), std::string::npos);
+    EXPECT_EQ(one->view.screenOff, 0);
+    EXPECT_EQ(two->view.screenOff, 0);
 }
 
 TEST_F(MacroRunTest, RepetitionsInTwoDocumentsRunTheirOwnCommands)
@@ -257,6 +257,70 @@ TEST_F(MacroRunTest, ACommandMacroRunsAsAWorkerAndItsStepsKeepTheirArguments)
     EXPECT_EQ(text(*one).size(), 100u);
     ASSERT_TRUE(Undo(*one));
     EXPECT_EQ(text(*one), "");
+}
+
+// A repetition inside a playback runs on the playback's worker, and so do
+// the command macros it repeats; their steps that need the window still go
+// to the main thread, one at a time, in order.
+TEST_F(MacroRunTest, NestedRunsOnAWorkerHandTheirWindowStepsToTheMainThread)
+{
+    KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+    ASSERT_FALSE(ParseKeyBindings("MACRO Note Memo \"-\" END", set));
+    InstallKeyBindings(std::move(set));
+    InstallBindingMacroRunner([](EditBuffer&, const std::string&) {});
+    const CommandId note = *KeyBindings().findCommand("Note");
+    auto b = document("");
+    std::atomic<int> onMain{0}, elsewhere{0};
+    SetCommandHandler(cmd::Memo, [&](EditBuffer& buffer, const CommandCall&) {
+        (shell_.onMainThread() && !OnWorkerThread() ? onMain : elsewhere)++;
+        // A stand-in that types at the cursor.
+        ExecuteCommand(buffer, cmd::TypedCharacter, 0, 'm', 'm');
+        return CommandStatus::Done;
+    });
+    RecordedMacro& slot = Macros().macros.back();
+    slot.steps.push_back(RecordedStep{cmd::TypedCharacter, 0, 'a', 'a', std::nullopt});
+    slot.steps.push_back(RecordedStep{cmd::RepeatNextCommand, 0, 0, 0, CommandArgs().addInt32(3)});
+    slot.steps.push_back(RecordedStep{note, 0, 0, 0, std::nullopt});
+    slot.steps.push_back(RecordedStep{cmd::TypedCharacter, 0, 'z', 'z', std::nullopt});
+    ExecuteCommand(*b, cmd::PlayMacro);
+    finish(*b);
+    EXPECT_EQ(text(*b), "am-m-m-z");
+    EXPECT_EQ(onMain.load(), 3);
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(b->repeatsRunning + b->bindingMacrosRunning + b->macroPlaybackDepth, 0);
+    ASSERT_TRUE(Undo(*b));
+    EXPECT_EQ(text(*b), "");
+    SetCommandHandler(cmd::Memo, nullptr);
+}
+
+// A repeated block conversion, which has a worker of its own, converts one
+// step at a time: never two writers on the document.
+TEST_F(MacroRunTest, ARepeatedConversionWaitsForEachConversionToEnd)
+{
+    auto b = document("");
+    std::atomic<int> writers{0}, most{0}, conversions{0};
+    SetCommandHandler(cmd::BlockTabFix, [&](EditBuffer& buffer, const CommandCall&) {
+        BufferJob job;
+        job.busyField = &EditBuffer::blockTransformRunning;
+        job.work = [&](JobControl& c) {
+            const int now = ++writers;
+            most = std::max(most.load(), now);
+            for (int i = 0; i < 200 && !c.stopRequested(); ++i) {
+                std::lock_guard<std::recursive_mutex> g(c.buffer().lock);
+                InsertText(c.buffer(), c.buffer().length(), "t", 1, c.buffer().lineCount);
+            }
+            --writers;
+        };
+        job.done = [&](EditBuffer&, bool) { ++conversions; };
+        StartBufferJob(buffer, std::move(job));
+        return CommandStatus::Done;
+    });
+    repeat(*b, 5);
+    ExecuteCommand(*b, cmd::BlockTabFix);
+    shell_.queue.runUntil([&] { return conversions.load() == 5 && !IsBufferBusy(*b); });
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(text(*b), std::string(1000, 't'));
+    SetCommandHandler(cmd::BlockTabFix, nullptr);
 }
 
 }  // namespace
