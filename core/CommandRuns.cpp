@@ -184,7 +184,7 @@ class WorkerRuns {
 public:
     WorkerRuns(JobControl& c, std::shared_ptr<BackgroundRun> run) : c_(c), run_(std::move(run))
     {
-        frames_.push_back(Frame{run_->request, 0, nullptr});
+        frames_.push_back(Frame{run_->request, 0, false});
     }
 
     // On this worker, inside a step (the lock is held).
@@ -194,9 +194,9 @@ public:
             if (request.finished) request.finished(b, CommandStatus::NestingTooDeep);
             return CommandStatus::NestingTooDeep;
         }
-        std::int32_t EditBuffer::*field = busyFieldOf(request.kind);
-        ++(b.*field);
-        frames_.push_back(Frame{std::move(request), 0, field});
+        // The document is busy already through the outer run's field, which
+        // only the main thread changes (its busy test reads it unlocked).
+        frames_.push_back(Frame{std::move(request), 0, true});
         return CommandStatus::Done;
     }
 
@@ -236,7 +236,7 @@ private:
     struct Frame {
         RunRequest request;
         std::uint64_t next = 0;
-        std::int32_t EditBuffer::*field = nullptr;  // null for the outer run, whose job holds its field
+        bool nested = false;  // false for the outer run, the job's own
     };
 
     static bool stops(const Frame& f, CommandStatus s) { return f.request.stopsRun ? f.request.stopsRun(s) : defaultStops(s); }
@@ -248,15 +248,14 @@ private:
         for (;;) {
             Frame f = std::move(frames_.back());
             frames_.pop_back();
-            if (!f.field) {
+            if (!f.nested) {
                 run_->status = status;
                 return;
             }
-            EditBuffer& b = c_.buffer();
-            {
+            if (f.request.finished) {
+                EditBuffer& b = c_.buffer();
                 std::lock_guard<std::recursive_mutex> g(b.lock);
-                --(b.*f.field);
-                if (f.request.finished) f.request.finished(b, status);
+                f.request.finished(b, status);
             }
             if (frames_.empty() || !stops(frames_.back(), status)) return;
         }

@@ -312,6 +312,8 @@ CommandStatus startRepetition(EditBuffer& b, CommandId id, std::int32_t p1, std:
         step = CommandStep{id, p1, p2, p3, *shared ? &**shared : nullptr};
         return true;
     };
+    // A step that is refused or fails would be refused or fail every time.
+    request.stopsRun = [](CommandStatus s) { return s != CommandStatus::Done; };
     return StartCommandRun(b, std::move(request));
 }
 

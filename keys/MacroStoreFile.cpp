@@ -10,6 +10,7 @@
 #include "core/CommandTable.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "platform/ProgramReset.h"
 #include "platform/ProfileFile.h"
 #include "platform/SafeFile.h"
 #include "platform/Shell.h"
@@ -192,6 +193,8 @@ int readStoreFile(const std::string& path, std::string& bytes)
 
 // A store that could be neither read nor set aside is never overwritten.
 std::string gUntouchable;
+// The store as the last load left it.
+MacroStore gLoaded;
 
 std::string errorText(int code)
 {
@@ -204,6 +207,7 @@ std::string errorText(int code)
 std::string LoadMacroStore(const std::string& path)
 {
     Macros() = MacroStore{};
+    gLoaded = MacroStore{};
     gUntouchable.clear();
     std::string bytes;
     const int error = readStoreFile(path, bytes);
@@ -238,7 +242,21 @@ int SaveMacroStore(const std::string& path)
     if (error != 0)
         shell().showMessage(-1, kTitle, "The macros could not be saved to " + path + ": " + errorText(error) + ".",
                             MessageIcon::Error);
+    if (error == 0) gLoaded = Macros();
     return error;
 }
+
+int SaveMacroStoreIfChanged(const std::string& path)
+{
+    if (Macros() == gLoaded) return 0;
+    return SaveMacroStore(path);
+}
+
+namespace {
+const ResetRegistration kReset{kLayerKeys, [] {
+    gUntouchable.clear();
+    gLoaded = MacroStore{};
+}};
+}  // namespace
 
 }  // namespace tev

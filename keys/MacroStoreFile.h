@@ -54,5 +54,8 @@ std::string LoadMacroStore(const std::string& path);
 // told through the shell and leaves the old file as it was; returns 0 or
 // the error code.
 int SaveMacroStore(const std::string& path);
+// The exit's save: writes only when the store differs from what
+// LoadMacroStore read (a run that recorded nothing leaves no file behind).
+int SaveMacroStoreIfChanged(const std::string& path);
 
 }  // namespace tev

@@ -88,7 +88,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
         app.exec();
         autosave.stop();
         ShutDown(run);
-        SaveMacroStore(MacroStorePath());
+        SaveMacroStoreIfChanged(MacroStorePath());
         UnregisterMacroCommands();
         UnregisterFileCommands();
         // The frames of the destroyed documents go now; loads that ended

@@ -349,6 +349,19 @@ TEST_F(MacrosTest, ADamagedStoreIsKeptAsideToldOnceAndTheEditorStartsEmpty)
     EXPECT_TRUE(DecodeMacroStore(std::string(std::istreambuf_iterator<char>(saved), {}), why));
 }
 
+TEST_F(MacrosTest, TheExitWritesTheStoreOnlyWhenItChanged)
+{
+    test::TempDir dir;
+    const std::string path = dir.path() + "/Macros.Tev";
+    EXPECT_EQ(LoadMacroStore(path), "");
+    EXPECT_EQ(SaveMacroStoreIfChanged(path), 0);
+    EXPECT_TRUE(test::FileNames(dir.path()).empty());
+    NameRecording("kept");
+    EXPECT_EQ(SaveMacroStoreIfChanged(path), 0);
+    EXPECT_EQ(LoadMacroStore(path), "");
+    EXPECT_EQ(Macros().macros[0].name, "kept");
+}
+
 TEST_F(MacrosTest, AFailedSaveIsToldAndKeepsTheOldStore)
 {
     test::TempDir dir;
