@@ -18,6 +18,7 @@
 #include "documents/Documents.h"
 #include "keys/MacroExport.h"
 #include "keys/Macros.h"
+#include "platform/Paths.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
 
@@ -97,6 +98,7 @@ QString MacroItemName(int index)
 void AddMacroItems(MainFrame& frame)
 {
     // The Macro menu is the one that holds the Record macro item.
+    if (frame.view() && frame.view()->statusBar()) frame.view()->statusBar()->setRecording(Macros().recording);
     QAction* record = frame.action(kRecordMacroItem);
     auto* menu = record ? qobject_cast<QMenu*>(record->parent()) : nullptr;
     if (!menu) return;
@@ -224,8 +226,10 @@ void MacroMaintenanceDialog::exportSelected()
     if (row < 0 || static_cast<std::size_t>(row) >= Macros().namedCount()) return;
     const RecordedMacro macro = Macros().macros[static_cast<std::size_t>(row)];
     const ExportNameSource& source = gExportNames ? gExportNames : ExportNameSource(defaultExportName);
-    const std::string path = source(slot(), this, ExportMacroText(macro).name + ".kbd");
+    std::string path = source(slot(), this, ExportMacroText(macro).name + ".kbd");
     if (path.empty()) return;
+    // A name without an extension gets the key binding files' one.
+    if (BaseName(path).find('.') == std::string::npos) path += ".kbd";
     MacroExport result;
     if (const int error = ExportMacroAsKbd(macro, path, result); error != 0) {
         shell().showMessage(slot(), "File error", "Could not open file " + path + ": " + std::strerror(error),

@@ -24,7 +24,7 @@ void UnregisterMacroCommands();
 
 // Makes the frame's Macro menu end with one item per named macro, in index
 // order, showing its name; choosing one plays that macro in the frame's
-// document.
+// document. The frame's status line shows "Rec" while a recording runs.
 void AddMacroItems(MainFrame& frame);
 void RefreshAllMacroItems();
 // The object name of the item of named macro `index` ("macroItem<index>").
