@@ -292,8 +292,8 @@ CommandStatus runInBackground(EditBuffer& b, RunRequest request)
             std::lock_guard<std::recursive_mutex> g(buffer.lock);
             run->group.close(buffer);
             --buffer.view.screenOff;
+            paintAfterRun(buffer);
         }
-        paintAfterRun(buffer);
         if (run->request.finished) run->request.finished(buffer, run->status);
     };
     StartBufferJob(b, std::move(job));

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
 #include "view/gui/DocumentView.h"
