@@ -92,6 +92,12 @@ std::string defaultExportName(int slot, QWidget*, const std::string& suggested)
 
 }  // namespace
 
+MacroMenuState CurrentMacroMenuState()
+{
+    const MacroStore& s = Macros();
+    return MacroMenuState{s.recording, s.currentMacro >= s.macros.size() || s.macros[s.currentMacro].steps.empty()};
+}
+
 QString MacroItemName(int index)
 {
     return QStringLiteral("macroItem%1").arg(index);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include "app/gui/AppDialog.h"
+#include "app/gui/MenuTree.h"
 
 namespace tev {
 
@@ -27,6 +28,10 @@ void UnregisterMacroCommands();
 // document. The frame's status line shows "Rec" while a recording runs.
 void AddMacroItems(MainFrame& frame);
 void RefreshAllMacroItems();
+// What the Macro menu's states follow: Record macro is ticked while a
+// recording runs; Play macro is greyed then and while the macro it would
+// play is empty.
+MacroMenuState CurrentMacroMenuState();
 // The object name of the item of named macro `index` ("macroItem<index>").
 QString MacroItemName(int index);
 

@@ -222,7 +222,7 @@ void MainFrame::updateMenuStates()
     std::vector<ItemState> states;
     {
         std::lock_guard lock(buffer_->lock);
-        states = MenuItemStates(*buffer_, MacroMenuState{});
+        states = MenuItemStates(*buffer_, CurrentMacroMenuState());
     }
     for (const ItemState& s : states) {
         QAction* a = action(s.id);

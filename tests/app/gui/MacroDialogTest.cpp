@@ -70,12 +70,21 @@ TEST_F(MacroDialogTest, RecordNamePlayAndSaveThroughTheMenus)
     WriteFile(dir / "b.txt", "");
     open({"a.txt", "b.txt"});
 
+    QAction* play = frame(0).action(kPlayItem);
+    ASSERT_NE(play, nullptr);
+    frame(0).updateMenuStates();
+    EXPECT_FALSE(play->isEnabled());  // nothing recorded yet
     frame(0).runMenuItem(kRecordItem);
     EXPECT_TRUE(Macros().recording);
     type(0, "ab");
+    frame(0).updateMenuStates();
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_TRUE(frame(0).action(kRecordItem)->isChecked());
     frame(0).runMenuItem(kRecordItem);
     EXPECT_FALSE(Macros().recording);
     ASSERT_EQ(Macros().macros.back().steps.size(), 2u);
+    frame(0).updateMenuStates();
+    EXPECT_TRUE(play->isEnabled());
 
     whenShown<SaveMacroDialog>([](SaveMacroDialog& d) {
         d.nameField()->setText(QStringLiteral("typing ab"));
