@@ -82,6 +82,14 @@ void StopRecording(CommandId stopping)
     dropCurrentStep(stopping);
 }
 
+void RecordMacroStep(const EditBuffer& b, CommandId id, std::optional<CommandArgs> argument, std::int32_t p1,
+                     std::int32_t p2, std::int32_t p3)
+{
+    if (!store().recording || b.bindingMacrosRunning || b.repeatsRunning || b.macroPlaybackDepth) return;
+    gRecorder.recordStep(id, p1, p2, p3);
+    if (argument) gRecorder.recordArgument(*argument);
+}
+
 CommandStatus PlayMacroAt(EditBuffer& b, std::size_t index)
 {
     const MacroStore& s = store();

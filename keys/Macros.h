@@ -78,6 +78,13 @@ void ToggleRecording();
 // when, and only when, it was recorded.
 void StopRecording(CommandId stopping);
 
+// Records a step that does not come through the dispatcher: a mouse click
+// or drag is recorded once, as a JumpToPos to where it left the cursor
+// (argument: the 32-bit position). Nothing while no recording runs or while
+// a run goes on in `b` (what a run does is not recorded). Main thread.
+void RecordMacroStep(const EditBuffer& b, CommandId id, std::optional<CommandArgs> argument = std::nullopt,
+                     std::int32_t p1 = 0, std::int32_t p2 = 0, std::int32_t p3 = 0);
+
 // Plays a copy of macro `index` on the document as a run of
 // core/CommandRuns.h. An index past the store plays nothing.
 CommandStatus PlayMacroAt(EditBuffer& b, std::size_t index);

@@ -118,6 +118,25 @@ TEST_F(MacrosTest, AStopInsideACommandMacroKeepsTheLastRealStep)
     EXPECT_EQ(TextOf(b), "az");
 }
 
+// What the mouse does is recorded as a jump to where it left the cursor.
+TEST_F(MacrosTest, AStepFromOutsideTheDispatcherIsRecordedAndPlayed)
+{
+    EditBuffer one, two;
+    LoadText(one, "abcdef");
+    LoadText(two, "abcdef");
+    RecordMacroStep(one, cmd::JumpToPos, CommandArgs().addInt32(4));  // not recording: nothing
+    ExecuteCommand(one, cmd::RecordMacro);
+    RecordMacroStep(one, cmd::InsertString, CommandArgs().addText("<"));
+    type(one, ">");
+    one.repeatsRunning = 1;
+    RecordMacroStep(one, cmd::InsertString, CommandArgs().addText("run"));  // inside a run: nothing
+    one.repeatsRunning = 0;
+    ExecuteCommand(one, cmd::RecordMacro);
+    EXPECT_EQ(recordedIds(0), (std::vector<CommandId>{cmd::InsertString, -1}));
+    ExecuteCommand(two, cmd::PlayMacro);
+    EXPECT_EQ(TextOf(two), "<>abcdef");
+}
+
 TEST_F(MacrosTest, PlayWhileRecordingEndsTheRecordingAndPlaysItWithoutItself)
 {
     EditBuffer b;
