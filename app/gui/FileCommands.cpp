@@ -6,6 +6,7 @@
 #include "app/CommandString.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
+#include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
 #include "documents/Documents.h"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
-                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile};
+                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
+                                   cmd::Memo,     cmd::ASCIITable};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
 {
@@ -129,7 +131,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
-    default: return false;
+    default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
     argument = CommandArgs().addText(name).bytes();
@@ -159,6 +161,7 @@ void RegisterFileCommands()
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });
+    RegisterSmallDialogCommands();
 }
 
 void UnregisterFileCommands()

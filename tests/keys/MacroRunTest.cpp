@@ -25,6 +25,22 @@ namespace {
 
 using test::LoadText;
 
+// A command's row lent to a test: the handler it had is put back at the end.
+class BorrowedHandler {
+public:
+    BorrowedHandler(CommandId id, CommandHandler handler) : id_(id), previous_(CommandRowOf(id)->handler)
+    {
+        SetCommandHandler(id, std::move(handler));
+    }
+    ~BorrowedHandler() { SetCommandHandler(id_, previous_); }
+    BorrowedHandler(const BorrowedHandler&) = delete;
+    BorrowedHandler& operator=(const BorrowedHandler&) = delete;
+
+private:
+    CommandId id_;
+    CommandHandler previous_;
+};
+
 class MacroRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -213,7 +229,7 @@ TEST_F(MacroRunTest, MainThreadStepsRunThereAndMayEndTheRun)
 {
     auto b = document("");
     std::atomic<int> onMain{0}, elsewhere{0};
-    SetCommandHandler(cmd::Memo, [&](EditBuffer& buffer, const CommandCall&) {
+    const BorrowedHandler borrowed1(cmd::Memo, [&](EditBuffer& buffer, const CommandCall&) {
         (shell_.onMainThread() && !OnWorkerThread() ? onMain : elsewhere)++;
         InsertText(buffer, buffer.length(), "m", 1, buffer.lineCount);
         return CommandStatus::Done;
@@ -226,7 +242,7 @@ TEST_F(MacroRunTest, MainThreadStepsRunThereAndMayEndTheRun)
     EXPECT_EQ(text(*b), "mmm");
 
     int quits = 0;
-    SetCommandHandler(cmd::Quit, [&](EditBuffer& buffer, const CommandCall&) {
+    const BorrowedHandler borrowed2(cmd::Quit, [&](EditBuffer& buffer, const CommandCall&) {
         ++quits;
         FinishBufferJobs(&buffer);
         return CommandStatus::Done;
@@ -235,8 +251,6 @@ TEST_F(MacroRunTest, MainThreadStepsRunThereAndMayEndTheRun)
     ExecuteCommand(*b, cmd::Quit);
     finish(*b);
     EXPECT_EQ(quits, 1);
-    SetCommandHandler(cmd::Memo, nullptr);
-    SetCommandHandler(cmd::Quit, nullptr);
 }
 
 TEST_F(MacroRunTest, ACommandMacroRunsAsAWorkerAndItsStepsKeepTheirArguments)
@@ -271,7 +285,7 @@ TEST_F(MacroRunTest, NestedRunsOnAWorkerHandTheirWindowStepsToTheMainThread)
     const CommandId note = *KeyBindings().findCommand("Note");
     auto b = document("");
     std::atomic<int> onMain{0}, elsewhere{0};
-    SetCommandHandler(cmd::Memo, [&](EditBuffer& buffer, const CommandCall&) {
+    const BorrowedHandler borrowed3(cmd::Memo, [&](EditBuffer& buffer, const CommandCall&) {
         (shell_.onMainThread() && !OnWorkerThread() ? onMain : elsewhere)++;
         // A stand-in that types at the cursor.
         ExecuteCommand(buffer, cmd::TypedCharacter, 0, 'm', 'm');
@@ -290,7 +304,6 @@ TEST_F(MacroRunTest, NestedRunsOnAWorkerHandTheirWindowStepsToTheMainThread)
     EXPECT_EQ(b->repeatsRunning + b->bindingMacrosRunning + b->macroPlaybackDepth, 0);
     ASSERT_TRUE(Undo(*b));
     EXPECT_EQ(text(*b), "");
-    SetCommandHandler(cmd::Memo, nullptr);
 }
 
 // A repeated block conversion, which has a worker of its own, converts one
@@ -299,7 +312,7 @@ TEST_F(MacroRunTest, ARepeatedConversionWaitsForEachConversionToEnd)
 {
     auto b = document("");
     std::atomic<int> writers{0}, most{0}, conversions{0};
-    SetCommandHandler(cmd::BlockTabFix, [&](EditBuffer& buffer, const CommandCall&) {
+    const BorrowedHandler borrowed4(cmd::BlockTabFix, [&](EditBuffer& buffer, const CommandCall&) {
         BufferJob job;
         job.busyField = &EditBuffer::blockTransformRunning;
         job.work = [&](JobControl& c) {
@@ -320,7 +333,6 @@ TEST_F(MacroRunTest, ARepeatedConversionWaitsForEachConversionToEnd)
     shell_.queue.runUntil([&] { return conversions.load() == 5 && !IsBufferBusy(*b); });
     EXPECT_EQ(most.load(), 1);
     EXPECT_EQ(text(*b), std::string(1000, 't'));
-    SetCommandHandler(cmd::BlockTabFix, nullptr);
 }
 
 }  // namespace
