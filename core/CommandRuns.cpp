@@ -213,7 +213,8 @@ public:
             const std::size_t depth = frames_.size();
             CommandStatus s;
             bool news = false;
-            if (StepNeedsMainThread(step.id)) {
+            // A step without the argument it asks for in a dialog asks there.
+            if (StepNeedsMainThread(step.id) || (!step.argument && HasTrait(step.id, kArgumentDialog))) {
                 s = stepOnMainThread(c_, run_, step);
             } else {
                 std::lock_guard<std::recursive_mutex> g(b.lock);

@@ -306,6 +306,26 @@ TEST_F(MacroRunTest, NestedRunsOnAWorkerHandTheirWindowStepsToTheMainThread)
     EXPECT_EQ(text(*b), "");
 }
 
+// A step of a command macro that takes no argument from the file asks for
+// it in its dialog, on the main thread; the earlier step's is not reused.
+TEST_F(MacroRunTest, AMacroStepWithoutItsArgumentAsksOnTheMainThread)
+{
+    KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+    ASSERT_FALSE(ParseKeyBindings("MACRO Jump \"x\" JumpToLine END", set));
+    InstallKeyBindings(std::move(set));
+    InstallBindingMacroRunner([](EditBuffer&, const std::string&) {});
+    auto b = document("1\n2\n3\n4\n");
+    test::RecordingHost host;
+    b->host = &host;
+    host.dialogAnswers.push_back(CommandArgs().addInt32(3).bytes());
+    ExecuteCommand(*b, *KeyBindings().findCommand("Jump"));
+    finish(*b);
+    EXPECT_EQ(host.count("askCommandArgument"), 1);
+    EXPECT_EQ(b->cursorLine, 3);
+    EXPECT_EQ(text(*b), "x1\n2\n3\n4\n");
+    b->host = nullptr;
+}
+
 // A repeated block conversion, which has a worker of its own, converts one
 // step at a time: never two writers on the document.
 TEST_F(MacroRunTest, ARepeatedConversionWaitsForEachConversionToEnd)
