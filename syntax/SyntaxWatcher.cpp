@@ -188,18 +188,23 @@ void SyntaxWatcher::incremental(EditBuffer& b, const Edit& e)
     bool changed = found.size() != resume - k;
     for (std::size_t i = 0; !changed && i < found.size(); ++i) changed = !(mapped(old[k + i]) == found[i]);
 
-    std::vector<SyntaxRange> next;
-    next.reserve(k + found.size() + (old.size() - resume));
-    next.insert(next.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(k));
-    next.insert(next.end(), found.begin(), found.end());
-    for (std::size_t i = resume; i < old.size(); ++i) {
-        SyntaxRange r = old[i];
-        r.start += delta;
-        r.startWordEnd += delta;
-        r.end += delta;
-        next.push_back(r);
+    // In place: the kept ranges after the scan move by the edit's size,
+    // and the scanned stretch is replaced.
+    if (delta != 0) {
+        for (std::size_t i = resume; i < ranges_.size(); ++i) {
+            SyntaxRange& r = ranges_[i];
+            r.start += delta;
+            r.startWordEnd += delta;
+            r.end += delta;
+        }
     }
-    ranges_.swap(next);
+    const auto first = ranges_.begin() + static_cast<std::ptrdiff_t>(k);
+    if (found.size() == resume - k) {
+        std::copy(found.begin(), found.end(), first);
+    } else {
+        ranges_.erase(first, ranges_.begin() + static_cast<std::ptrdiff_t>(resume));
+        ranges_.insert(ranges_.begin() + static_cast<std::ptrdiff_t>(k), found.begin(), found.end());
+    }
     if (changed) b.repaintPending = true;
 }
 
