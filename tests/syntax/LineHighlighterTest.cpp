@@ -41,12 +41,15 @@ TEST(LineHighlighter, Examples)
 {
     ResetProgramState();
     const auto d = ParseSyntaxText(kCLike, "C").definition;
+    const std::string w40(40, 'w');
+    const auto long40 = ParseSyntaxText("@KEYWORD\n" + w40 + " 1 -1\n", "L").definition;
+    const std::string longLine = w40 + " " + w40 + "w";
     const auto ci = ParseSyntaxText("@CASE_INSENSITIVE\n@KEYWORD\nbegin 1 -1\n@PAIR\nrem 3 -1 endrem\n", "I").definition;
     ASSERT_TRUE(d && ci);
     struct Case {
         const SyntaxDefinition* def;
         const char* line;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         {d.get(), "int x; // for", "KKK....CCCCCC"},        // the comment pass runs after the keywords
@@ -67,6 +70,9 @@ TEST(LineHighlighter, Examples)
         {d.get(), "beginning", "........."},
         {ci.get(), "Begin BEGIN begin", "KKKKK.KKKKK.KKKKK"},
         {ci.get(), "Rem a EndRem b", "PPPPPPPPPPPP.."},
+        // A word of exactly 40 characters matches by its length, not up to
+        // whatever follows it.
+        {long40.get(), longLine.c_str(), std::string(40, 'K') + std::string(42, '.')},
     };
     for (const Case& c : cases) EXPECT_EQ(colours(*c.def, c.line), c.expected) << c.line;
 }

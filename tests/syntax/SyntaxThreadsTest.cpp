@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <functional>
 
 #include "core/TextStore.h"
 #include "core/WindowCatchUp.h"
@@ -17,8 +18,29 @@
 namespace tev {
 namespace {
 
-// Several loaders bind at once: each file is shared once built, and the
-// cache never grows past its slots.
+// Keeps posted work for the main thread; messages must come from there.
+class MainThreadShell : public test::RecordingShell {
+public:
+    std::mutex lock;
+    std::vector<std::function<void()>> posted;
+    std::thread::id main = std::this_thread::get_id();
+    int shownElsewhere = 0;
+    void post(std::function<void()> fn) override
+    {
+        std::lock_guard g(lock);
+        posted.push_back(std::move(fn));
+    }
+    void showMessage(int owner, const std::string& title, const std::string& text, MessageIcon icon) override
+    {
+        if (std::this_thread::get_id() != main) ++shownElsewhere;
+        RecordingShell::showMessage(owner, title, text, icon);
+    }
+    bool onMainThread() const override { return std::this_thread::get_id() == main; }
+};
+
+// Several loaders bind at once: each file is shared once built, the cache
+// never grows past its slots, and the messages about a file wait for the
+// main thread.
 TEST(SyntaxThreads, ConcurrentBindingSharesOneDefinitionPerFile)
 {
     test::TempDir home;
@@ -26,8 +48,7 @@ TEST(SyntaxThreads, ConcurrentBindingSharesOneDefinitionPerFile)
     ResetProgramState();
     for (int i = 0; i < 24; ++i)
         std::ofstream(home.path() + "/F" + std::to_string(i) + ".SYN") << "@KEYWORD\nk 1 0\n@INSENS_KEYWORD\n";
-    test::RecordingShell shell;
-    std::mutex postedLock;
+    MainThreadShell shell;
     test::ScopedShell scope(shell);
     std::vector<std::shared_ptr<const SyntaxDefinition>> seen(8 * 24);
     std::vector<std::thread> threads;
@@ -38,6 +59,10 @@ TEST(SyntaxThreads, ConcurrentBindingSharesOneDefinitionPerFile)
         });
     }
     for (std::thread& th : threads) th.join();
+    EXPECT_TRUE(shell.messages.empty());
+    for (auto& fn : shell.posted) fn();
+    EXPECT_EQ(shell.shownElsewhere, 0);
+    EXPECT_GE(shell.messages.size(), 24u);  // each file's obsolete header, from the main thread
     EXPECT_EQ(CachedSyntaxDefinitions(), kSyntaxCacheSlots);
     for (int t = 1; t < 8; ++t)
         for (int i = 0; i < 20; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(t * 24 + i)], seen[static_cast<std::size_t>(i)]);
