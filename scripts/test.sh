@@ -44,7 +44,7 @@ echo "== ThreadSanitizer build of the tests with worker threads"
 tsan_suites='LoaderTest|SavingTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
 tsan_suites+='|BatchRunTest|CommandLine|CommandStringParse|CommandStringTest|OptionNumber|SettingsCodec|ProfileFile'
 tsan_suites+='|SettingsStoreTest|StartupTest|CloseTest|DialogTest|FrameTest|MenuTreeTest|PlacementTest'
-tsan_suites+='|SyntaxThreads'
+tsan_suites+='|SyntaxThreads|SyntaxBindingTest'
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R "^($tsan_suites)\\." \
   -E 'DialogTest\.TheViewButtonShowsFilesInTheViewerUntilTheDialogCloses'

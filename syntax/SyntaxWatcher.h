@@ -30,8 +30,8 @@
 namespace tev {
 
 struct SyntaxOptions {
-    Pos wholeScanAtOnce = 4 << 20;  // texts up to this size are scanned whole at once
-    Pos sliceBytes = 4 << 20;       // bytes a slice of a larger scan advances at least
+    Pos wholeScanAtOnce = 2 << 20;  // texts up to this size are scanned whole at once
+    Pos sliceBytes = 2 << 20;       // bytes a slice of a larger scan advances at least (a few ms)
 };
 
 class SyntaxWatcher : public BufferWatcher, public std::enable_shared_from_this<SyntaxWatcher> {
