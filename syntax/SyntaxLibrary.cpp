@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <utility>
@@ -93,9 +92,14 @@ std::shared_ptr<const SyntaxDefinition> LoadSyntaxDefinition(const std::string& 
     if (path.empty()) return nullptr;
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read one byte past the bound to tell a file that is too large.
+    std::string text(kMaxSyntaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return nullptr;
-    SyntaxParse parse = ParseSyntaxText(text, syntaxFile);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    SyntaxParse parse;
+    if (text.size() > kMaxSyntaxFileBytes) parse.messages.push_back({1, kSyntaxFileTooLargeText, true});
+    else parse = ParseSyntaxText(text, syntaxFile);
     if (!parse.definition) {
         ReportSyntaxMessages(path, parse);
         return nullptr;

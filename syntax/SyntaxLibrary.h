@@ -18,6 +18,9 @@ namespace tev {
 // Most distinct definitions kept; a further one is still read and used,
 // only not kept (it is read again the next time it is needed).
 constexpr std::size_t kSyntaxCacheSlots = 20;
+// Larger definition files are refused (a definition is a few kilobytes).
+constexpr std::size_t kMaxSyntaxFileBytes = 4u << 20;
+constexpr const char* kSyntaxFileTooLargeText = "The syntax highlighting control file is larger than 4 MB and is not used.";
 
 // The definition file for a document's full file name, or "" when no
 // binding matches. The user's bindings (the settings) come first, then the

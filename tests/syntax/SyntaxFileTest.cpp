@@ -168,6 +168,10 @@ TEST_F(SyntaxLibraryTest, FatalErrorIsReportedAndNotCached)
     EXPECT_EQ(CachedSyntaxDefinitions(), 0u);
     EXPECT_FALSE(LoadSyntaxDefinition("MISSING.SYN"));
     EXPECT_EQ(shell.messages.size(), 2u);
+    write("HUGE.SYN", "@KEYWORD\n" + std::string(kMaxSyntaxFileBytes, ' '));
+    EXPECT_FALSE(LoadSyntaxDefinition("HUGE.SYN"));
+    ASSERT_EQ(shell.messages.size(), 3u);
+    EXPECT_NE(shell.messages[2].text.find(kSyntaxFileTooLargeText), std::string::npos);
 }
 
 TEST_F(SyntaxLibraryTest, CacheKeepsTwentyAndServesMore)
