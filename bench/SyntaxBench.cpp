@@ -1,8 +1,24 @@
 // Speed of syntax colouring: one painted line of source through the line
 // highlighter; a whole scan of 100 MB of source for multi-line ranges;
 // typing near the top of a 100 MB text, inside an unclosed comment and in
-// ordinary code, each keystroke followed by the rows of a screen.
+// ordinary code, each keystroke followed by the rows of a screen; with the
+// desktop program, the same as a key press to a painted frame (offscreen).
 #include <benchmark/benchmark.h>
+
+#ifdef TEV_BENCH_GUI
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <chrono>
+
+#include "core/Geometry.h"
+#include "keys/KeyBindings.h"
+#include "settings/Settings.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -140,6 +156,62 @@ void BM_TypeInCodeNearTop100MB(benchmark::State& state)
 }
 BENCHMARK(BM_TypeInCodeNearTop100MB)->Unit(benchmark::kMicrosecond);
 
+#ifdef TEV_BENCH_GUI
+// A key press through the window (a letter, then Backspace, alternately)
+// on line 3 of 100 MB and the frame painted, with the document bound.
+void KeyToFrame(benchmark::State& state, const std::string& head, const char* pattern)
+{
+    SetBuiltInDefaults();
+    ResetKeyBindings(true);
+    EditBuffer b;
+    auto view = std::make_unique<DocumentView>(b);
+    view->resize(660, 440);
+    view->show();
+    view->editWindow()->setFocus();
+    QApplication::processEvents();
+    Fill(b, head, pattern, k100MB);
+    AttachSyntax(b, Cpp(), SyntaxOptions{kMaxTextLength, 4 << 20});
+    GotoLine(b, 3, true);
+    QImage image(QSize(660, 420), QImage::Format_RGB32);
+    std::vector<double> ns;
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool typing = i++ % 2 == 0;
+        QKeyEvent press(QEvent::KeyPress, typing ? Qt::Key_X : Qt::Key_Backspace, Qt::NoModifier, typing ? "x" : "");
+        QApplication::sendEvent(view->editWindow(), &press);
+        QPainter p(&image);
+        view->editWindow()->render(&p);
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ns.begin(), ns.end());
+    state.counters["median_us"] = ns[ns.size() / 2] / 1000;
+    state.counters["p99_us"] = ns[ns.size() * 99 / 100] / 1000;
+}
+
+void BM_KeyToFrameInUnclosedComment100MB(benchmark::State& state)
+{
+    KeyToFrame(state, "int a;\n/* a comment never closed\n   typed here\n", kPlainSource);
+}
+BENCHMARK(BM_KeyToFrameInUnclosedComment100MB)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyToFrameInCode100MB(benchmark::State& state)
+{
+    KeyToFrame(state, "", kSource);
+}
+BENCHMARK(BM_KeyToFrameInCode100MB)->Unit(benchmark::kMicrosecond);
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+#ifdef TEV_BENCH_GUI
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
