@@ -156,6 +156,15 @@ void BM_TypeInCodeNearTop100MB(benchmark::State& state)
 }
 BENCHMARK(BM_TypeInCodeNearTop100MB)->Unit(benchmark::kMicrosecond);
 
+// One line of 100 MB (minified script) with a comment every 60 bytes,
+// typed into at its middle.
+const char kOneLine[] = "var a=f(1,\"s\");/* note */if(a){b=`t`;}else{c='x';}/* end */";
+void BM_TypeInMiddleOfOneLine100MB(benchmark::State& state)
+{
+    Typing(state, "", kOneLine, 50'000'000);
+}
+BENCHMARK(BM_TypeInMiddleOfOneLine100MB)->Unit(benchmark::kMicrosecond);
+
 #ifdef TEV_BENCH_GUI
 // A key press through the window (a letter, then Backspace, alternately)
 // on line 3 of 100 MB and the frame painted, with the document bound.

@@ -36,13 +36,17 @@ SyntaxWatcher::SyntaxWatcher(std::shared_ptr<const SyntaxDefinition> def, EditBu
 {
 }
 
+// A scan of the whole text passes every line start outside a range and
+// every range's end: from the later of those before pos, a scan goes on as
+// that one would. (Range ends keep the rescan of a long line short.)
 std::pair<Pos, std::size_t> SyntaxWatcher::restartPoint(RangeScanner& sc, const std::vector<SyntaxRange>& list, Pos pos) const
 {
-    Pos w = sc.lineStart(pos);
+    auto endBefore = [&](std::size_t k) { return k > 0 ? list[k - 1].end : 0; };
+    Pos w = std::max(sc.lineStart(pos), endBefore(firstAfter(list, pos)));
     for (;;) {
         const std::size_t k = firstAfter(list, w);
         if (k < list.size() && list[k].start < w) {
-            w = sc.lineStart(list[k].start);
+            w = std::max(sc.lineStart(list[k].start), endBefore(k));
             continue;
         }
         return {w, k};

@@ -78,13 +78,13 @@ void highlightRow(TextReader& reader, Pos length, Pos lineStart, const RowStyle&
         row.attrs[static_cast<std::size_t>(c - left)] = attrs[static_cast<std::size_t>(c)];
 }
 
-// The document's multi-line ranges that share a byte with the line
-// [lineStart, lineEnd] (its line feed included), found by binary search.
-void rangesOfLine(const SyntaxWatcher& syntax, Pos lineStart, Pos lineEnd, std::vector<RowRange>& out)
+// The document's multi-line ranges that share a byte with [from, to]
+// (to included), found by binary search.
+void rangesOfLine(const SyntaxWatcher& syntax, Pos from, Pos to, std::vector<RowRange>& out)
 {
     const std::vector<SyntaxRange>& all = syntax.ranges();
-    auto it = std::partition_point(all.begin(), all.end(), [lineStart](const SyntaxRange& r) { return !r.open && r.end <= lineStart; });
-    for (; it != all.end() && it->start <= lineEnd; ++it) out.push_back(RowRange{it->start, it->end, it->attr});
+    auto it = std::partition_point(all.begin(), all.end(), [from](const SyntaxRange& r) { return !r.open && r.end <= from; });
+    for (; it != all.end() && it->start <= to; ++it) out.push_back(RowRange{it->start, it->end, it->attr});
 }
 
 }  // namespace
@@ -102,16 +102,19 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
 
     Span block;
     Span highlight;
-    std::vector<RowRange> rowRanges(ctx.ranges.begin(), ctx.ranges.end());
-    if (style.syntaxHighlighting && ctx.syntax && !ctx.syntax->ranges().empty()) {
-        const Pos lf = reader.chain().findLineFeed(reader.point(), lineStart, length);
-        rangesOfLine(*ctx.syntax, lineStart, lf < 0 ? length : lf, rowRanges);
-    }
-    std::vector<Span> ranges(rowRanges.size());
-
     // From the byte whose columns take in the window's first column; a tab
     // may begin left of it.
     const LinePlace first = FindColumn(reader.chain(), reader.point(), lineStart, ctx.anchor, left + 1, tab);
+
+    // The ranges that share a byte with what the row can show: at most a
+    // byte per column, and the line feed after them.
+    std::vector<RowRange> rowRanges(ctx.ranges.begin(), ctx.ranges.end());
+    if (style.syntaxHighlighting && ctx.syntax && !ctx.syntax->ranges().empty()) {
+        const Pos reach = static_cast<Pos>(std::min<std::int64_t>(std::int64_t{first.pos} + width + 1, length));
+        const Pos lf = reader.chain().findLineFeed(reader.point(), first.pos, reach);
+        rangesOfLine(*ctx.syntax, first.pos, lf < 0 ? reach : lf, rowRanges);
+    }
+    std::vector<Span> ranges(rowRanges.size());
     WideColumn column = first.column;
     Pos p = first.pos;
     Pos lineEnd = length;  // position of the line feed, or the text length

@@ -50,6 +50,7 @@ public:
     }
     void insert(Pos at, const std::string& s) { InsertText(b, at, s.data(), static_cast<std::int32_t>(s.size()), 1); }
     void erase(Pos at, int n) { DeleteText(b, at, n, 1); }
+    void slicedScan(std::uint32_t seed);
     EditBuffer b;
 };
 
@@ -149,6 +150,13 @@ TEST_F(RangeTest, RandomEditsMatchAWholeScanCaseInsensitive)
     for (std::uint32_t seed = 1; seed <= 4; ++seed) randomEdits(*this, b, kInsensitive, ci, seed, 1500, 40);
 }
 
+// Few line feeds: restarts come from range ends more than line starts.
+TEST_F(RangeTest, RandomEditsOfLongLines)
+{
+    const std::vector<std::string> c = {"/*", "*/", "\"", "\\", "//", "a", " ", "'", "[[", "]]", "*", "/", "bc", "de", "fg"};
+    for (std::uint32_t seed = 11; seed <= 13; ++seed) randomEdits(*this, b, kC, c, seed, 1500, 60);
+}
+
 TEST_F(RangeTest, RandomEditsOverSeveralChunks)
 {
     const std::vector<std::string> c = {"/*", "*/", "\"", "\\", "//", "\n", "abcdefghij", "          ", "'", "[[", "]]"};
@@ -172,9 +180,14 @@ public:
 
 TEST_F(RangeTest, SlicedWholeScanTakesEditsMadeMeanwhile)
 {
+    for (std::uint32_t seed = 7; seed <= 10; ++seed) slicedScan(seed);
+}
+
+void RangeTest::slicedScan(std::uint32_t seed)
+{
     QueueShell queue;
     test::ScopedShell scope(queue);
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     const std::vector<std::string> pieces = {"/*", "*/", "\"", "\n", "abc", " ", "//"};
     std::string text;
     for (int i = 0; i < 3000; ++i) text += pieces[rng() % pieces.size()];
