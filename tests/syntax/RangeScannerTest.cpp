@@ -153,7 +153,8 @@ TEST_F(RangeTest, RandomEditsMatchAWholeScanCaseInsensitive)
 // Few line feeds: restarts come from range ends more than line starts.
 TEST_F(RangeTest, RandomEditsOfLongLines)
 {
-    const std::vector<std::string> c = {"/*", "*/", "\"", "\\", "//", "a", " ", "'", "[[", "]]", "*", "/", "bc", "de", "fg"};
+    // No comment word either: it would end the line's ranges.
+    const std::vector<std::string> c = {"/*", "*/", "\"", "\\", "a", " ", "'", "[[", "]]", "*", "/", "bc", "de", "fg"};
     for (std::uint32_t seed = 11; seed <= 13; ++seed) randomEdits(*this, b, kC, c, seed, 1500, 60);
 }
 
