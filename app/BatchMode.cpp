@@ -24,6 +24,7 @@
 #include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
+#include "search/FindCommands.h"
 
 namespace tev {
 
@@ -271,6 +272,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     }
 
     registerFileCommands();
+    RegisterSearchCommands();
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
@@ -283,6 +285,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
         }
     }
     SetBindingMacroRunner(nullptr);
+    UnregisterSearchCommands();
     unregisterFileCommands();
     return result;
 }

@@ -28,7 +28,11 @@ int main(int argc, char** argv)
         tev::ShutDown(run);
         return tev::kExitAbandoned;
     }
-    return tev::RunWindowedProgram(argc, argv, run);
+    bool handedOver = false;
+    const std::unique_ptr<tev::InstanceServer> server = tev::ClaimOrHandOver(run, handedOver);
+    // The running instance opens the files; this start writes no settings.
+    if (handedOver) return tev::kExitOk;
+    return tev::RunWindowedProgram(argc, argv, run, server.get());
 #else
     return tev::RunProgram(args, std::cout, std::cerr);
 #endif

@@ -5,7 +5,9 @@
 
 #include "app/CommandString.h"
 #include "app/gui/FileDialog.h"
+#include "app/gui/FindDialogs.h"
 #include "app/gui/MainFrame.h"
+#include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
 #include "documents/Documents.h"
@@ -18,7 +20,8 @@ namespace {
 
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
-                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile};
+                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
+                                   cmd::Memo,     cmd::ASCIITable};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
 {
@@ -129,7 +132,9 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
-    default: return false;
+    case cmd::FindText:
+    case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
+    default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
     argument = CommandArgs().addText(name).bytes();
@@ -138,6 +143,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
 
 void RegisterFileCommands()
 {
+    RegisterFindDialogs();
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) { return saveText(b); });
     SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) { return saveAs(b, c.argument); });
     SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandCall&) { return saveAndQuit(b); });
@@ -159,11 +165,13 @@ void RegisterFileCommands()
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });
+    RegisterSmallDialogCommands();
 }
 
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
+    UnregisterFindDialogs();
 }
 
 }  // namespace tev
