@@ -20,6 +20,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_hand_over
     fuzz_pattern
     fuzz_macro_store
+    fuzz_syntax_file
   )
 fi
 build=$root/build-fuzz

@@ -11,6 +11,7 @@
 #include "documents/ErrorList.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
+#include "documents/SyntaxBinding.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/StatusBar.h"
@@ -159,9 +160,9 @@ std::string QtDocumentWindows::askFileName(int slot, const std::string& title, c
     return AskSaveName(slot, title, initialName);
 }
 
-void QtDocumentWindows::bindSyntax(int, const std::string&)
+void QtDocumentWindows::bindSyntax(int slot, const std::string& fileName)
 {
-    // No syntax definitions in this build.
+    BindDocumentSyntax(slot, fileName);
 }
 
 void QtDocumentWindows::refreshErrorList(int slot)

@@ -19,6 +19,7 @@
 #include "keys/KeyBindings.h"
 #include "keys/gui/QtKeyTranslation.h"
 #include "platform/Shell.h"
+#include "syntax/SyntaxWatcher.h"
 #include "view/CodePage.h"
 #include "view/gui/EditorFont.h"
 #include "view/gui/Palette.h"
@@ -223,6 +224,7 @@ void EditWindow::paintRows(QPainter& p)
     ctx.blockEndColumn = b.blockEndColumn;
     ctx.blockHidden = b.blockHidden != 0;
     ctx.searchRunning = b.searchRunning != 0;
+    ctx.syntax = SyntaxOf(b);
     RowStyle rowStyle = style;
     if (b.hexMode) rowStyle.columnBlocks = false;
 
