@@ -1,0 +1,112 @@
+// The pages of a print, built from a copy of the text taken when printing
+// starts: header and footer templates, text lines with tabs expanded and
+// the left margin, hexadecimal rows, line ranges and blocks. Nothing here
+// reads the live document or writes anywhere, so the pages of a given
+// snapshot and setup are always the same bytes.
+//
+// Pages end lines with a bare line feed; the writer of a port or text file
+// turns each into carriage return and line feed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/DateFormat.h"
+#include "core/Types.h"
+
+namespace tev {
+
+enum PrintSourceKind : std::int32_t { kPrintAll = 1, kPrintBlock = 2, kPrintRange = 4 };
+
+// The document as it was when printing started.
+struct PrintSnapshot {
+    std::string text;
+    std::string fileName;  // full path, for "&N"
+    bool hex = false;
+    Pos blockBeginPos = -1;  // -1: no block
+    Pos blockEndPos = -1;
+    Column blockBeginColumn = -1;
+    Column blockEndColumn = -1;
+    LineNo blockBeginLine = -1;
+    LineNo blockEndLine = -1;
+};
+
+// The settings a print uses, copied when it starts.
+struct PageSetup {
+    std::int32_t source = kPrintAll;
+    // Lines of a range (1-based, inclusive); byte offsets in a hexadecimal
+    // document.
+    std::int32_t fromLine = 1;
+    std::int32_t toLine = 1;
+    std::int32_t leftMargin = 0;
+    std::int32_t pageLength = 70;
+    bool columnBlock = false;
+    std::int32_t tabSize = 8;
+    std::int32_t rightMargin = 80;
+    std::string init;
+    std::string header = "&n&l&l";
+    std::string footer = "&l&l-------&l&p&f";
+    CalendarDate date;
+};
+
+// What a template's codes stand for on one page.
+struct TemplateFacts {
+    std::string fileName;
+    std::int32_t page = 0;   // 0 in the printer initialisation
+    std::int32_t pages = 1;
+    std::int32_t rightMargin = 80;
+    CalendarDate date;
+};
+
+// A template expanded: "&C" centre, "&D[format]" date, "&E" escape, "&F"
+// form feed, "&L" line feed, "&N" file name, "&P" page, "&R" right, "&T"
+// pages; any other ampersand pair, and a last lone ampersand, vanish.
+// Centre and right marks align their segment to the right margin, counted
+// from the start of the mark's own line.
+std::string ExpandPageTemplate(std::string_view pattern, const TemplateFacts& facts);
+
+// Text lines (or rows) a page holds: the page length less the lines the
+// header and footer take. 0 or less: nothing can be printed.
+std::int32_t TextLinesPerPage(const PageSetup& setup, const std::string& fileName);
+
+// Why the setup cannot be printed ("" when it can).
+std::string PrintProblem(const PrintSnapshot& snapshot, const PageSetup& setup);
+
+class PageFormatter {
+public:
+    // Both must outlive the formatter; PrintProblem must have found nothing.
+    PageFormatter(const PrintSnapshot& snapshot, const PageSetup& setup);
+
+    std::int32_t pageCount() const { return pages_; }
+    std::int32_t linesPerPage() const { return perPage_; }
+    std::int32_t lineTotal() const { return total_; }
+    // The printer initialisation, written once before the first page.
+    std::string initText() const;
+    // Appends the next page to `out`; false when every page is out.
+    bool nextPage(std::string& out);
+    std::int32_t pagesDone() const { return page_; }
+
+private:
+    void textLine(std::string& out);
+    void hexRow(std::string& out);
+    TemplateFacts facts(std::int32_t page) const;
+
+    const PrintSnapshot& s_;
+    const PageSetup& setup_;
+    Pos pos_ = 0;
+    Pos end_ = 0;
+    std::int32_t total_ = 0;
+    std::int32_t perPage_ = 1;
+    std::int32_t pages_ = 1;
+    std::int32_t printed_ = 0;
+    std::int32_t page_ = 0;
+    bool firstLine_ = true;
+    std::int64_t cutFrom_ = 0;  // output columns kept on cut lines
+    std::int64_t cutTo_ = -1;   // -1: to the end of the line
+};
+
+// The whole print as one stream: initialisation and every page.
+std::string FormatPrint(const PrintSnapshot& snapshot, const PageSetup& setup);
+
+}  // namespace tev
