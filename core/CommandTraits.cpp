@@ -9,6 +9,9 @@ namespace {
 
 // Refused wherever the text may not change: read-only mode and printing.
 constexpr unsigned kChangesText = kRefusedReadOnly | kRefusedPrinting;
+// Typing and editing: a print reads its own copy of the text, so these go
+// on while the document prints; only read-only mode refuses them.
+constexpr unsigned kEditsText = kRefusedReadOnly;
 
 using Table = std::array<unsigned, kLastCatalogueId + 2>;  // index id + 1: the typed character at 0
 
@@ -46,7 +49,8 @@ constexpr Table buildTable()
     add(t, {InsertString}, kTextModeOnly);
     // Undo and redo, replacing across documents, loading another file into
     // this window and code page conversion change the text too.
-    add(t, {Undo, Redo, LoadFileInSameBuffer, MultiReplaceText, ConvertCodepage}, kChangesText);
+    add(t, {LoadFileInSameBuffer, MultiReplaceText, ConvertCodepage}, kChangesText);
+    add(t, {Undo, Redo}, kEditsText);
 
     // Commands that leave the text alone and run in every state.
     add(t, {CopyBlockToClipbrd, HideBlock, MoveToBlock, MoveToBlockEnd, PrintBlock}, kBlockCommand);
@@ -62,15 +66,15 @@ constexpr Table buildTable()
 
     // Typing edits bytes in both modes (Tab only switches columns in
     // hexadecimal mode; the dispatcher lets that through).
-    add(t, {TypedCharacter, Space, Tab, BackSpace, Delete}, kChangesText);
+    add(t, {TypedCharacter, Space, Tab, BackSpace, Delete}, kEditsText);
 
     // Editing commands of text mode.
     add(t, {NewLine, DeleteWord, DeleteLine, InsertNewLine, DeleteToEOL, FormatParagraph, InsertDate, DrawDown,
             DrawUp, DrawRight, DrawLeft, CenterLine, RightAdjustLine, LeftAdjustLine},
-        kChangesText | kTextModeOnly);
+        kEditsText | kTextModeOnly);
     add(t, {BlockToUpper, BlockToLower, BlockToggle, BlockSpaceFix, BlockTabFix, FormatParagraphsInBlock, FrameBlock,
             IndentBlock, UnindentBlock},
-        kChangesText | kTextModeOnly | kBlockCommand);
+        kEditsText | kTextModeOnly | kBlockCommand);
     // Position stack and word wrap switch: no text change, but not in
     // read-only mode either.
     add(t, {ToggleWordWrap, SavePos, MoveToNextPos, MoveToPrevPos}, kRefusedReadOnly | kTextModeOnly);

@@ -32,8 +32,8 @@ constexpr const char* kViewer = "refused: viewer";
 constexpr const char* kHexMode = "refused: hexadecimal mode";
 constexpr const char* kFailed = "failed";
 
-// Who may change the text: read-only mode and printing refuse every text
-// change and allow motion; the viewer runs only motion; hexadecimal mode
+// Who may change the text: read-only mode refuses every text change and
+// allows motion; printing refuses the bulk changes and allows typing; the viewer runs only motion; hexadecimal mode
 // refuses the commands of text mode.
 INSTANTIATE_TEST_SUITE_P(
     Gating, CommandTable,
@@ -52,10 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"ReadOnlyRefusesConvertCodepage", "ro", "a|b", V{"ConvertCodepage"}, "a|b", 0, kReadOnly},
         CommandFixture{"ReadOnlyRefusesLoadInSameWindow", "ro", "a|b", V{"LoadFileInSameBuffer"}, "a|b", 0, kReadOnly},
         CommandFixture{"ReadOnlyDoesNotRefuseFind", "ro", "a|b", V{"FindText"}, "a|b", 0, "not available"},
-        CommandFixture{"PrintingRefusesTyping", "printing", "ab|", V{"Type:x"}, "ab|", 0, kPrinting},
+        CommandFixture{"PrintingKeepsTyping", "printing", "ab|", V{"Type:x"}, "abx|", 0, kDone},
         CommandFixture{"PrintingRefusesPaste", "printing", "ab|", V{"PasteBlockFromClipbrd"}, "ab|", 0, kPrinting},
-        CommandFixture{"PrintingRefusesUndo", "", "ab|", V{"Type:x", "!printing", "Undo"}, "abx|", 0, kPrinting},
-        CommandFixture{"PrintingRefusesBackSpace", "printing", "ab|", V{"BackSpace"}, "ab|", 0, kPrinting},
+        CommandFixture{"PrintingKeepsUndo", "", "ab|", V{"Type:x", "!printing", "Undo"}, "ab|", 0, kDone},
+        CommandFixture{"PrintingKeepsBackSpace", "printing", "ab|", V{"BackSpace"}, "a|", 0, kDone},
+        CommandFixture{"PrintingRefusesClearBlock", "printing persistent", "[ab]|c", V{"ClearBlock"}, "[ab]|c", 0, kPrinting},
+        CommandFixture{"PrintingRefusesConvertCodepage", "printing", "a|b", V{"ConvertCodepage"}, "a|b", 0, kPrinting},
         CommandFixture{"PrintingMovesTheCursor", "printing", "a|b", V{"CursorRight"}, "ab|", 0, kDone},
         CommandFixture{"ViewerRefusesDelete", "viewer", "a|b", V{"Delete"}, "a|b", 0, kViewer},
         CommandFixture{"ViewerMovesDown", "viewer", "a|b\ncd", V{"CursorDown"}, "ab\nc|d", 0, kDone},
@@ -67,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"HexRefusesInsertStringWithLineBreak", "hex", "a|b", V{"InsertString=x\ny"}, "a|b", 0, kHexMode},
         CommandFixture{"HexReadOnlyTabSwitchesColumns", "hex ro", "a|b", V{"Tab"}, "a|b", 0, kDone},
         CommandFixture{"HexReadOnlyRefusesTyping", "hex ro", "a|b", V{"Type:x"}, "a|b", 0, kReadOnly},
-        CommandFixture{"HexPrintingRefusesDelete", "hex printing", "a|b", V{"Delete"}, "a|b", 0, kPrinting}),
+        CommandFixture{"HexPrintingKeepsDelete", "hex printing", "a|b", V{"Delete"}, "a|", 0, kDone}),
     fixtureName);
 
 // A change that would take the text to 2 GiB is refused by the store: the

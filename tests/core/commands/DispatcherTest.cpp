@@ -74,7 +74,7 @@ TEST_F(DispatcherTest, UnusedIdsDoNothing)
 
 // Runs every command of the catalogue, and typing, on a document with a
 // block and something to undo; the text must stay as it is after each.
-void runEverythingKeepingText(EditBuffer& b, const std::string& why)
+void runEverythingKeepingText(EditBuffer& b, const std::string& why, unsigned onlyWithTrait = 0)
 {
     const std::string before = TextOf(b);
     b.blockBeginPos = 2;
@@ -86,6 +86,7 @@ void runEverythingKeepingText(EditBuffer& b, const std::string& why)
     std::vector<CommandId> ids{cmd::ClearBlockAlias, cmd::TypedCharacter};
     for (const CommandInfo& c : CommandCatalogue()) ids.push_back(c.id);
     for (const CommandId id : ids) {
+        if (onlyWithTrait && !HasTrait(id, static_cast<CommandTrait>(onlyWithTrait))) continue;
         SetBindingArgument(textArgument("inserted"));
         ExecuteCommand(b, id, 0, 'x', 'x');
         ASSERT_EQ(TextOf(b), before) << why << ": command " << id;
@@ -104,13 +105,24 @@ TEST_F(DispatcherTest, ReadOnlyModeRefusesEveryTextChange)
     }
 }
 
-TEST_F(DispatcherTest, PrintingRefusesEveryTextChange)
+// A print reads its own copy of the text: typing and editing go on while
+// it runs; the block, clipboard, file and macro commands are refused.
+TEST_F(DispatcherTest, PrintingRefusesBulkChangesAndKeepsTyping)
 {
     EditBuffer b;
     LoadText(b, "alpha beta\n  gamma\r\ndelta");
     ExecuteCommand(b, cmd::TypedCharacter, 0, 'q', 'q');
     b.printing = 1;
-    runEverythingKeepingText(b, "printing");
+    for (CommandId id : {cmd::CopyBlock, cmd::MoveBlock, cmd::ClearBlock, cmd::ReplaceText, cmd::CutBlockToClipbrd,
+                         cmd::PasteBlockFromClipbrd, cmd::RecordMacro, cmd::PlayMacro, cmd::ReadBlock, cmd::WriteBlock,
+                         cmd::SaveAs, cmd::InsertString, cmd::ConvertCodepage})
+        EXPECT_TRUE(HasTrait(id, kRefusedPrinting)) << id;
+    runEverythingKeepingText(b, "printing", kRefusedPrinting);
+    const std::string before = TextOf(b);
+    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 'z', 'z'), CommandStatus::Done);
+    EXPECT_NE(TextOf(b), before);
+    EXPECT_EQ(ExecuteCommand(b, cmd::Undo), CommandStatus::Done);
+    EXPECT_EQ(TextOf(b), before);
 }
 
 TEST_F(DispatcherTest, ViewerRunsOnlyMotion)
