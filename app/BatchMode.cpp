@@ -10,12 +10,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/BatchPrint.h"
 #include "app/BatchShell.h"
 #include "documents/ErrorList.h"
 #include "platform/InstanceChannel.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "app/SettingsStore.h"
+#include "core/BufferJobs.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
 #include "documents/DocumentTable.h"
@@ -163,8 +165,8 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
         for (const CommandMacroStep& step : steps) {
             const CommandStatus s = runStep(doc.buffer, step);
             // A command that started a worker finishes before the next runs.
-            batch.runUntil([&doc] { return !IsDocumentBusy(doc.record, doc.buffer); });
-            if (s != CommandStatus::Done) {
+            batch.runUntil([&doc] { return !IsDocumentBusy(doc.record, doc.buffer) && !RunningBufferJobs(&doc.buffer); });
+            if (s != CommandStatus::Done || !doc.failure.empty()) {
                 problem = doc.failure.empty() ? describe(s, step.command) : doc.failure;
                 break;
             }
@@ -277,6 +279,8 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
 
     registerFileCommands();
     RegisterSearchCommands();
+    RegisterBatchPrintCommands({[] { return gCurrent ? gCurrent->record.fileName : std::string(); },
+                                [](const std::string& m) { if (gCurrent && gCurrent->failure.empty()) gCurrent->failure = m; }});
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
@@ -289,6 +293,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
         }
     }
     SetBindingMacroRunner(nullptr);
+    UnregisterBatchPrintCommands();
     UnregisterSearchCommands();
     unregisterFileCommands();
     return result;

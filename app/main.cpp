@@ -8,6 +8,7 @@
 #include "app/ErrorServerRun.h"
 #include "app/Startup.h"
 #if TEV_WITH_WINDOWS
+#include "app/gui/PdfPages.h"
 #include "app/gui/WindowedRun.h"
 #endif
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (tev::IsErrorServerRun(args)) return tev::RunErrorServer(args, std::cerr);
 #if TEV_WITH_WINDOWS
+    tev::InstallPdfPages();
     // A batch run (--exec) opens no windows and needs no display.
     if (tev::IsBatchRun(args)) return tev::RunProgram(args, std::cout, std::cerr);
     // The command line comes first: help, version and usage errors need

@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool fonts-dejavu-core
-  python3
+  python3 poppler-utils
 )
 
 missing=()

@@ -283,6 +283,14 @@ TEST_F(PageFormatterTest, GoldenPages)
         cases.push_back(g);
     }
     {
+        // The pages the batch mode's print is compared with.
+        GoldenCase g = goldenCase("batch.txt");
+        g.setup.pageLength = 9;
+        g.setup.header = "Notes&l&l";
+        g.setup.footer = "&l-- &p/&t --&f";
+        cases.push_back(g);
+    }
+    {
         GoldenCase g = goldenCase("hex.txt");
         g.snapshot.hex = true;
         g.setup.pageLength = 5;

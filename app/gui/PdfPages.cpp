@@ -1,0 +1,141 @@
+#include "app/gui/PdfPages.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <memory>
+
+#include "print/PrintJob.h"
+#include "settings/Settings.h"
+#include "view/CodePage.h"
+#include "view/gui/EditorFont.h"
+
+namespace tev {
+
+namespace {
+
+// A toolkit instance for runs that have none: no display is needed to
+// draw into a PDF.
+void ensureToolkit()
+{
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "tev";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+class PdfPageRenderer : public PageRenderer {
+public:
+    explicit PdfPageRenderer(const PageSetup& setup) : table_(CodePageTable::For(ResolveCodePage(gSettings.CodePage)))
+    {
+        buffer_.setBuffer(&bytes_);
+        buffer_.open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(&buffer_);
+        writer_->setCreator(QStringLiteral("Tev"));
+        writer_->setResolution(720);
+        writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                           QPageLayout::Millimeter));
+        lines_ = std::max(1, setup.pageLength);
+        columns_ = std::max(80, setup.rightMargin);
+    }
+
+    void addPage(std::string_view page) override
+    {
+        if (!painter_.isActive()) {
+            if (!painter_.begin(writer_.get())) {
+                failed_ = true;
+                return;
+            }
+            chooseFont(page);
+        } else {
+            writer_->newPage();
+        }
+        // Lines of the page; form feeds, escapes and other control bytes
+        // are the printer's business and draw nothing.
+        const QRect area = painter_.viewport();
+        double y = metrics_->ascent();
+        std::size_t start = 0;
+        while (start <= page.size()) {
+            std::size_t end = page.find('\n', start);
+            if (end == std::string_view::npos) end = page.size();
+            QString text;
+            for (std::size_t i = start; i < end; ++i) {
+                const unsigned char byte = static_cast<unsigned char>(page[i]);
+                if (byte < 32 || byte == 127) continue;
+                const char32_t u = table_.toUnicode(byte);
+                text += QString::fromUcs4(&u, 1);
+            }
+            if (!text.isEmpty() && y <= area.height()) painter_.drawText(QPointF(0, y), text);
+            y += lineHeight_;
+            start = end + 1;
+        }
+    }
+
+    bool finish(std::string& bytes, std::string& error) override
+    {
+        if (painter_.isActive()) painter_.end();
+        if (failed_) {
+            error = "the pages could not be drawn";
+            return false;
+        }
+        writer_.reset();
+        bytes.assign(bytes_.constData(), static_cast<std::size_t>(bytes_.size()));
+        return true;
+    }
+
+private:
+    // The editor's face, as large as lets a page's lines and the right
+    // margin's columns fit the paper.
+    void chooseFont(std::string_view page)
+    {
+        const int pageLines = std::max<int>(lines_, static_cast<int>(std::count(page.begin(), page.end(), '\n')) + 1);
+        QFont font = ChooseEditorFace(QString::fromStdString(gSettings.FontName.str()), 10);
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+        const QRect area = painter_.viewport();
+        double size = 10;
+        for (int tries = 0; tries < 40; ++tries) {
+            font.setPointSizeF(size);
+            QFontMetricsF m(font, writer_.get());
+            if (m.lineSpacing() * pageLines <= area.height() &&
+                m.horizontalAdvance(QString(columns_, QLatin1Char('M'))) <= area.width())
+                break;
+            size *= 0.9;
+        }
+        painter_.setFont(font);
+        metrics_ = std::make_unique<QFontMetricsF>(font, writer_.get());
+        lineHeight_ = metrics_->lineSpacing();
+    }
+
+    const CodePageTable& table_;
+    QByteArray bytes_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    std::unique_ptr<QFontMetricsF> metrics_;
+    double lineHeight_ = 12;
+    int lines_ = 70;
+    int columns_ = 80;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void InstallPdfPages()
+{
+    SetPageRendererFactory([](const PageSetup& setup) -> std::unique_ptr<PageRenderer> {
+        ensureToolkit();
+        return std::make_unique<PdfPageRenderer>(setup);
+    });
+}
+
+}  // namespace tev
