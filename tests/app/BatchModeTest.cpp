@@ -138,7 +138,7 @@ TEST_F(BatchModeTest, FailuresSayWhatAndLeaveTheFileAlone)
     const Case cases[] = {
         {"unknown command", {"--exec", "CursorDown Frobnicate SaveText", "f.txt"}, 2, "Command \"Frobnicate\" not recognized."},
         {"argument on a command without", {"--exec", "CursorUp(3) SaveText", "f.txt"}, 2, "Argument not allowed"},
-        {"command not built", {"--exec", "\"x\" Print SaveText", "f.txt"}, 1, "f.txt: Print: not available"},
+        {"command not built", {"--exec", "\"x\" ASCIITable SaveText", "f.txt"}, 1, "f.txt: ASCIITable: not available"},
         {"dialog without argument", {"--exec", "\"x\" JumpToLine SaveText", "f.txt"}, 1, "f.txt: JumpToLine"},
         {"missing file", {"--exec", "SaveText", "nosuch.txt"}, 1, "nosuch.txt: File not found"},
         {"folder", {"--exec", "SaveText", "home"}, 1, "home:"},
