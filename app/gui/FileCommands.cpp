@@ -7,6 +7,7 @@
 #include "app/gui/FileDialog.h"
 #include "app/gui/FindDialogs.h"
 #include "app/gui/MainFrame.h"
+#include "app/gui/PrintDialogs.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
@@ -166,11 +167,13 @@ void RegisterFileCommands()
         return CommandStatus::Done;
     });
     RegisterSmallDialogCommands();
+    RegisterPrintCommands();
 }
 
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
+    UnregisterPrintCommands();
     UnregisterFindDialogs();
 }
 
