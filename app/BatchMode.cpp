@@ -20,6 +20,7 @@
 #include "core/BufferJobs.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
+#include "documents/CodePageConversion.h"
 #include "documents/DocumentTable.h"
 #include "documents/Documents.h"
 #include "documents/FileErrors.h"
@@ -279,6 +280,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
 
     registerFileCommands();
     RegisterSearchCommands();
+    RegisterCodePageCommand();
     RegisterBatchPrintCommands({[] { return gCurrent ? gCurrent->record.fileName : std::string(); },
                                 [](const std::string& m) { if (gCurrent && gCurrent->failure.empty()) gCurrent->failure = m; }});
     SetBindingMacroRunner(runBindingMacro);
@@ -294,6 +296,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     }
     SetBindingMacroRunner(nullptr);
     UnregisterBatchPrintCommands();
+    UnregisterCodePageCommand();
     UnregisterSearchCommands();
     unregisterFileCommands();
     return result;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/CommandString.h"
+#include "app/gui/CodePageDialog.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/FindDialogs.h"
 #include "app/gui/MainFrame.h"
@@ -11,6 +12,7 @@
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
+#include "documents/CodePageConversion.h"
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "documents/DocumentWindows.h"
@@ -135,6 +137,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
         break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
+    case cmd::ConvertCodepage: return AskCodePages(slot, argument);
     default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
@@ -168,12 +171,14 @@ void RegisterFileCommands()
     });
     RegisterSmallDialogCommands();
     RegisterPrintCommands();
+    RegisterCodePageCommand();
 }
 
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
     UnregisterPrintCommands();
+    UnregisterCodePageCommand();
     UnregisterFindDialogs();
 }
 

@@ -189,3 +189,22 @@ TEST_F(BatchPrintTest, FailuresEndTheRunWithAMessage)
 
 }  // namespace
 }  // namespace tev
+
+namespace tev {
+namespace {
+
+// Code page conversion takes its pages as arguments in the batch mode.
+TEST_F(BatchPrintTest, ConvertCodepageTakesItsPagesAsArguments)
+{
+    WriteFile(dir_ / "cp.txt", "caf\x82\r\n");
+    Outcome r = run({"--exec", "ConvertCodepage(437, 1004) SaveText", "cp.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "cp.txt"), "caf\xe9\r\n");
+    r = run({"--exec", "ConvertCodepage(437, 999) SaveText", "cp.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Code page 999 is not known"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_ / "cp.txt"), "caf\xe9\r\n");
+}
+
+}  // namespace
+}  // namespace tev
