@@ -4,10 +4,15 @@
 // a reader, one print at a time, and queues through a stand-in lp.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -161,6 +166,56 @@ TEST_F(PrintJobTest, TypingWhileItPrintsLeavesThePagesAsTheTextWasAtTheStart)
     EXPECT_EQ(outcome.error, "");
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(ReadFile(dir_ / "out.pdf").substr(0, 11), "[/d/doc.txt");
+}
+
+// A slow reader on a FIFO keeps the worker writing (and waiting for room)
+// while the main thread types into the document.
+TEST_F(PrintJobTest, TypingWhileTheWorkerWritesToASlowReader)
+{
+    auto b = document(4000);
+    PrintSnapshot snap;
+    snap.text = TextOf(*b);
+    snap.fileName = "/d/doc.txt";
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int in = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(in, 0);
+    std::string received;
+    std::atomic<bool> writerSeen{false};
+    std::atomic<bool> printEnded{false};
+    std::string refusal;
+    ASSERT_TRUE(start(*b, {PrintTargetKind::File, fifo}, refusal)) << refusal;
+    std::thread reader([&] {
+        char buffer[512];
+        for (;;) {
+            pollfd p{in, POLLIN, 0};
+            ::poll(&p, 1, 50);
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n > 0) {
+                writerSeen = true;
+                received.append(buffer, static_cast<std::size_t>(n));
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            } else if ((n == 0 && writerSeen) || (n <= 0 && printEnded)) {
+                break;  // the writer closed, or never came
+            }
+        }
+    });
+    int typed = 0;
+    while (RunningBufferJobs(b.get()) > 0) {
+        {
+            std::lock_guard<std::recursive_mutex> g(b->lock);
+            InsertText(*b, typed % 50, "x", 1, 1);
+        }
+        ++typed;
+        shell_.queue.runPending();
+        std::this_thread::yield();
+    }
+    printEnded = true;
+    reader.join();
+    ::close(in);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_GT(typed, 0);
+    EXPECT_EQ(received, withCrLf(FormatPrint(snap, smallPages())));
 }
 
 TEST_F(PrintJobTest, CancelStopsBetweenPages)
