@@ -138,7 +138,7 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
         const char* what;
     };
     for (const Case c : {Case{402, false, "Find in files"}, Case{280, true, "Find"}, Case{301, false, "Copy"}, Case{302, false, "Paste"},
-                         Case{381, false, "Print"}, Case{menu::Settings, false, "Settings"},
+                         Case{381, true, "Print"}, Case{menu::Settings, false, "Settings"},
                          Case{menu::HelpContents, false, "Help contents"}, Case{menu::About, true, "About"},
                          Case{273, true, "Undo"}, Case{303, true, "Clear"}, Case{318, true, "Hex"},
                          Case{menu::Save, true, "Save"}, Case{menu::Open, true, "Open"},
