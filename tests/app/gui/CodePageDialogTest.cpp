@@ -8,24 +8,12 @@
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
 #include "tests/app/gui/GuiTestSupport.h"
+#include "tests/app/gui/WhenShown.h"
 
 namespace tev::test {
 namespace {
 
 using CodePageDialogTest = GuiTest;
-
-template <class D>
-void whenShown(std::function<void(D&)> act)
-{
-    QTimer::singleShot(0, [act] {
-        ASSERT_TRUE(WaitFor([] { return qobject_cast<D*>(QApplication::activeModalWidget()) != nullptr; }));
-        QPointer<D> d = qobject_cast<D*>(QApplication::activeModalWidget());
-        act(*d);
-        QTimer::singleShot(500, [d] {
-            if (d && d->isVisible()) d->reject();
-        });
-    });
-}
 
 TEST_F(CodePageDialogTest, ConvertsWithTheChosenPagesAndRemembersThem)
 {
@@ -34,7 +22,7 @@ TEST_F(CodePageDialogTest, ConvertsWithTheChosenPagesAndRemembersThem)
     EditBuffer& b = *BufferAt(0);
     gSettings.CodePage = 850;
     QString shownFrom, shownTo;
-    whenShown<CodePageDialog>([&](CodePageDialog& d) {
+    WhenShown<CodePageDialog>([&](CodePageDialog& d) {
         shownFrom = d.fromBox()->currentText();
         shownTo = d.toBox()->currentText();
         d.fromBox()->setEditText(QStringLiteral("IBM PC(437)"));
@@ -46,7 +34,7 @@ TEST_F(CodePageDialogTest, ConvertsWithTheChosenPagesAndRemembersThem)
     EXPECT_EQ(shownTo, QStringLiteral("Latin 1(850)"));
     EXPECT_EQ(TextOf(b), "caf\xe9\n");
 
-    whenShown<CodePageDialog>([&](CodePageDialog& d) {
+    WhenShown<CodePageDialog>([&](CodePageDialog& d) {
         shownFrom = d.fromBox()->currentText();
         shownTo = d.toBox()->currentText();
         d.reject();

@@ -15,24 +15,12 @@
 #include "print/PageFormatter.h"
 #include "print/PrintJob.h"
 #include "tests/app/gui/GuiTestSupport.h"
+#include "tests/app/gui/WhenShown.h"
 
 namespace tev::test {
 namespace {
 
 using PrintDialogTest = GuiTest;
-
-template <class D>
-void whenShown(std::function<void(D&)> act)
-{
-    QTimer::singleShot(0, [act] {
-        ASSERT_TRUE(WaitFor([] { return qobject_cast<D*>(QApplication::activeModalWidget()) != nullptr; }));
-        QPointer<D> d = qobject_cast<D*>(QApplication::activeModalWidget());
-        act(*d);
-        QTimer::singleShot(500, [d] {
-            if (d && d->isVisible()) d->reject();
-        });
-    });
-}
 
 TEST_F(PrintDialogTest, RefusesAPageLengthWithoutTextLinesThenPrintsIntoTheFile)
 {
@@ -41,7 +29,7 @@ TEST_F(PrintDialogTest, RefusesAPageLengthWithoutTextLinesThenPrintsIntoTheFile)
     EditBuffer& b = *BufferAt(0);
     const std::string out = dir / "pages.txt";
     bool stayedOpen = false;
-    whenShown<PrintDialog>([&](PrintDialog& d) {
+    WhenShown<PrintDialog>([&](PrintDialog& d) {
         EXPECT_TRUE(d.sourceButton(kPrintAll)->isChecked());
         EXPECT_FALSE(d.fromBox()->isEnabled());
         d.sourceButton(kPrintRange)->click();
@@ -66,7 +54,7 @@ TEST_F(PrintDialogTest, RefusesAPageLengthWithoutTextLinesThenPrintsIntoTheFile)
 
     // The file is there now: the next print asks, and No leaves it alone.
     WriteFile(out, "keep");
-    whenShown<PrintDialog>([](PrintDialog& d) { d.accept(); });
+    WhenShown<PrintDialog>([](PrintDialog& d) { d.accept(); });
     shell.answers.push_back(Answer::No);
     ExecuteCommand(b, cmd::Print);
     ASSERT_EQ(shell.questions.size(), 1u);
