@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <string>
 #include <vector>
@@ -287,6 +289,27 @@ TEST_F(PrintJobTest, WriteAndOpenErrorsAreReported)
     waitForEnd(*b);
     EXPECT_NE(outcome.error.find("no program reads"), std::string::npos) << outcome.error;
     EXPECT_EQ(b->printing, 0);
+}
+
+// A reader that goes away in the middle gives a write error; the program
+// is not ended by the broken pipe.
+TEST_F(PrintJobTest, AReaderThatGoesAwayGivesAWriteError)
+{
+    auto b = document(40000);
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int in = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(in, 0);
+    std::string refusal;
+    ASSERT_TRUE(start(*b, {PrintTargetKind::File, fifo}, refusal)) << refusal;
+    char byte;
+    pollfd p{in, POLLIN, 0};
+    while (::poll(&p, 1, 50) <= 0 || ::read(in, &byte, 1) != 1) {
+    }
+    ::close(in);
+    waitForEnd(*b);
+    EXPECT_NE(outcome.error.find("Could not write to"), std::string::npos) << outcome.error;
+    EXPECT_NE(outcome.error.find(std::strerror(EPIPE)), std::string::npos) << outcome.error;
 }
 
 TEST_F(PrintJobTest, APageLengthWithoutTextLinesOrAMissingBlockIsRefused)
