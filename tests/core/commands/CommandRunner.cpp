@@ -115,6 +115,9 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
         else if (o == "columns") gSettings.ColumnBlocks = 1;
         else if (o == "crlf") gSettings.EndOfLine = kEolCrLf;
         else if (o == "full") full = true;
+        else if (o == "noafter") gSettings.CursorAfterBlock = 0;
+        else if (o.rfind("indent=", 0) == 0) gSettings.IndentSteps = std::stoi(o.substr(7));
+        else if (o.rfind("style=", 0) == 0) gSettings.FrameDrawStyle = static_cast<std::int8_t>(std::stoi(o.substr(6)));
         else if (o.rfind("tab=", 0) == 0) gSettings.TabSize = std::stoi(o.substr(4));
         else if (o.rfind("rows=", 0) == 0) b.view.rows = b.hex.rows = std::stoi(o.substr(5));
         else if (o.rfind("cols=", 0) == 0) b.view.columns = std::stoi(o.substr(5));

@@ -1,0 +1,62 @@
+#include "core/ClipboardCommands.h"
+
+#include <string>
+
+#include "core/BlockCommands.h"
+#include "core/BlockMarking.h"
+#include "core/Journal.h"
+#include "platform/Shell.h"
+
+namespace tev {
+
+namespace {
+
+int pasteBlock(EditBuffer& b, const Shell::ClipboardBlock& clip)
+{
+    if (!clip.present || clip.bytes.empty()) return 0;
+    const bool columns = ColumnBlockMode(b) || (clip.column && !b.hexMode);
+    InsertBlockText(b, clip.bytes, columns);
+    return 1;
+}
+
+}  // namespace
+
+int BlockToClipboard(EditBuffer& b, bool append)
+{
+    if (!HasBlock(b)) return 0;
+    const bool columns = ColumnBlockMode(b);
+    std::string text = BlockText(b);
+    if (append) {
+        Shell::ClipboardBlock old = shell().takeBlock();
+        if (old.present) {
+            // Column text appended to a text goes on a line of its own.
+            if (columns && !old.bytes.empty() && old.bytes.back() != '\n') old.bytes += "\r\n";
+            text.insert(0, old.bytes);
+        }
+    }
+    if (!shell().putBlock(text, columns)) {
+        shell().beep(1000, 100);
+        return 0;
+    }
+    return 1;
+}
+
+int CutBlockToClipboard(EditBuffer& b, bool append)
+{
+    if (!BlockToClipboard(b, append)) return 0;
+    UndoGroup group(b);
+    DeleteBlock(b);
+    return 1;
+}
+
+int PasteBlockFromClipboard(EditBuffer& b)
+{
+    return pasteBlock(b, shell().takeBlock());
+}
+
+int PasteSelection(EditBuffer& b)
+{
+    return pasteBlock(b, shell().selectionBlock());
+}
+
+}  // namespace tev
