@@ -11,6 +11,8 @@ namespace tev {
 
 namespace {
 
+int gSelectionPastes = 0;
+
 int pasteBlock(EditBuffer& b, const Shell::ClipboardBlock& clip)
 {
     if (!clip.present || clip.bytes.empty()) return 0;
@@ -51,12 +53,17 @@ int CutBlockToClipboard(EditBuffer& b, bool append)
 
 int PasteBlockFromClipboard(EditBuffer& b)
 {
-    return pasteBlock(b, shell().takeBlock());
+    return pasteBlock(b, gSelectionPastes > 0 ? shell().selectionBlock() : shell().takeBlock());
 }
 
-int PasteSelection(EditBuffer& b)
+SelectionPasteScope::SelectionPasteScope()
 {
-    return pasteBlock(b, shell().selectionBlock());
+    ++gSelectionPastes;
+}
+
+SelectionPasteScope::~SelectionPasteScope()
+{
+    --gSelectionPastes;
 }
 
 }  // namespace tev

@@ -18,7 +18,14 @@ int CutBlockToClipboard(EditBuffer& b, bool append);
 // Inserts the clipboard's text at the cursor as the new block: as a column
 // block in column mode or when it was one. Nothing without a text.
 int PasteBlockFromClipboard(EditBuffer& b);
-// The same from the primary selection (a middle click).
-int PasteSelection(EditBuffer& b);
+// While one lives (main thread), PasteBlockFromClipbrd takes the primary
+// selection instead: a middle click pastes through the command's gating.
+class SelectionPasteScope {
+public:
+    SelectionPasteScope();
+    ~SelectionPasteScope();
+    SelectionPasteScope(const SelectionPasteScope&) = delete;
+    SelectionPasteScope& operator=(const SelectionPasteScope&) = delete;
+};
 
 }  // namespace tev

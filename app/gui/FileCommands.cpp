@@ -8,6 +8,7 @@
 #include "app/gui/MainFrame.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
+#include "documents/BlockFiles.h"
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "documents/DocumentWindows.h"
@@ -18,7 +19,8 @@ namespace {
 
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
-                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile};
+                                   cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
+                                   cmd::ReadBlock, cmd::WriteBlock};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
 {
@@ -129,6 +131,10 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
+    case cmd::ReadBlock: name = AskLoadName(slot, kReadBlockTitle); break;
+    case cmd::WriteBlock:
+        if (!AskSaveAsName(slot, kWriteBlockTitle, name)) return false;
+        break;
     default: return false;
     }
     if (name.empty()) return false;
@@ -159,6 +165,7 @@ void RegisterFileCommands()
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });
+    RegisterBlockFileCommands();
 }
 
 void UnregisterFileCommands()

@@ -340,6 +340,7 @@ void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
         ExecuteCommand(buffer_, id, 0, p2, p3);
     }
     refreshCaret();
+    offerSelectionSoon();
 }
 
 void EditWindow::keyPressEvent(QKeyEvent* event)
@@ -478,6 +479,8 @@ void EditWindow::openDroppedUrls(const QList<QUrl>& urls)
 
 void EditWindow::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == dragTimer_.timerId()) return dragStep();
+    if (event->timerId() == selectionTimer_.timerId()) return offerSelectionNow();
     if (event->timerId() != blink_.timerId()) return QWidget::timerEvent(event);
     caretOn_ = !caretOn_;
     update(caretRect());
