@@ -90,7 +90,7 @@ struct WindowShown {
     std::int32_t modified = 0;
 };
 
-struct EditBuffer {
+struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     EditBuffer();
     ~EditBuffer();
     EditBuffer(const EditBuffer&) = delete;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "settings/ProgramState.h"
+#include "core/BufferJobs.h"
 #include "core/EditBuffer.h"
 #include "documents/Autosave.h"
 #include "documents/DocumentWindows.h"
@@ -172,6 +173,9 @@ void DestroyDocument(int slot, bool freeRecord)
     if (!r) return;
     CancelLoad(*r);
     const auto i = static_cast<std::size_t>(slot);
+    // A worker still on the text ends first: its end may report to the
+    // window that goes next.
+    if (const EditBuffer* b = gDocuments.buffers[i].get()) FinishBufferJobs(b);
     gDocuments.slotInUse[i] = 0;
     if (r->hasWindow) {
         WindowListRemove(slot);
@@ -190,6 +194,7 @@ void DestroyDocument(int slot, bool freeRecord)
 namespace {
 const ResetRegistration kReset{kLayerDocuments, [] {
     StopAllLoaders();
+    FinishBufferJobs(nullptr);
     ClearDocumentTable();
     SetAutosaveNameSource(nullptr);
 }};
