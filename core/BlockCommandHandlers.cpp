@@ -2,6 +2,8 @@
 
 #include "settings/Settings.h"
 #include "core/BlockCommands.h"
+#include "core/BlockTransforms.h"
+#include "core/LineDrawing.h"
 #include "core/ClipboardCommands.h"
 #include "core/CommandSupport.h"
 
@@ -50,6 +52,28 @@ void addClipboard(Handlers& h)
     h.emplace_back(cmd::PasteBlockFromClipbrd, always(PasteBlockFromClipboard));
 }
 
+void addTransforms(Handlers& h)
+{
+    h.emplace_back(cmd::IndentBlock, always(IndentBlock));
+    h.emplace_back(cmd::UnindentBlock, always(UnindentBlock));
+    h.emplace_back(cmd::BlockToUpper, always([](EditBuffer& b) { ChangeBlockCase(b, CaseChange::Upper); }));
+    h.emplace_back(cmd::BlockToLower, always([](EditBuffer& b) { ChangeBlockCase(b, CaseChange::Lower); }));
+    h.emplace_back(cmd::BlockToggle, always([](EditBuffer& b) { ChangeBlockCase(b, CaseChange::Toggle); }));
+    h.emplace_back(cmd::BlockSpaceFix, always([](EditBuffer& b) { ConvertBlockBlanks(b, false); }));
+    h.emplace_back(cmd::BlockTabFix, always([](EditBuffer& b) { ConvertBlockBlanks(b, true); }));
+}
+
+void addDrawing(Handlers& h)
+{
+    constexpr std::pair<CommandId, DrawDirection> kStrokes[] = {{cmd::DrawRight, DrawDirection::Right},
+                                                                {cmd::DrawLeft, DrawDirection::Left},
+                                                                {cmd::DrawUp, DrawDirection::Up},
+                                                                {cmd::DrawDown, DrawDirection::Down}};
+    for (const auto& [id, direction] : kStrokes)
+        h.emplace_back(id, always([direction](EditBuffer& b) { DrawStroke(b, direction, gSettings.FrameDrawStyle); }));
+    h.emplace_back(cmd::FrameBlock, always([](EditBuffer& b) { FrameBlock(b, gSettings.FrameDrawStyle); }));
+}
+
 }  // namespace
 
 std::vector<std::pair<CommandId, CommandHandler>> BlockCommandHandlers()
@@ -57,6 +81,8 @@ std::vector<std::pair<CommandId, CommandHandler>> BlockCommandHandlers()
     Handlers h;
     addMarking(h);
     addClipboard(h);
+    addTransforms(h);
+    addDrawing(h);
     return h;
 }
 
