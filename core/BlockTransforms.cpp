@@ -68,6 +68,10 @@ void replaceKeepingMarks(EditBuffer& b, Pos pos, std::string_view bytes, std::in
 // positions of its corner columns (the cursor is moved and to be put back).
 void placeColumnCorners(EditBuffer& b)
 {
+    // Counted from the text's start: the cursor's line start may be stale.
+    b.cursorPos = 0;
+    b.cursorLine = 1;
+    b.cursorLineStart = 0;
     GotoLine(b, b.blockBeginLine, false);
     b.cursorColumn = b.blockBeginColumn;
     CursorToColumn(b, 1);
@@ -339,46 +343,77 @@ bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines
         job.started = true;
         BeginGroup(b);
         job.lineStart = firstLineStart(b);
+        job.cursorLine = b.cursorLine;
+        job.cursorColumn = b.cursorColumn;
     }
+    // The step's lines are rewritten as one change: one journal record per
+    // step, however many lines it holds.
     ReadPoint p{b.chunks.head(), 0, 0};
-    for (std::int32_t n = 0; n < lines; ++n) {
-        if (job.line > job.last) return true;
+    const Pos spanStart = job.lineStart;
+    const LineNo spanLine = job.line;
+    std::string converted;
+    Pos spanEnd = spanStart;
+    Pos lineStart = spanStart;
+    bool done = false;
+    for (std::int32_t n = 0; n < lines && !done; ++n) {
+        if (job.line > job.last) {
+            done = true;
+            break;
+        }
         Pos lineEnd = 0;
-        const std::string bytes = lineBytes(b, p, job.lineStart, lineEnd);
+        const std::string bytes = lineBytes(b, p, lineStart, lineEnd);
         std::size_t from;
         std::size_t to;
+        std::size_t keep = bytes.size();  // bytes of the line that belong to the span
         if (job.column) {
             from = offsetOfColumn(bytes, job.left);
             to = std::max(from, offsetOfColumn(bytes, job.right));
         } else {
-            from = static_cast<std::size_t>(std::max<Pos>(b.blockBeginPos - job.lineStart, 0));
-            to = static_cast<std::size_t>(std::min(b.blockEndPos, lineEnd) - job.lineStart);
+            from = static_cast<std::size_t>(std::max<Pos>(b.blockBeginPos - lineStart, 0));
+            to = static_cast<std::size_t>(std::max<Pos>(std::min(b.blockEndPos, lineEnd) - lineStart, 0));
             to = std::max(from, to);
+            keep = to;
         }
-        Pos delta = 0;
-        if (to > from) {
-            const std::string converted = convertRange(bytes, from, to, job.useTabs);
-            if (converted != std::string_view(bytes).substr(from, to - from)) {
-                replaceKeepingMarks(b, job.lineStart + static_cast<Pos>(from), converted, static_cast<std::int32_t>(to - from),
-                                    job.line);
-                delta = static_cast<Pos>(converted.size()) - static_cast<Pos>(to - from);
-            }
-        }
-        const Pos next = lineEnd + delta + 1;
+        if (n > 0) converted += '\n';
+        converted.append(bytes, 0, from);
+        converted += convertRange(bytes, from, to, job.useTabs);
+        converted.append(bytes, to, keep - to);
+        spanEnd = lineStart + static_cast<Pos>(keep);
         ++job.line;
-        if (lineEnd + delta >= b.length() || (!job.column && next >= b.blockEndPos)) {
+        if (lineEnd >= b.length() || (!job.column && lineEnd + 1 >= b.blockEndPos)) {
             job.line = job.last + 1;
-            return true;
+            done = true;
+            break;
         }
-        job.lineStart = next;
+        lineStart = lineEnd + 1;
     }
-    return job.line > job.last;
+    const auto oldCount = static_cast<std::int32_t>(spanEnd - spanStart);
+    const bool changed = static_cast<Pos>(converted.size()) != oldCount ||
+                         [&] {
+                             std::string old(static_cast<std::size_t>(oldCount), '\0');
+                             if (oldCount > 0) b.chunks.copyOut(p, spanStart, oldCount, reinterpret_cast<unsigned char*>(old.data()));
+                             return old != converted;
+                         }();
+    const Pos delta = static_cast<Pos>(converted.size()) - oldCount;
+    if (changed) replaceKeepingMarks(b, spanStart, converted, oldCount, spanLine);
+    job.lineStart = lineStart + (lineStart > spanStart ? delta : 0);
+    return done || job.line > job.last;
 }
 
 void FinishBlankConversion(EditBuffer& b, BlankConversion& job)
 {
     if (!job.started) return;
     job.started = false;
+    // Display columns are what the conversion keeps: the corners of a
+    // column block and the cursor go back to theirs.
+    if (job.column) placeColumnCorners(b);
+    // The cursor's own line start is stale if a step spanned it: count from
+    // the text's start.
+    b.cursorPos = 0;
+    b.cursorLine = 1;
+    b.cursorLineStart = 0;
+    b.cursorColumn = job.cursorColumn;
+    GotoLine(b, job.cursorLine, false);
     EndGroup(b);
     RepaintBlock(b);
 }

@@ -34,6 +34,8 @@ struct BlankConversion {
     Pos lineStart = 0;     // where the next line starts
     Column left = 0, right = 0;  // a column block's columns
     bool started = false;  // its undo group is open
+    LineNo cursorLine = 0;  // where the cursor goes back to
+    Column cursorColumn = 0;
 };
 // Where the block's conversion starts; line 0 when there is no block.
 BlankConversion StartBlankConversion(const EditBuffer& b, bool useTabs);

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"TabFixColumnBlock", "persistent columns tab=4", "a[       b\nc    ]   d", V{"BlockTabFix"},
                        "|a[\t    b\nc\t ]   d"},
         CommandFixture{"BlankFixIsOneUndoStep", "persistent tab=8", "[\tx\n\ty]|", V{"BlockSpaceFix", "Undo"},
-                       "\tx|\n\ty"},
+                       "\tx\n\ty|"},
         CommandFixture{"BlankFixWithoutBlock", "tab=8", "\t|x", V{"BlockSpaceFix"}, "\t|x"}),
     fixtureName);
 
