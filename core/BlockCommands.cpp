@@ -44,12 +44,25 @@ Corner cornerAt(EditBuffer& b, Pos pos)
     return cursorCorner(b);
 }
 
+// Appended chunk by chunk: the bytes are copied once, never first zeroed.
 std::string bytesOf(EditBuffer& b, Pos from, Pos to)
 {
     std::string out;
     if (to <= from) return out;
-    out.resize(static_cast<std::size_t>(to - from));
-    b.chunks.copyOut(b.point, from, to - from, reinterpret_cast<unsigned char*>(out.data()));
+    out.reserve(static_cast<std::size_t>(to - from));
+    ReadPoint p = b.point;
+    b.chunks.seek(p, from);
+    std::int32_t c = p.chunk;
+    std::int32_t offset = p.offset;
+    Pos left = to - from;
+    while (left > 0 && c >= 0) {
+        const TextChunk& chunk = b.chunks[c];
+        const Pos n = std::min<Pos>(chunk.length - offset, left);
+        out.append(reinterpret_cast<const char*>(chunk.data) + offset, static_cast<std::size_t>(n));
+        left -= n;
+        c = chunk.next;
+        offset = 0;
+    }
     return out;
 }
 

@@ -36,7 +36,7 @@ int BlockToClipboard(EditBuffer& b, bool append)
             text.insert(0, old.bytes);
         }
     }
-    if (!shell().putBlock(text, columns)) {
+    if (!shell().putBlock(std::move(text), columns)) {
         shell().beep(1000, 100);
         return 0;
     }

@@ -28,7 +28,8 @@ public:
     // A block on the clipboard: its bytes as they lie in the document (NUL
     // bytes included) and whether it was a column block. False when the
     // clipboard refused it; then nothing may be deleted for it.
-    virtual bool putBlock(const std::string& bytes, bool /*column*/)
+    // The bytes are handed over: a large block is not copied again.
+    virtual bool putBlock(std::string bytes, bool /*column*/)
     {
         setClipboardText(bytes);
         return true;

@@ -105,7 +105,7 @@ void QtShell::setClipboardText(const std::string& text)
     putBlock(text, false);
 }
 
-bool QtShell::putBlock(const std::string& bytes, bool column)
+bool QtShell::putBlock(std::string bytes, bool column)
 {
     return PutBlockOnClipboard(bytes, column, QClipboard::Clipboard);
 }

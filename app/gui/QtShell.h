@@ -26,7 +26,7 @@ public:
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
     // CLIPBOARD, and PRIMARY for the selection (app/gui/QtClipboard.h).
-    bool putBlock(const std::string& bytes, bool column) override;
+    bool putBlock(std::string bytes, bool column) override;
     ClipboardBlock takeBlock() override;
     void offerSelection(const std::string& bytes, bool column) override;
     ClipboardBlock selectionBlock() override;

@@ -93,10 +93,10 @@ class FakeClipboard : public RecordingShell {
 public:
     bool refuse = false;
     bool column = false;
-    bool putBlock(const std::string& bytes, bool isColumn) override
+    bool putBlock(std::string bytes, bool isColumn) override
     {
         if (refuse) return false;
-        clipboard = bytes;
+        clipboard = std::move(bytes);
         column = isColumn;
         return true;
     }
