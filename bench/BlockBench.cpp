@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "core/BlockTransforms.h"
 #include "core/ClipboardCommands.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
@@ -161,6 +162,32 @@ void BM_PasteBlockFromClipboard(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlockBytes));
 }
 BENCHMARK(BM_PasteBlockFromClipboard)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One step of a blank conversion in a 100 MB block: how long the worker
+// holds the document's lock at a time, the painter of its window waiting
+// at most that long (other documents never wait for it).
+void BM_BlankConversionStep(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    std::string text;
+    text.reserve(kBlockBytes);
+    const std::string line = "        value = other   +  42;  // a comment\n";
+    while (text.size() + line.size() <= kBlockBytes) text += line;
+    auto b = std::make_unique<EditBuffer>();
+    load(*b, text);
+    markAll(*b);
+    BlankConversion job = StartBlankConversion(*b, true);
+    for (auto _ : state) {
+        if (BlankConversionStep(*b, job, 200)) {
+            state.PauseTiming();
+            FinishBlankConversion(*b, job);
+            job = StartBlankConversion(*b, true);
+            state.ResumeTiming();
+        }
+    }
+    FinishBlankConversion(*b, job);
+}
+BENCHMARK(BM_BlankConversionStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 }  // namespace tev

@@ -87,8 +87,9 @@ Pos firstLineStart(EditBuffer& b)
     return LineStartOf(b, std::min(b.blockBeginPos, b.blockEndPos));
 }
 
-// The line's bytes up to its line feed, read through a point of our own
-// (a worker never moves the main thread's point).
+// The line's bytes up to its line feed. Read through the buffer's own
+// point, which the store keeps valid across the edits between the reads
+// (the one writer holds the lock; the painter reads with a point of its own).
 std::string lineBytes(const EditBuffer& b, ReadPoint& p, Pos lineStart, Pos& lineEnd)
 {
     const Pos lf = b.chunks.findLineFeed(p, lineStart, b.length());
@@ -156,7 +157,7 @@ void forEachBlockLine(EditBuffer& b, Each each)
     const bool columnMode = ColumnBlockMode(b);
     const ColumnRect r = ColumnRectOf(b);
     const Pos begin = std::min(b.blockBeginPos, b.blockEndPos);
-    ReadPoint p{b.chunks.head(), 0, 0};
+    ReadPoint& p = b.point;  // the store keeps it valid across the edits below
     Pos lineStart = firstLineStart(b);
     LineNo line = r.first;
     for (;;) {
@@ -291,7 +292,7 @@ int ChangeBlockCase(EditBuffer& b, CaseChange how)
     } else {
         constexpr Pos kPiece = 1 << 16;
         LineNo line = b.blockBeginLine;
-        ReadPoint p{b.chunks.head(), 0, 0};
+        ReadPoint& p = b.point;  // the store keeps it valid across the edits below
         for (Pos at = b.blockBeginPos; at < b.blockEndPos; at += kPiece) {
             const auto n = static_cast<std::int32_t>(std::min(kPiece, b.blockEndPos - at));
             std::string piece(static_cast<std::size_t>(n), '\0');
@@ -348,7 +349,7 @@ bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines
     }
     // The step's lines are rewritten as one change: one journal record per
     // step, however many lines it holds.
-    ReadPoint p{b.chunks.head(), 0, 0};
+    ReadPoint& p = b.point;  // the store keeps it valid across the edits below
     const Pos spanStart = job.lineStart;
     const LineNo spanLine = job.line;
     std::string converted;

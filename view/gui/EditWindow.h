@@ -124,6 +124,7 @@ private:
     // release without a move is a single click).
     int pressButton_ = 0;
     bool pressMoved_ = false;
+    QPoint pressAt_;
     QBasicTimer selectionTimer_;
     struct OfferedBlock {
         Pos begin = -1, end = -1;

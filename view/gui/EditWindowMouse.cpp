@@ -85,6 +85,7 @@ void EditWindow::mousePressEvent(QMouseEvent* event)
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     pressButton_ = button;
     pressMoved_ = false;
+    pressAt_ = event->position().toPoint();
     if (button == 3 && !MouseButtonBound(3)) {
         // As other programs do: the primary selection goes where the
         // pointer is.
@@ -111,7 +112,8 @@ void EditWindow::mouseDoubleClickEvent(QMouseEvent* event)
 
 void EditWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    pressMoved_ = true;
+    // A hand that trembles a little still clicks.
+    if ((event->position().toPoint() - pressAt_).manhattanLength() > QApplication::startDragDistance()) pressMoved_ = true;
     if (!dragging_) return;
     dragAt_ = event->position().toPoint();
     dragStep();
