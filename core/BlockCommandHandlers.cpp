@@ -69,8 +69,10 @@ void addDrawing(Handlers& h)
                                                                 {cmd::DrawLeft, DrawDirection::Left},
                                                                 {cmd::DrawUp, DrawDirection::Up},
                                                                 {cmd::DrawDown, DrawDirection::Down}};
-    for (const auto& [id, direction] : kStrokes)
-        h.emplace_back(id, always([direction](EditBuffer& b) { DrawStroke(b, direction, gSettings.FrameDrawStyle); }));
+    for (const auto& stroke : kStrokes)
+        h.emplace_back(stroke.first, always([direction = stroke.second](EditBuffer& b) {
+                           DrawStroke(b, direction, gSettings.FrameDrawStyle);
+                       }));
     h.emplace_back(cmd::FrameBlock, always([](EditBuffer& b) { FrameBlock(b, gSettings.FrameDrawStyle); }));
 }
 

@@ -73,6 +73,11 @@ struct JournalState {
     std::int32_t size = 0;            // the undo size the ring is laid out for
     bool anyRecord = false;           // false until a record is written after a reset
     std::int16_t groupDepth = 0;
+    // The begin mark of the outermost open group (-1: none open).
+    std::int32_t openGroupBegin = -1;
+    // The open group outgrew the ring: it cannot be undone, so nothing of
+    // it (and nothing older) is kept until it closes.
+    bool groupLost = false;
 };
 
 // A change of lines the window is to paint: rows from `line` on move by

@@ -9,6 +9,8 @@
 #include "core/CursorCommands.h"
 #include "core/HexCommands.h"
 #include "core/Journal.h"
+#include "core/Paragraphs.h"
+#include "core/PositionCommands.h"
 #include "core/TypingCommands.h"
 
 namespace tev {
@@ -99,12 +101,22 @@ void addTyping(Handlers& h)
                        else TabCommand(b);
                    }));
     h.emplace_back(cmd::BackSpace, always([](EditBuffer& b) {
-                       if (!b.hexMode) DeleteLeft(b);
-                       else if (!ClearBlockForTyping(b)) HexBackSpace(b);
+                       if (b.hexMode) {
+                           if (!ClearBlockForTyping(b)) HexBackSpace(b);
+                           return;
+                       }
+                       const UndoGroupIf group(b, ReflowsAfterDeleting());
+                       DeleteLeft(b);
+                       WrapAfterEdit(b, false);
                    }));
     h.emplace_back(cmd::Delete, always([](EditBuffer& b) {
-                       if (!b.hexMode) DeleteAtCursor(b);
-                       else if (!ClearBlockForTyping(b)) HexDelete(b);
+                       if (b.hexMode) {
+                           if (!ClearBlockForTyping(b)) HexDelete(b);
+                           return;
+                       }
+                       const UndoGroupIf group(b, ReflowsAfterDeleting());
+                       DeleteAtCursor(b);
+                       WrapAfterEdit(b, false);
                    }));
     h.emplace_back(cmd::NewLine, always(BreakLine));
     h.emplace_back(cmd::InsertNewLine, always(InsertNewLineCommand));
@@ -163,6 +175,7 @@ std::vector<std::pair<CommandId, CommandHandler>> EditingCommandHandlers()
     addSwitches(h);
     addBlockAndUndo(h);
     for (auto& handler : BlockCommandHandlers()) h.push_back(std::move(handler));
+    for (auto& handler : PositionCommandHandlers()) h.push_back(std::move(handler));
     return h;
 }
 

@@ -87,10 +87,24 @@ void emptyJournal(JournalState& j)
     j.anyRecord = false;
 }
 
+// The open group no longer fits the ring. Undoing part of it would leave a
+// text that never existed, and the records before it describe a text that
+// is gone once it goes on: the journal starts afresh after the group, and
+// the user hears that this change cannot be undone.
+void loseOpenGroup(EditBuffer& b)
+{
+    JournalState& j = b.journal;
+    emptyJournal(j);
+    j.groupLost = true;
+    j.openGroupBegin = -1;
+    b.pendingError = "This change is larger than the undo buffer: it cannot be undone.";
+}
+
 int append(EditBuffer& b, Pos position, LineNo line, std::int32_t n, std::int32_t lineFeeds,
            const unsigned char* payload, int kind, MarkType mark)
 {
     JournalState& j = b.journal;
+    if (j.groupLost && j.groupDepth > 0) return 0;
     if (j.size != EffectiveUndoBufferSize()) {
         // The undo size changed: the ring's layout no longer fits it.
         ResetJournal(b);
@@ -102,13 +116,18 @@ int append(EditBuffer& b, Pos position, LineNo line, std::int32_t n, std::int32_
     else if (nextOf(j, j.last) != j.head) j.last = prevOf(j, j.head);  // undone records are lost
 
     if (static_cast<std::int64_t>(n) + H >= S) {
-        emptyJournal(j);
+        if (j.groupDepth > 0) loseOpenGroup(b);
+        else emptyJournal(j);
         return 0;
     }
 
     for (;;) {
         const std::int64_t freeSpace = j.head < j.tail ? j.tail - j.head : S - j.head + j.tail;
         if (freeSpace > n + H && j.head + H < S) break;
+        if (j.groupDepth > 0 && j.tail == j.openGroupBegin) {
+            loseOpenGroup(b);
+            return 0;
+        }
         if (j.tail == j.last) {
             // Dropping the newest record empties the journal: start afresh
             // rather than leave the oldest-record marker on stale bytes.
@@ -271,6 +290,8 @@ void ResetJournal(EditBuffer& b)
     j.size = EffectiveUndoBufferSize();
     j.ring.assign(1100, 0);
     j.capacity = 1000;
+    j.groupLost = false;
+    j.openGroupBegin = -1;
     emptyJournal(j);
 }
 
@@ -282,14 +303,20 @@ int JournalAppend(EditBuffer& b, Pos position, LineNo line, std::int32_t payload
 
 void BeginGroup(EditBuffer& b)
 {
-    ++b.journal.groupDepth;
-    append(b, 0, 0, 0, 0, nullptr, kJournalGroupMark, kBegin);
+    JournalState& j = b.journal;
+    ++j.groupDepth;
+    if (append(b, 0, 0, 0, 0, nullptr, kJournalGroupMark, kBegin) && j.groupDepth == 1) j.openGroupBegin = j.last;
 }
 
 void EndGroup(EditBuffer& b)
 {
+    JournalState& j = b.journal;
     append(b, 0, 0, 0, 0, nullptr, kJournalGroupMark, kEnd);
-    if (b.journal.groupDepth > 0) --b.journal.groupDepth;
+    if (j.groupDepth > 0) --j.groupDepth;
+    if (j.groupDepth == 0) {
+        j.groupLost = false;
+        j.openGroupBegin = -1;
+    }
 }
 
 bool CanUndo(const EditBuffer& b)

@@ -10,6 +10,7 @@
 #include "core/Geometry.h"
 #include "core/HexCommands.h"
 #include "core/Journal.h"
+#include "core/Paragraphs.h"
 #include "core/TextStore.h"
 #include "core/BufferHost.h"
 
@@ -147,8 +148,7 @@ void TypeText(EditBuffer& b, std::string_view bytes)
         if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return;
         advanceOverInserted(b, count);
         if (!b.hexMode) ColumnOfCursor(b);
-        // Word wrap while typing is done by the paragraph formatter, which
-        // this program does not have yet.
+        if (!b.hexMode) WrapAfterEdit(b, true);
     }
     if (b.hexMode) RequestRepaint(b);
     else repaintEdit(b, line, lineStart, b.cursorLine - line);

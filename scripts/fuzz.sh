@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_key_bindings fuzz_profile fuzz_macro_body fuzz_command_string)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_key_bindings fuzz_profile fuzz_macro_body fuzz_command_string fuzz_block_paste)
 build=$root/build-fuzz
 
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \

@@ -6,6 +6,7 @@
 #include "app/CommandString.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
+#include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
 #include "documents/BlockFiles.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
                                    cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
+                                   cmd::Memo,     cmd::ASCIITable,
                                    cmd::ReadBlock, cmd::WriteBlock};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
@@ -135,7 +137,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::WriteBlock:
         if (!AskSaveAsName(slot, kWriteBlockTitle, name)) return false;
         break;
-    default: return false;
+    default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
     argument = CommandArgs().addText(name).bytes();
@@ -166,6 +168,7 @@ void RegisterFileCommands()
         return CommandStatus::Done;
     });
     RegisterBlockFileCommands();
+    RegisterSmallDialogCommands();
 }
 
 void UnregisterFileCommands()

@@ -18,6 +18,7 @@
 #include "app/gui/FileCommands.h"
 #include "app/gui/FramePlacement.h"
 #include "app/gui/MenuTree.h"
+#include "app/gui/SmallDialogs.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "documents/Autosave.h"
@@ -307,6 +308,8 @@ void MainFrame::runMenuItem(int id, bool shift)
         ExecuteCommand(*b, cmd::LoadFile);
     } else if (id == menu::Terminate) {
         RequestTerminate();
+    } else if (id == menu::About) {
+        ShowAboutBox(slot_, this);
     } else if (id == menu::Save) {
         // Never while loading: the text is not yet the file's.
         if (busy) return;

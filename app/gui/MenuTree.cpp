@@ -154,7 +154,7 @@ std::vector<MenuNode> buildStandard()
                 unbuilt(menu::HelpContents, "~Contents...\t"),
                 unbuilt(menu::KeysHelp, "~Keys help...\t"),
                 sep(),
-                unbuilt(menu::About, "~About...\t"),
+                item(menu::About, "~About...\t"),
             }),
     };
 }
@@ -205,7 +205,7 @@ std::vector<MenuNode> buildReadOnly()
                 unbuilt(menu::HelpAbout, "~Help about Tev...\t"),
                 unbuilt(menu::KeysHelp, "~Keys help...\t"),
                 sep(),
-                unbuilt(menu::About, "~About...\t"),
+                item(menu::About, "~About...\t"),
             }),
     };
 }

@@ -91,6 +91,10 @@ TEST_F(BatchModeTest, EditsAndSavesTheBytes)
         {"delete line, undo, redo", "a\nb\nc\n", "CursorDown DeleteLine Undo Redo SaveText", "a\nc\n"},
         {"CR LF kept byte for byte", "x\r\ny\r\n", "CursorDown \"z\" SaveText", "x\r\nzy\r\n"},
         {"word motion and delete to line end", "alpha beta gamma\n", "CursorWordRight DeleteToEOL SaveText", "alpha \n"},
+        {"jump, format a paragraph, type a date format", "aa\nbb\ncc\n\ndd\n",
+         "JumpToLine(2) FormatParagraph InsertDate(\"x-y \") SaveText", "aa\nbb cc\n\nx-y dd\n"},
+        {"bracket match and a marker", "f(a(b)c)\n", "SetMarker2 CursorRight BracketMatch \"!\" MoveToMarker2 \"<\" SaveText",
+         "<f(a(b)c!)\n"},
         {"binary bytes survive", std::string("\0\xff\n\x01", 4), "CursorDocEnd \"!\" SaveText", std::string("\0\xff\n\x01!", 5)},
     };
     for (const Case& c : cases) {

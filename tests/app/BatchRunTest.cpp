@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        SetCommandHandler(cmd::CenterLine, nullptr);
+        SetCommandHandler(cmd::CenterLine, centerLine);
         if (savedHome.empty()) ::unsetenv("TEV_HOME");
         else ::setenv("TEV_HOME", savedHome.c_str(), 1);
         fs::remove_all(dir);
@@ -48,6 +48,8 @@ protected:
 
     fs::path dir;
     std::string savedHome;
+    // The engine's own handler, put back after a test borrowed the row.
+    const CommandHandler centerLine = CommandRowOf(cmd::CenterLine)->handler;
 };
 
 TEST_F(BatchRunTest, RefusedChangeEndsTheRunWithItsReason)

@@ -242,22 +242,32 @@ TEST_F(JournalTest, RecordsWrappingTheRingEndUndoAndRedoExactly)
     EXPECT_TRUE(ChainIsSound(b));
 }
 
-TEST_F(JournalTest, GroupWhoseBeginWasDroppedIsUndoneAsFarAsItReaches)
+// A group larger than the ring cannot be undone whole; undoing the part
+// that fits would leave a text that never existed. The group is not kept,
+// the user is told, and the journal works again after it.
+TEST_F(JournalTest, GroupLargerThanTheJournalIsNeverUndoneByHalf)
 {
     gSettings.UndoBufferSize = 10000;
     EditBuffer b;
+    InsertText(b, 0, "before", 6, 1);
     BeginGroup(b);
     for (int i = 0; i < 400; ++i) InsertText(b, b.length(), "abcdefgh", 8, 1);
     EndGroup(b);
-    ASSERT_EQ(Undo(b), 1);
-    EXPECT_GT(b.length(), 0);      // the oldest records were dropped
-    EXPECT_LT(b.length(), 3200);
-    const Pos left = b.length();
+    EXPECT_NE(b.pendingError.find("cannot be undone"), std::string::npos);
     EXPECT_EQ(Undo(b), 0);
-    ASSERT_EQ(Redo(b), 1);         // the rest of the group again, as one step
-    EXPECT_EQ(b.length(), 3200);
+    EXPECT_EQ(b.length(), 6 + 3200);
     EXPECT_EQ(Redo(b), 0);
-    EXPECT_EQ(left % 8, 0);
+    // The next change is undoable as before.
+    InsertText(b, 0, "x", 1, 1);
+    ASSERT_EQ(Undo(b), 1);
+    EXPECT_EQ(b.length(), 6 + 3200);
+    EXPECT_EQ(Undo(b), 0);
+    // A group that fits is kept whole.
+    BeginGroup(b);
+    for (int i = 0; i < 10; ++i) InsertText(b, 0, "ab", 2, 1);
+    EndGroup(b);
+    ASSERT_EQ(Undo(b), 1);
+    EXPECT_EQ(b.length(), 6 + 3200);
 }
 
 TEST_F(JournalTest, SingleUndoRepaintsOnlyTheChangeWhenTheViewStays)

@@ -139,7 +139,7 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
     };
     for (const Case c : {Case{280, false, "Find"}, Case{301, true, "Copy"}, Case{302, true, "Paste"},
                          Case{381, false, "Print"}, Case{menu::Settings, false, "Settings"},
-                         Case{menu::HelpContents, false, "Help contents"}, Case{menu::About, false, "About"},
+                         Case{menu::HelpContents, false, "Help contents"}, Case{menu::About, true, "About"},
                          Case{273, true, "Undo"}, Case{303, true, "Clear"}, Case{318, true, "Hex"},
                          Case{menu::Save, true, "Save"}, Case{menu::Open, true, "Open"},
                          Case{menu::Terminate, true, "Terminate"}}) {

@@ -304,6 +304,7 @@ TEST_F(DispatcherTest, RefusedChangeFailsTheCommand)
     LoadText(b, "abc");
     b.host = &host;
     int runs = 0;
+    const CommandHandler original = CommandRowOf(cmd::CenterLine)->handler;
     SetCommandHandler(cmd::CenterLine, [&runs](EditBuffer& buffer, const CommandCall&) {
         ++runs;
         // More than the text can hold; the store refuses before it reads a byte.
@@ -326,7 +327,7 @@ TEST_F(DispatcherTest, RefusedChangeFailsTheCommand)
     ExecuteCommand(b, cmd::RepeatNextCommand);
     EXPECT_EQ(ExecuteCommand(b, cmd::CenterLine), CommandStatus::Failed);
     EXPECT_EQ(runs, 2);
-    SetCommandHandler(cmd::CenterLine, nullptr);
+    SetCommandHandler(cmd::CenterLine, original);
     b.host = nullptr;
 }
 
@@ -491,6 +492,8 @@ TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
 {
     SetBuiltInDefaults();
     EditBuffer b;
+    const CommandHandler original = CommandRowOf(cmd::JumpToPos)->handler;
+    SetCommandHandler(cmd::JumpToPos, nullptr);
     EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
     std::vector<std::int32_t> seen;
     SetCommandHandler(cmd::JumpToPos, [&](EditBuffer&, const CommandCall& c) {
@@ -507,6 +510,7 @@ TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
     EXPECT_EQ(seen.size(), 1u);
     SetCommandHandler(cmd::JumpToPos, nullptr);
     EXPECT_FALSE(IsCommandAvailable(cmd::JumpToPos));
+    SetCommandHandler(cmd::JumpToPos, original);
 }
 
 TEST(CommandHandlerTest, TheRowsHandlerDecidesAvailability)

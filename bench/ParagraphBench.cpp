@@ -1,0 +1,95 @@
+// Formatting a 10 MB block of prose to the right margin (one undo step),
+// and bracket matching across 100 MB, which must scan at memory speed.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "settings/Settings.h"
+#include "core/Dispatcher.h"
+#include "core/EditBuffer.h"
+#include "core/Geometry.h"
+#include "core/TextStore.h"
+
+namespace tev {
+namespace {
+
+void load(EditBuffer& b, const std::string& text)
+{
+    ResetBuffer(b, 1);
+    BeginLoading(b);
+    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
+        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
+        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
+        AppendLoadedChunk(b, chunk, n, kChunkSize);
+    }
+    FinishLoading(b);
+}
+
+// Paragraphs of short lines (as typed without word wrap), each about 600
+// bytes, separated by empty lines.
+std::string prose(std::size_t bytes)
+{
+    const char* words[] = {"the", "editor", "formats", "running", "text,", "joins", "short", "lines.", "and", "breaks"};
+    std::string s;
+    unsigned k = 0;
+    while (s.size() < bytes) {
+        for (int line = 0; line < 12; ++line) {
+            for (int w = 0; w < 6; ++w) {
+                s += words[k++ % 10];
+                s += w < 5 ? " " : "";
+            }
+            s += '\n';
+        }
+        s += '\n';
+    }
+    return s;
+}
+
+void BM_FormatParagraphsInBlock10MB(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    gSettings.PersistentBlocks = 1;
+    const std::string text = prose(10u << 20);
+    auto b = std::make_unique<EditBuffer>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        load(*b, text);
+        b->blockBeginPos = 0;
+        b->blockBeginLine = 1;
+        b->blockBeginColumn = 1;
+        b->blockEndPos = b->length();
+        b->blockEndLine = b->lineCount;
+        b->blockEndColumn = 1;
+        state.ResumeTiming();
+        ExecuteCommand(*b, cmd::FormatParagraphsInBlock);
+        benchmark::DoNotOptimize(b->length());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_FormatParagraphsInBlock10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BracketMatchAcross100MB(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    std::string text = "(";
+    while (text.size() < (100u << 20)) text += "int x = y + z; // no brackets here at all\n";
+    text += ")";
+    auto b = std::make_unique<EditBuffer>();
+    load(*b, text);
+    for (auto _ : state) {
+        GotoPosition(*b, 0, false, true);
+        ExecuteCommand(*b, cmd::BracketMatch);
+        benchmark::DoNotOptimize(b->cursorPos);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_BracketMatchAcross100MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tev
+
+BENCHMARK_MAIN();

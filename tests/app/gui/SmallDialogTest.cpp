@@ -1,0 +1,174 @@
+// The small dialogs: the number dialogs of the jumps and the repetition,
+// the date format, the memo, the ASCII table and the About box, each run
+// through its command on a real document window.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/gui/SmallDialogs.h"
+#include "core/DateFormat.h"
+#include "core/Dispatcher.h"
+#include "core/TextStore.h"
+#include "tests/app/gui/GuiTestSupport.h"
+
+namespace tev::test {
+namespace {
+
+using SmallDialogTest = GuiTest;
+
+// Runs `act` on the first modal dialog of type D once it shows.
+template <class D>
+void whenShown(std::function<void(D&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        ASSERT_TRUE(WaitFor([] { return qobject_cast<D*>(QApplication::activeModalWidget()) != nullptr; }));
+        QPointer<D> d = qobject_cast<D*>(QApplication::activeModalWidget());
+        act(*d);
+        QTimer::singleShot(500, [d] {
+            if (d && d->isVisible()) d->reject();
+        });
+    });
+}
+
+std::string lines(int n)
+{
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+TEST_F(SmallDialogTest, JumpToLineShowsTheCursorLineAndJumpsToTheNumberRead)
+{
+    WriteFile(dir / "a.txt", lines(30));
+    open({"a.txt"});
+    EditBuffer& b = *BufferAt(0);
+    struct Case {
+        const char* typed;  // null: Cancel
+        LineNo line;
+        bool refused;       // a message and the dialog stays open
+    } cases[] = {{"12abc", 12, false}, {nullptr, 12, false}, {"-1", 12, false}, {" +3", 3, false}, {"-4", 3, true}};
+    for (const Case& c : cases) {
+        QString shownText;
+        whenShown<NumberDialog>([&](NumberDialog& d) {
+            shownText = d.entry()->selectedText();
+            EXPECT_EQ(d.owner(), &frame(0));
+            if (!c.typed) {
+                d.reject();
+                return;
+            }
+            d.entry()->setText(QString::fromLatin1(c.typed));
+            d.accept();
+            EXPECT_EQ(d.isVisible(), c.refused) << c.typed;
+        });
+        const std::size_t messages = shell.messages.size();
+        std::lock_guard lock(b.lock);
+        ExecuteCommand(b, cmd::JumpToLine);
+        EXPECT_EQ(b.cursorLine, c.line) << (c.typed ? c.typed : "cancel");
+        EXPECT_EQ(shell.messages.size(), messages + (c.refused ? 1 : 0));
+        EXPECT_FALSE(shownText.isEmpty());
+    }
+}
+
+TEST_F(SmallDialogTest, RepeatDialogSetsTheCountOfTheNextCommand)
+{
+    WriteFile(dir / "a.txt", lines(30));
+    open({"a.txt"});
+    EditBuffer& b = *BufferAt(0);
+    whenShown<NumberDialog>([](NumberDialog& d) {
+        EXPECT_EQ(d.entry()->text(), "1");
+        d.entry()->setText("5");
+        d.accept();
+    });
+    std::lock_guard lock(b.lock);
+    ExecuteCommand(b, cmd::RepeatNextCommand);
+    ExecuteCommand(b, cmd::CursorDown);
+    EXPECT_EQ(b.cursorLine, 6);
+}
+
+TEST_F(SmallDialogTest, InsertDateTypesTheFormatOnlyAfterOk)
+{
+    WriteFile(dir / "a.txt", "ab");
+    open({"a.txt"});
+    EditBuffer& b = *BufferAt(0);
+    whenShown<DateFormatDialog>([](DateFormatDialog& d) { d.reject(); });
+    {
+        std::lock_guard lock(b.lock);
+        ExecuteCommand(b, cmd::InsertDate);
+        EXPECT_EQ(TextOf(b), "ab");
+    }
+    whenShown<DateFormatDialog>([](DateFormatDialog& d) {
+        EXPECT_TRUE(d.entry()->text().isEmpty());
+        d.entry()->setText("[YYYY]");
+        d.accept();
+    });
+    std::lock_guard lock(b.lock);
+    ExecuteCommand(b, cmd::InsertDate);
+    EXPECT_EQ(TextOf(b), "[" + FormatDate("YYYY", Today()) + "]ab");
+}
+
+TEST_F(SmallDialogTest, OneMemoForAllWindowsKeepsItsTextWhenClosed)
+{
+    WriteFile(dir / "a.txt", "a");
+    WriteFile(dir / "b.txt", "b");
+    open({"a.txt", "b.txt"});
+    {
+        std::lock_guard lock(BufferAt(0)->lock);
+        ExecuteCommand(*BufferAt(0), cmd::Memo);
+    }
+    QPointer<MemoDialog> memo = MemoDialog::Open();
+    ASSERT_NE(memo, nullptr);
+    {
+        std::lock_guard lock(BufferAt(1)->lock);
+        ExecuteCommand(*BufferAt(1), cmd::Memo);
+    }
+    EXPECT_EQ(MemoDialog::Open(), memo.data());  // no second memo
+    memo->field()->setPlainText("remember this");
+    QTest::keyClick(memo->field(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return memo.isNull(); }));
+    EXPECT_EQ(gProfile.MemoText, "remember this");
+    EXPECT_EQ(MemoDialog::Open(), nullptr);
+}
+
+TEST_F(SmallDialogTest, AsciiTableInsertsIntoTheLastActiveDocumentUnlessItIsBusy)
+{
+    WriteFile(dir / "a.txt", "xy");
+    open({"a.txt"});
+    EditBuffer& b = *BufferAt(0);
+    gProgram.LastActiveSlot = 0;
+    auto* table = new AsciiTableDialog(0);
+    QPointer<AsciiTableDialog> alive = table;
+    table->show();
+    EXPECT_EQ(table->cells()->item(4, 1)->text(), "A");  // row 5, column 2
+    table->cells()->setCurrentCell(4, 1);
+    EXPECT_EQ(table->information()->text(), "'A'  65  0x41");
+    EXPECT_EQ(AsciiTableDialog::InformationOf(0), "' '  0  0x0");
+    EXPECT_TRUE(AsciiTableDialog::InformationOf(255).endsWith("0xff"));
+    table->insertSelected();
+    EXPECT_EQ(TextOf(b), "Axy");
+
+    b.searchRunning = 1;  // a worker runs on the document
+    const int beeps = shell.beeps;
+    table->insertSelected();
+    EXPECT_EQ(TextOf(b), "Axy");
+    EXPECT_EQ(shell.beeps, beeps + 1);
+    b.searchRunning = 0;
+    table->close();
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+}
+
+TEST_F(SmallDialogTest, AboutBoxNamesTheProgramAndItsVersion)
+{
+    WriteFile(dir / "a.txt", "a");
+    open({"a.txt"});
+    whenShown<AboutDialog>([](AboutDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "About Tev");
+        EXPECT_TRUE(d.findChild<QLabel*>("version")->text().startsWith("tev "));
+        d.accept();
+    });
+    ShowAboutBox(0, &frame(0));
+}
+
+}  // namespace
+}  // namespace tev::test
