@@ -217,7 +217,13 @@ bool InsertBlockText(EditBuffer& b, std::string_view text, bool asColumns)
     if (!b.hexMode && !FillToCursor(b)) return false;
     const Corner begin = cursorCorner(b);
     if (!InsertText(b, begin.pos, text.data(), static_cast<std::int32_t>(text.size()), begin.line)) return false;
-    const Corner end = cornerAt(b, begin.pos + static_cast<Pos>(text.size()));
+    // The corner lies right after the text even between a carriage return
+    // and its line feed, where the cursor never stands.
+    Corner end;
+    end.pos = begin.pos + static_cast<Pos>(text.size());
+    end.line = begin.line + static_cast<LineNo>(std::count(text.begin(), text.end(), '\n'));
+    end.column = b.hexMode ? 0 : std::min(ColumnOfPosition(b, LineStartOf(b, end.pos), end.pos), kMaxColumn);
+    GotoPosition(b, end.pos, false, !b.hexMode);
     setBlock(b, begin, end);
     if (gSettings.CursorAfterBlock) EnsureCursorVisible(b, false, false);
     else GotoPosition(b, begin.pos, false, !b.hexMode);

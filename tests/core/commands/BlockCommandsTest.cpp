@@ -163,6 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClipboardCase{"CutColumnBlock", "columns", "a[bc\nde]f|", "", false, false, V{"CutBlockToClipbrd"},
                       "ac\ndf[]|", "b\r\ne\r\n", true},
         ClipboardCase{"Paste", "", "a|b", "xy", false, false, V{"PasteBlockFromClipbrd"}, "a[xy]|b", "xy", false},
+        // The block ends after the carriage return, though the cursor never
+        // stands between it and the line feed.
+        ClipboardCase{"PasteEndingInCarriageReturn", "noafter", "a|\nb", "x\r", false, false,
+                      V{"PasteBlockFromClipbrd"}, "a|[x\r]\nb", "x\r", false},
         ClipboardCase{"PasteNothing", "", "a|b", "", false, false, V{"PasteBlockFromClipbrd"}, "a|b", "", false},
         ClipboardCase{"PasteColumnTextWithoutExtraLine", "columns", "|ab", "x\r\ny\r\n", true, false,
                       V{"PasteBlockFromClipbrd"}, "[xab\ny]|", "x\r\ny\r\n", true},
