@@ -333,6 +333,7 @@ void EditWindow::drawCaret(QPainter& p)
 
 void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
 {
+    const std::int32_t columnBlocks = gSettings.ColumnBlocks;
     if (hooks_.runCommand) {
         hooks_.runCommand(id, p2, p3);
     } else {
@@ -341,6 +342,8 @@ void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
     }
     refreshCaret();
     offerSelectionSoon();
+    // The kind of block is shared: every window shows its block the new way.
+    if (gSettings.ColumnBlocks != columnBlocks) RepaintEveryEditWindow();
 }
 
 void EditWindow::keyPressEvent(QKeyEvent* event)

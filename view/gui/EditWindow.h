@@ -33,6 +33,10 @@ struct EditWindowHooks {
     std::function<void(CommandId, std::int32_t p2, std::int32_t p3)> runCommand;
 };
 
+// Repaints the edit window of every document (a setting all of them show
+// changed).
+void RepaintEveryEditWindow();
+
 class EditWindow : public QWidget {
     Q_OBJECT
 

@@ -53,11 +53,16 @@ void setColumnBlocks(int on)
 {
     if (gSettings.ColumnBlocks == on) return;
     gSettings.ColumnBlocks = on;
-    for (QWidget* w : QApplication::allWidgets())
-        if (qobject_cast<EditWindow*>(w)) w->update();
+    RepaintEveryEditWindow();
 }
 
 }  // namespace
+
+void RepaintEveryEditWindow()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<EditWindow*>(w)) w->update();
+}
 
 void EditWindow::placeCursor(QPoint at, int mode)
 {

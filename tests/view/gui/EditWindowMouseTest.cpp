@@ -229,6 +229,36 @@ TEST_F(EditWindowMouseTest, MarkedBlockIsOfferedAsThePrimarySelectionOnce)
     EXPECT_EQ(shell.offered[0], "defg");
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(EditWindowMouseTest, ChangingTheBlockKindRepaintsEveryWindow)
+{
+    EditBuffer other;
+    test::LoadText(other, "abc\ndef");
+    DocumentView second(other);
+    second.resize(300, 200);
+    second.show();
+    QApplication::processEvents();
+    PaintCounter counter;
+    second.editWindow()->installEventFilter(&counter);
+    test::LoadText(buffer, "abc");
+    window()->setFocus();
+    QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_N, Qt::ControlModifier);  // ToggleColumn
+    QApplication::processEvents();
+    EXPECT_EQ(gSettings.ColumnBlocks, 1);
+    EXPECT_GT(counter.paints, 0);
+}
+
 }  // namespace
 }  // namespace tev
 
