@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "app/BatchShell.h"
+#include "documents/ErrorList.h"
+#include "platform/InstanceChannel.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "app/SettingsStore.h"
@@ -25,6 +27,7 @@
 #include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
+#include "search/FindCommands.h"
 
 namespace tev {
 
@@ -156,6 +159,8 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
     if (doc.record.loadIncomplete || !doc.record.named)
         return doc.record.fileError.empty() ? "could not be read completely" : "cannot be loaded: " + doc.record.fileError;
 
+    // The compiler messages of the build, when an error server runs.
+    if (auto errors = FetchErrorList(RuntimeFolder(), doc.record.fileName, 1000)) ApplyErrorList(doc.buffer, *errors);
     gCurrent = &doc;
     std::string problem;
     for (const auto& steps : bodies) {
@@ -275,6 +280,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     }
 
     registerFileCommands();
+    RegisterSearchCommands();
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
@@ -287,6 +293,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
         }
     }
     SetBindingMacroRunner(nullptr);
+    UnregisterSearchCommands();
     unregisterFileCommands();
     return result;
 }

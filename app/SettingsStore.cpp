@@ -55,7 +55,7 @@ void ApplyProfile(const ProfileFile& profile, bool local)
     if (const Bytes* v = get("ExtensionNames")) DecodeExtensionNames(*v, gProfile.ExtensionNames);
 
     auto memoSize = static_cast<std::int32_t>(gProfile.MemoText.size());
-    if (const Bytes* v = get("MemoSize")) memoSize = std::max(DecodeInt32(*v, memoSize), 0);
+    if (const Bytes* v = get("MemoSize")) memoSize = std::clamp(DecodeInt32(*v, memoSize), 0, kMemoLimit);
     if (const Bytes* v = get("MemoText")) {
         const std::size_t n = std::min(static_cast<std::size_t>(memoSize), v->size());
         gProfile.MemoText = DecodeText(Bytes(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(n)));

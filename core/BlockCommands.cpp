@@ -317,20 +317,4 @@ void MoveToBlockCorner(EditBuffer& b, bool end)
     RequestRepaint(b);
 }
 
-std::string SelectedTextForFind(EditBuffer& b)
-{
-    constexpr Pos kMost = 500;
-    if (gSettings.PasteBlockIntoFind && HasBlock(b))
-        return bytesOf(b, b.blockBeginPos, std::min(b.blockEndPos, b.blockBeginPos + kMost));
-    if (!gSettings.PasteWordIntoFind) return {};
-    const WordSeparators seps;
-    const Pos length = b.length();
-    if (b.cursorPos >= length || !isWordByte(seps, CharAt(b, b.cursorPos))) return {};
-    Pos begin = b.cursorPos;
-    while (begin > 0 && isWordByte(seps, CharAt(b, begin - 1))) --begin;
-    Pos end = b.cursorPos;
-    while (end < length && isWordByte(seps, CharAt(b, end))) ++end;
-    return bytesOf(b, begin, std::min(end, begin + kMost));
-}
-
 }  // namespace tev

@@ -72,9 +72,4 @@ void MarkCurrentLine(EditBuffer& b);
 // MoveToBlock and MoveToBlockEnd.
 void MoveToBlockCorner(EditBuffer& b, bool end);
 
-// The default search text of the find dialogs: the block's bytes
-// (PasteBlockIntoFind), else the word at the cursor (PasteWordIntoFind);
-// at most 500 bytes; empty when there is none.
-std::string SelectedTextForFind(EditBuffer& b);
-
 }  // namespace tev

@@ -11,7 +11,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_key_bindings fuzz_profile fuzz_macro_body fuzz_command_string fuzz_block_paste)
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(
+    fuzz_key_bindings
+    fuzz_profile
+    fuzz_macro_body
+    fuzz_command_string
+    fuzz_hand_over
+    fuzz_pattern
+    fuzz_block_paste
+  )
+fi
 build=$root/build-fuzz
 
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \

@@ -36,6 +36,8 @@ struct FixedText {
 
 constexpr int kMinTabSize = 2;
 constexpr int kMaxTabSize = 16;
+// The longest memo text kept, in bytes (the memo's field holds no more).
+constexpr int kMemoLimit = 10000;
 constexpr int kMinUndoBufferSize = 10000;
 constexpr int kMaxUndoBufferSize = 1024000;
 

@@ -5,6 +5,7 @@
 
 #include "app/CommandString.h"
 #include "app/gui/FileDialog.h"
+#include "app/gui/FindDialogs.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
@@ -137,6 +138,8 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::WriteBlock:
         if (!AskSaveAsName(slot, kWriteBlockTitle, name)) return false;
         break;
+    case cmd::FindText:
+    case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
     default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
@@ -146,6 +149,7 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
 
 void RegisterFileCommands()
 {
+    RegisterFindDialogs();
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) { return saveText(b); });
     SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) { return saveAs(b, c.argument); });
     SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandCall&) { return saveAndQuit(b); });
@@ -174,6 +178,7 @@ void RegisterFileCommands()
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
+    UnregisterFindDialogs();
 }
 
 }  // namespace tev

@@ -1,17 +1,59 @@
 #include "app/gui/FrameMessages.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "app/CommandString.h"
 #include "core/Dispatcher.h"
 #include "documents/Documents.h"
 #include "platform/Shell.h"
+#include "settings/ProgramState.h"
 
 namespace tev {
 
 void PostPipeCommand(const std::string& commands, int slot)
 {
     shell().post([commands, slot] { ProcessCommandString(commands, SlotInUse(slot) ? slot : -2, kOpenNamed); });
+}
+
+bool OfferHandedOverCommands(const std::string& commands, int waitMs)
+{
+    struct Decision {
+        std::mutex m;
+        std::condition_variable cv;
+        bool decided = false;
+        bool taken = false;
+        bool abandoned = false;
+    };
+    auto d = std::make_shared<Decision>();
+    shell().post([d, commands] {
+        int slot = gProgram.LastActiveSlot;
+        if (slot < 0 || !SlotInUse(slot)) {
+            slot = -1;
+            for (int s = kUserSlotCount - 1; s >= 0; --s)
+                if (SlotInUse(s)) {
+                    slot = s;
+                    break;
+                }
+            gProgram.LastActiveSlot = slot;
+        }
+        {
+            std::lock_guard<std::mutex> g(d->m);
+            if (d->abandoned) return;
+            d->taken = slot >= 0 && FirstFreeSlot() >= 0;
+            d->decided = true;
+        }
+        d->cv.notify_all();
+        if (d->taken) ProcessCommandString(commands, slot, kOpenNamed);
+    });
+    std::unique_lock<std::mutex> lk(d->m);
+    if (!d->cv.wait_for(lk, std::chrono::milliseconds(waitMs), [&] { return d->decided; })) {
+        d->abandoned = true;
+        return false;
+    }
+    return d->taken;
 }
 
 void SendRunCommand(int slot, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)

@@ -16,6 +16,13 @@ namespace tev {
 // it runs. `slot` is the window it came through (the parent of the new
 // documents while that slot is open).
 void PostPipeCommand(const std::string& commands, int slot);
+// From the single-instance server's thread: asks the main thread whether
+// it takes a command string handed over by a second start (a window is
+// open to be its parent and a slot is free) and, when it does, opens it
+// there. Waits at most `waitMs` for the answer; false when it did not
+// come in time, and the string is then never opened here (the second start
+// opens it itself).
+bool OfferHandedOverCommands(const std::string& commands, int waitMs = 1500);
 // Runs a command on a document on the main thread and waits for it;
 // nothing when the slot is not open by then. Never call it on the main
 // thread while that waits for this thread.

@@ -8,6 +8,7 @@
 
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
+#include "documents/ErrorList.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "view/gui/DocumentView.h"
@@ -163,9 +164,10 @@ void QtDocumentWindows::bindSyntax(int, const std::string&)
     // No syntax definitions in this build.
 }
 
-void QtDocumentWindows::refreshErrorList(int)
+void QtDocumentWindows::refreshErrorList(int slot)
 {
-    // No project manager link in this build.
+    // A document still loading asks when its load has been reported.
+    if (const DocumentRecord* r = DocumentAt(slot); r && !r->busy) RequestErrorList(slot);
 }
 
 }  // namespace tev

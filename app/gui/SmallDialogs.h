@@ -106,7 +106,4 @@ bool AskSmallDialogArgument(int slot, QWidget* owner, std::int32_t id, std::vect
 void RegisterSmallDialogCommands();
 void ShowAboutBox(int slot, QWidget* owner);
 
-// The longest memo text kept, in bytes.
-constexpr int kMemoLimit = 10000;
-
 }  // namespace tev

@@ -10,6 +10,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
+#include "app/gui/FrameMessages.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/QtDocumentWindows.h"
 #include "app/gui/QtShell.h"
@@ -45,7 +46,20 @@ bool WindowSystemAvailable()
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM");
 }
 
-int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
+std::unique_ptr<InstanceServer> ClaimOrHandOver(const PreparedRun& run, bool& handedOver)
+{
+    handedOver = false;
+    if (gSettings.MultipleInstances) return nullptr;
+    const std::string folder = RuntimeFolder();
+    std::unique_ptr<InstanceServer> server = InstanceServer::Claim(folder);
+    if (server || folder.empty()) return server;
+    // Another instance runs: it opens the files unless it does not answer
+    // or cannot take them, and then this start opens them itself.
+    handedOver = HandOverCommandString(folder, run.commandString) == HandOverResult::Accepted;
+    return nullptr;
+}
+
+int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceServer* server)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tev"));
@@ -73,6 +87,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
         RegisterFileCommands();
         SetLoopExit([] { QCoreApplication::exit(0); });
         ProcessCommandString(run.commandString, -2, kOpenNamed);
+        if (server) server->start([](const std::string& commands) { return OfferHandedOverCommands(commands); });
 
         QTimer autosave;
         autosave.setInterval(AutosaveIntervalMs());
@@ -81,6 +96,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run)
 
         app.exec();
         autosave.stop();
+        if (server) server->stop();
         ShutDown(run);
         UnregisterFileCommands();
         // The frames of the destroyed documents go now; loads that ended

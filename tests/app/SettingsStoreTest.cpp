@@ -223,6 +223,13 @@ TEST_F(SettingsStoreTest, CountsDecideHowMuchOfARecordListIsRead)
     EXPECT_EQ(gProfile.toolbar.size(), 22u);
     EXPECT_EQ(gProfile.findAndReplace.FindHistory[0], "");
     EXPECT_EQ(gProfile.MemoText, "abcd");
+
+    // A memo size beyond what the memo holds is cut to that.
+    p.set("YAX", "MemoSize", EncodeInt32(2000000000));
+    p.set("YAX", "MemoText", std::string_view(std::string(kMemoLimit + 50, 'm')));
+    ASSERT_EQ(p.write(global), 0);
+    LoadSettings(global, "");
+    EXPECT_EQ(gProfile.MemoText.size(), static_cast<std::size_t>(kMemoLimit));
 }
 
 TEST_F(SettingsStoreTest, LocalProfileOverridesKeyByKeyAndIsWrittenOnlyWhenAsked)

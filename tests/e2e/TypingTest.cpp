@@ -109,5 +109,37 @@ TEST(TypingTest, MarkingAtTheStartKeepsTheByteTypedOverABlock)
     EXPECT_EQ(ReadFile(dir / "c.txt"), ">Xine one\nline two\n");
 }
 
+// One editor per user: a second start hands its file to the first and
+// exits at once; once the first is killed, the next start serves itself.
+TEST(SingleInstanceTest, ASecondStartOpensItsFileInTheFirst)
+{
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb could not be started";
+
+    TempDir dir;
+    WriteFile(dir / "a.txt", "one\n");
+    WriteFile(dir / "b.txt", "two\n");
+    WriteFile(dir / "c.txt", "three\n");
+    const pid_t first = startProgram(x, dir, {"a.txt"});
+    ASSERT_FALSE(windowOf(x, dir / "a.txt").empty());
+
+    const pid_t second = startProgram(x, dir, {"b.txt"});
+    EXPECT_EQ(waitForExit(second, 10), 0);
+    EXPECT_FALSE(windowOf(x, dir / "b.txt").empty());
+    // Both windows belong to the first program.
+    EXPECT_EQ(firstLine(run(x.display(), "xdotool search --name 'Tev - " + dir / "b.txt" + "$' getwindowpid")),
+              std::to_string(first));
+
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    const pid_t third = startProgram(x, dir, {"c.txt"});
+    ASSERT_FALSE(windowOf(x, dir / "c.txt").empty());
+    EXPECT_EQ(firstLine(run(x.display(), "xdotool search --name 'Tev - " + dir / "c.txt" + "$' getwindowpid")),
+              std::to_string(third));
+    ::kill(third, SIGKILL);
+    ::waitpid(third, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace tev::test

@@ -201,22 +201,5 @@ TEST_F(ClipboardBytes, NulBytesTravelWhole)
     EXPECT_EQ(TextOf(b), text + text);
 }
 
-TEST_F(ClipboardBytes, SelectedTextForFindStopsAtTheEnds)
-{
-    EditBuffer b;
-    Prepare(b, "", "abc|", 0);
-    EXPECT_EQ(SelectedTextForFind(b), "");
-    Prepare(b, "", "|abc", 0);
-    EXPECT_EQ(SelectedTextForFind(b), "abc");
-    Prepare(b, "", "x a|bc", 0);
-    EXPECT_EQ(SelectedTextForFind(b), "abc");
-    Prepare(b, "", "x [ab]|c", 0);
-    gSettings.PasteBlockIntoFind = 1;
-    EXPECT_EQ(SelectedTextForFind(b), "ab");
-    Prepare(b, "", std::string(600, 'w') + "|", 0);
-    GotoPosition(b, 0, false, true);
-    EXPECT_EQ(SelectedTextForFind(b).size(), 500u);
-}
-
 }  // namespace
 }  // namespace tev::test

@@ -1,0 +1,169 @@
+// Speed of searching and replacing in a 100 MB text of C-like lines (set
+// TEV_BENCH_LARGE=1 for 1 GB as well). The goals: a plain search without
+// a match at 1.4 GB/s or more (4 GB/s stretch), a regular expression that
+// starts with a class at 0.5 GB/s, one that starts with a literal at
+// 1 GB/s; a replace-all of a whole word by one of the same length moves no
+// bytes but the hits'.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/TextStore.h"
+#include "search/FindRun.h"
+#include "search/Matcher.h"
+
+namespace {
+
+using namespace tev;
+
+// Lines of C: declarations, calls and assignments over a small
+// vocabulary in which "value" stands as a whole word about every 200 bytes.
+std::string CLikeText(std::int64_t bytes)
+{
+    static const char* const kWords[] = {"int", "char", "return", "if", "else", "for", "while", "struct",
+                                         "static", "const", "void", "size_t", "buffer", "count", "index",
+                                         "result", "value", "value_t", "values", "data", "ptr", "len",
+                                         "node", "next", "prev", "MAX_LEN", "Node"};
+    constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+    std::string s;
+    s.reserve(static_cast<std::size_t>(bytes) + 200);
+    std::uint32_t seed = 7;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+    };
+    while (static_cast<std::int64_t>(s.size()) < bytes) {
+        const int k = rnd(10);
+        if (k == 0) {
+            s += "}\n";
+        } else if (k == 1) {
+            s += "static int ";
+            s += kWords[rnd(kWordCount)];
+            s += "_" + std::to_string(rnd(10000)) + "(const char *" + kWords[rnd(kWordCount)] + ", size_t n)\n{\n";
+        } else {
+            const int terms = 2 + rnd(6);
+            s += "    ";
+            s += kWords[rnd(kWordCount)];
+            s += " = (";
+            for (int t = 0; t < terms; ++t) {
+                if (t) s += " + ";
+                s += kWords[rnd(kWordCount)];
+            }
+            s += ");\n";
+        }
+    }
+    s.resize(static_cast<std::size_t>(bytes));
+    return s;
+}
+
+std::unique_ptr<EditBuffer> Load(const std::string& text)
+{
+    auto b = std::make_unique<EditBuffer>();
+    BeginLoading(*b);
+    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
+        const std::size_t n = std::min<std::size_t>(kChunkSize, text.size() - at);
+        auto* p = static_cast<unsigned char*>(std::malloc(kChunkSize));
+        std::memcpy(p, text.data() + at, n);
+        AppendLoadedChunk(*b, p, static_cast<std::int32_t>(n), kChunkSize);
+    }
+    FinishLoading(*b);
+    return b;
+}
+
+std::int64_t Size(const benchmark::State& state)
+{
+    return state.range(0) << 20;
+}
+
+const std::string& Text(std::int64_t bytes)
+{
+    static std::string text;
+    if (static_cast<std::int64_t>(text.size()) != bytes) text = CLikeText(bytes);
+    return text;
+}
+
+const ByteClass kSeparators = SeparatorClass(" :;.,/\\=-+*><[]{}()&|\"'\t\r\n");
+
+void Search(benchmark::State& state, const char* pattern, bool regex, bool caseSensitive)
+{
+    const std::unique_ptr<EditBuffer> b = Load(Text(Size(state)));
+    SearchOptions o;
+    o.regularExpressions = regex;
+    o.caseSensitive = caseSensitive;
+    const Matcher m(PreparePattern(pattern, o, kSeparators));
+    for (auto _ : state) {
+        ReadPoint rp{b->chunks.head(), 0, 0};
+        auto r = m.findForward(b->chunks, rp, 0, 0, b->length(), false);
+        if (r) state.SkipWithError("found");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(state.iterations() * b->length());
+}
+
+void BM_PlainNoMatch(benchmark::State& s) { Search(s, "zebra_quux", false, true); }
+void BM_PlainNoMatchIgnoringCase(benchmark::State& s) { Search(s, "zebra_quux", false, false); }
+void BM_PlainCommonLettersNoMatch(benchmark::State& s) { Search(s, "retain", false, true); }
+void BM_RegexClassNoMatch(benchmark::State& s) { Search(s, "[0-9]+q", true, true); }
+void BM_RegexLiteralNoMatch(benchmark::State& s) { Search(s, "zebra[0-9]+", true, true); }
+
+class NoWindowControl : public RunControl {
+public:
+    bool stopRequested() const override { return false; }
+    void stepDone() override {}
+    int ask(std::function<void(std::function<void(int)>)>) override { return kPromptCancel; }
+};
+
+// Replacing every whole word "value", as the batch mode does (no window:
+// no journal), by a word of the same length or a longer one.
+void Replace(benchmark::State& state, const char* replacement)
+{
+    const std::string& text = Text(Size(state));
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<EditBuffer> b = Load(text);
+        SearchRun run;
+        run.operation = SearchOperation::Replace;
+        SearchOptions o;
+        o.wholeWords = true;
+        run.pattern = PreparePattern("value", o, kSeparators);
+        run.replacement = replacement;
+        run.prompt = false;
+        run.replaceAll = true;
+        run.fromScopeStart = true;
+        run.journal = false;
+        NoWindowControl control;
+        state.ResumeTiming();
+        hits = RunReplace(*b, run, control).replaced;
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ReplaceAllSameLength(benchmark::State& s) { Replace(s, "datum"); }
+void BM_ReplaceAllLonger(benchmark::State& s) { Replace(s, "datum_x"); }
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100);
+    if (std::getenv("TEV_BENCH_LARGE")) b->Arg(1024);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_PlainNoMatch)->Apply(Sizes);
+BENCHMARK(BM_PlainNoMatchIgnoringCase)->Apply(Sizes);
+BENCHMARK(BM_PlainCommonLettersNoMatch)->Apply(Sizes);
+BENCHMARK(BM_RegexClassNoMatch)->Apply(Sizes);
+BENCHMARK(BM_RegexLiteralNoMatch)->Apply(Sizes);
+BENCHMARK(BM_ReplaceAllSameLength)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ReplaceAllLonger)->Apply(Sizes)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
