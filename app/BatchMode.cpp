@@ -20,6 +20,7 @@
 #include "core/BufferJobs.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
+#include "documents/BlockFiles.h"
 #include "documents/CodePageConversion.h"
 #include "documents/DocumentTable.h"
 #include "documents/Documents.h"
@@ -108,12 +109,15 @@ void registerFileCommands()
         }
         return CommandStatus::Done;
     });
+    RegisterBlockFileCommands();
 }
 
 void unregisterFileCommands()
 {
     SetCommandHandler(cmd::SaveText, nullptr);
     SetCommandHandler(cmd::SaveAs, nullptr);
+    SetCommandHandler(cmd::ReadBlock, nullptr);
+    SetCommandHandler(cmd::WriteBlock, nullptr);
 }
 
 // A macro of the key binding file runs through the shared runner; a run it

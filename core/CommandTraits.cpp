@@ -47,8 +47,9 @@ constexpr Table buildTable()
     // Typing a text is typing characters into lines: in hexadecimal mode
     // only single characters edit bytes.
     add(t, {InsertString}, kTextModeOnly);
-    // Undo and redo, replacing across documents, loading another file into
-    // this window and code page conversion change the text too.
+    // Replacing across documents, loading another file into this window
+    // and code page conversion change the text in bulk; undo and redo are
+    // edits like typing.
     add(t, {LoadFileInSameBuffer, MultiReplaceText, ConvertCodepage}, kChangesText);
     add(t, {Undo, Redo}, kEditsText);
 
