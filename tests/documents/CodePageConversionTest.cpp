@@ -86,15 +86,20 @@ TEST_F(CodePageConversionTest, EveryPairRoundTripsWhatBothPagesHave)
             for (int i = 0; i < 256; ++i) {
                 const auto x = static_cast<unsigned char>(i);
                 const auto y = static_cast<unsigned char>(converted[static_cast<std::size_t>(i)]);
-                if (i < 20) EXPECT_EQ(y, x);
+                if (i < 20) {
+                    EXPECT_EQ(y, x);
+                }
                 // A byte that moved belongs to a character both pages have.
                 if (y != x) {
                     ++moved;
                     EXPECT_EQ((*back)(y), x) << from << " -> " << to << " byte " << i;
                 }
             }
-            if (from == to) EXPECT_EQ(moved, 0);
-            else if (from != 861 && to != 861 && (from == 1004 || to == 1004)) EXPECT_GT(moved, 20) << from << " " << to;
+            if (from == to) {
+                EXPECT_EQ(moved, 0);
+            } else if (from != 861 && to != 861 && (from == 1004 || to == 1004)) {
+                EXPECT_GT(moved, 20) << from << " " << to;
+            }
         }
     }
 }
