@@ -162,7 +162,9 @@ PageFormatter::PageFormatter(const PrintSnapshot& snapshot, const PageSetup& set
         if (s_.hex) {
             pos_ = clampPos(setup.fromLine, length);
             end_ = clampPos(static_cast<std::int64_t>(setup.toLine) + 1, length);
-            total = (static_cast<std::int64_t>(setup.toLine) - setup.fromLine) / 16 + 1;
+            // A limit past the end stops at the last byte.
+            const std::int64_t to = std::min<std::int64_t>(setup.toLine, std::max<Pos>(length - 1, 0));
+            total = (to - setup.fromLine) / 16 + 1;
         } else {
             // The first byte of line fromLine (the end after the last line).
             std::int64_t line = 1;
@@ -177,7 +179,8 @@ PageFormatter::PageFormatter(const PrintSnapshot& snapshot, const PageSetup& set
                 ++line;
             }
             pos_ = static_cast<Pos>(at);
-            total = static_cast<std::int64_t>(setup.toLine) - setup.fromLine + 1;
+            // A range past the end stops at the last line.
+            total = std::min<std::int64_t>(setup.toLine, lineCount) - setup.fromLine + 1;
         }
         break;
     default:

@@ -154,8 +154,11 @@ TEST_F(PageFormatterTest, ARangeBeforeItsStartPrintsOnePageOfEmptyLines)
     s.fromLine = 3;
     s.toLine = 2;
     EXPECT_EQ(FormatPrint(doc("1\n2\n3\n"), s), "H\n\nF");
-    s.toLine = 9;
-    EXPECT_EQ(FormatPrint(doc("1\n2\n3\n4"), s), "H\n3\nF" "H\n4\nF" "H\n\nF" "H\n\nF" "H\n\nF" "H\n\nF" "H\n\nF");
+    s.toLine = 4;
+    EXPECT_EQ(FormatPrint(doc("1\n2\n3\n4"), s), "H\n3\nF" "H\n4\nF");
+    // A range past the end stops at the last line, however far it reaches.
+    s.toLine = 2000000000;
+    EXPECT_EQ(FormatPrint(doc("1\n2\n3\n4"), s), "H\n3\nF" "H\n4\nF");
 }
 
 TEST_F(PageFormatterTest, HexRows)
@@ -174,6 +177,9 @@ TEST_F(PageFormatterTest, HexRows)
     s.toLine = 17;
     s.leftMargin = 1;
     EXPECT_EQ(FormatPrint(doc(twenty, true), s), " 01 78 " + std::string(42, ' ') + "    x\n" + std::string(9, '\n'));
+    // A limit past the end stops at the last byte.
+    s.toLine = 1000000000;
+    EXPECT_EQ(PageFormatter(doc(twenty, true), s).lineTotal(), 1);
 }
 
 TEST_F(PageFormatterTest, BlocksCutTheirLines)
