@@ -25,6 +25,7 @@
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 #include "search/FindCommands.h"
+#include "search/MultiCommands.h"
 
 namespace tev {
 
@@ -235,7 +236,6 @@ std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& 
 
 int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& err)
 {
-    (void)out;
     std::signal(SIGXFSZ, SIG_IGN);
     BatchShell batch(err);
     ShellScope scope(batch);
@@ -273,6 +273,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
 
     registerFileCommands();
     RegisterSearchCommands();
+    RegisterBatchMultiCommands(out, err, [] { return gCurrent ? gCurrent->record.fileName : std::string(); });
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
@@ -285,6 +286,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
         }
     }
     SetBindingMacroRunner(nullptr);
+    UnregisterMultiCommands();
     UnregisterSearchCommands();
     unregisterFileCommands();
     return result;
