@@ -211,7 +211,15 @@ void FoundTextWindow::poll()
 {
     const std::vector<FoundEntry> fresh = search_->list()->entriesFrom(taken_, kEntriesPerTick);
     taken_ += fresh.size();
+    const int before = model_->rowCount();
     model_->add(fresh);
+    // The first hit is chosen, so that Enter opens it at once.
+    if (!view_->currentIndex().isValid())
+        for (int r = before; r < model_->rowCount(); ++r)
+            if (model_->hitAt(r)) {
+                view_->setCurrentIndex(model_->index(r));
+                break;
+            }
     if (!ended_) {
         searching_->setText(fromBytes(search_->current()));
         if (!replace_) counter_->setText(QString::number(model_->hits()));
