@@ -19,6 +19,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_command_string
     fuzz_hand_over
     fuzz_pattern
+    fuzz_multi_search
   )
 fi
 build=$root/build-fuzz

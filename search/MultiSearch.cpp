@@ -180,8 +180,14 @@ bool FileIdOf(const std::string& path, FileId& id)
 
 std::int32_t DisplayColumnOf(const unsigned char* line, std::size_t count, std::int32_t tabSize)
 {
+    return ContinueColumn(1, line, count, tabSize);
+}
+
+std::int32_t ContinueColumn(std::int32_t column, const unsigned char* bytes, std::size_t count, std::int32_t tabSize)
+{
     if (tabSize < 1) tabSize = 8;
-    std::int64_t col = 1;
+    const unsigned char* line = bytes;
+    std::int64_t col = column;
     for (std::size_t i = 0; i < count && col < 9999; ++i) {
         if (line[i] == '\t') col += tabSize - (col - 1) % tabSize;
         else ++col;
@@ -237,9 +243,19 @@ void MultiSearch::addHit(const std::string& name, bool& headed, const unsigned c
         }
     }
     scanned = at;
-    const auto* lineEnd = static_cast<const unsigned char*>(
-        std::memchr(text + lineStartPos, '\n', size - static_cast<std::size_t>(lineStartPos)));
-    const std::size_t lineSize = lineEnd ? static_cast<std::size_t>(lineEnd - (text + lineStartPos)) : size - static_cast<std::size_t>(lineStartPos);
+    // Hits on one line share its text: found once per line, so many hits
+    // on a long line cost no more than the line.
+    if (lineStartPos != cachedLineStart_ || text != cachedText_) {
+        const auto* lineEnd = static_cast<const unsigned char*>(
+            std::memchr(text + lineStartPos, '\n', size - static_cast<std::size_t>(lineStartPos)));
+        const std::size_t lineSize = lineEnd ? static_cast<std::size_t>(lineEnd - (text + lineStartPos))
+                                             : size - static_cast<std::size_t>(lineStartPos);
+        cachedLine_ = lineText(text + lineStartPos, lineSize);
+        cachedLineStart_ = lineStartPos;
+        cachedText_ = text;
+        cachedColumnAt_ = lineStartPos;
+        cachedColumn_ = 1;
+    }
     if (!headed) {
         FoundEntry h;
         h.kind = FoundEntry::Kind::File;
@@ -250,8 +266,11 @@ void MultiSearch::addHit(const std::string& name, bool& headed, const unsigned c
     FoundEntry e;
     e.file = name;
     e.line = static_cast<std::int32_t>(std::min<std::int64_t>(line, INT32_MAX));
-    e.column = DisplayColumnOf(text + lineStartPos, static_cast<std::size_t>(at - lineStartPos), run_.tabSize);
-    e.text = lineText(text + lineStartPos, lineSize);
+    // Columns grow along the line: counted on from the last hit's.
+    e.column = ContinueColumn(cachedColumn_, text + cachedColumnAt_, static_cast<std::size_t>(at - cachedColumnAt_), run_.tabSize);
+    cachedColumn_ = e.column;
+    cachedColumnAt_ = at;
+    e.text = cachedLine_;
     pending_.push_back(std::move(e));
     ++count_;
     if (pending_.size() >= kBatchEntries) flush();
@@ -260,6 +279,7 @@ void MultiSearch::addHit(const std::string& name, bool& headed, const unsigned c
 void MultiSearch::searchBytes(const std::string& name, const std::string& bytes, RunControl& control)
 {
     if (matcher_.empty()) return;
+    cachedText_ = nullptr;
     if (run_.operation == SearchOperation::Replace) {
         replaceInFile(name, bytes, control);
         return;
@@ -273,12 +293,16 @@ void MultiSearch::searchBytes(const std::string& name, const std::string& bytes,
     Pos lineStart = 0;
     Pos scanned = 0;
     Pos from = 0;
+    // After a match, an empty match where it ended is passed over, so an
+    // expression that matches nothing everywhere still moves on.
+    bool skipEmpty = false;
     const StopTest stop = [&control] { return control.stopRequested(); };
     while (from <= n) {
-        const std::optional<TextMatch> m = matcher_.findForward(flat.chain(), rp, from, 0, n, from > 0, stop);
+        const std::optional<TextMatch> m = matcher_.findForward(flat.chain(), rp, from, 0, n, skipEmpty, stop);
         if (!m) break;
         addHit(name, headed, text, bytes.size(), m->start, line, lineStart, scanned);
         from = std::max(m->end, m->start);
+        skipEmpty = true;
         if (control.stopRequested()) {
             stopped_ = true;
             break;

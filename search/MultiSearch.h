@@ -129,6 +129,13 @@ private:
     std::vector<std::string> changed_;
     std::set<std::string> backupNames_;
     bool stopped_ = false;
+    // The line of the last hit, its listed text, and the last column
+    // counted on it.
+    const unsigned char* cachedText_ = nullptr;
+    Pos cachedLineStart_ = -1;
+    std::string cachedLine_;
+    Pos cachedColumnAt_ = 0;
+    std::int32_t cachedColumn_ = 1;
     mutable std::mutex currentMutex_;
     std::string current_;
 };
@@ -150,5 +157,7 @@ void RunAcrossDocuments(MultiSearch& search, const std::vector<RunDocument>& doc
 // The display column (1-based, tabs to the next stop at 1 + k * tabSize,
 // at most 9999) of the byte after `count` bytes of a line.
 std::int32_t DisplayColumnOf(const unsigned char* line, std::size_t count, std::int32_t tabSize);
+// The column after `count` more bytes of a line, from `column`.
+std::int32_t ContinueColumn(std::int32_t column, const unsigned char* bytes, std::size_t count, std::int32_t tabSize);
 
 }  // namespace tev

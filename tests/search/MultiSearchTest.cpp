@@ -184,6 +184,22 @@ TEST_F(MultiSearchTest, FindListsHitsWithLineColumnAndTextAndErrorsInOrder)
     EXPECT_EQ(s.count(), 3);
 }
 
+TEST_F(MultiSearchTest, AnExpressionThatMatchesNothingEverywhereEnds)
+{
+    auto list = std::make_shared<FoundList>();
+    MultiRun run = runOf(SearchOperation::Find, "a*", dir.path(), "*.c", false);
+    run.pattern = PreparePattern("a*", SearchOptions{true, false, true, false}, SeparatorClass(" "));
+    MultiSearch s(run, list);
+    Control c;
+    s.searchBytes("f", "xaa\n\tb", c);
+    std::vector<std::string> hits;
+    for (const FoundEntry& e : list->entriesFrom(0))
+        if (e.kind == FoundEntry::Kind::Hit) hits.push_back(FoundHitLine(e));
+    // As a repeated find moves: an empty match where the last one ended is
+    // passed over.
+    EXPECT_EQ(hits, (std::vector<std::string>{"(1, 1): xaa", "(1, 2): xaa", "(2, 1):  b", "(2, 9):  b"}));
+}
+
 std::shared_ptr<EditBuffer> documentWith(const std::string& text)
 {
     auto b = std::make_shared<EditBuffer>();
