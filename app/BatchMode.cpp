@@ -11,11 +11,14 @@
 #include <sstream>
 
 #include "app/BatchShell.h"
+#include "documents/ErrorList.h"
+#include "platform/InstanceChannel.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "app/SettingsStore.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
+#include "documents/BlockFiles.h"
 #include "documents/DocumentTable.h"
 #include "documents/Documents.h"
 #include "documents/FileErrors.h"
@@ -104,12 +107,15 @@ void registerFileCommands()
         }
         return CommandStatus::Done;
     });
+    RegisterBlockFileCommands();
 }
 
 void unregisterFileCommands()
 {
     SetCommandHandler(cmd::SaveText, nullptr);
     SetCommandHandler(cmd::SaveAs, nullptr);
+    SetCommandHandler(cmd::ReadBlock, nullptr);
+    SetCommandHandler(cmd::WriteBlock, nullptr);
 }
 
 // A macro of the key binding file runs through the shared runner; a run it
@@ -154,6 +160,8 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
     if (doc.record.loadIncomplete || !doc.record.named)
         return doc.record.fileError.empty() ? "could not be read completely" : "cannot be loaded: " + doc.record.fileError;
 
+    // The compiler messages of the build, when an error server runs.
+    if (auto errors = FetchErrorList(RuntimeFolder(), doc.record.fileName, 1000)) ApplyErrorList(doc.buffer, *errors);
     gCurrent = &doc;
     std::string problem;
     for (const auto& steps : bodies) {

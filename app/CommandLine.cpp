@@ -190,8 +190,9 @@ std::string keyBindingFolders()
         "Key binding files (STANDARD.KBD unless the settings name another) are looked\n"
         "for in your configuration folder first ($XDG_CONFIG_HOME/tev, or TEV_HOME when\n"
         "set), then in the installed data folder; the first one found is read. Here:\n";
+    const std::string cua = "CUA.KBD, also shipped, has the common desktop keys (Ctrl-C/X/V/Z/Y, Shift-arrows).\n";
     for (const std::string& dir : DataDirs()) text += "  " + dir + "/\n";
-    return text;
+    return text + cua;
 }
 
 }  // namespace
@@ -214,6 +215,12 @@ std::string HelpText()
            "  --                 every later argument is a file name\n"
            "      --help         show this help and exit\n"
            "      --version      show the version and exit\n"
+           "      --error-server [LOG]  serve the compiler messages of a build log\n"
+           "                     (standard input without LOG) to the editor until\n"
+           "                     interrupted: make 2>&1 | tev --error-server\n"
+           "\n"
+           "A second start hands its files to the editor already running for this\n"
+           "user (unless MultipleInstances is set in the settings).\n"
            "\n"
            "Option letters may be upper or lower case; a value may follow its letter\n"
            "directly (-L100) or as the next argument (-L 100). One line and column\n"

@@ -5,6 +5,7 @@
 
 #include "app/BatchMode.h"
 #include "app/BatchShell.h"
+#include "app/ErrorServerRun.h"
 #include "app/Startup.h"
 #if TEV_WITH_WINDOWS
 #include "app/gui/WindowedRun.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (tev::IsErrorServerRun(args)) return tev::RunErrorServer(args, std::cerr);
 #if TEV_WITH_WINDOWS
     // A batch run (--exec) opens no windows and needs no display.
     if (tev::IsBatchRun(args)) return tev::RunProgram(args, std::cout, std::cerr);

@@ -5,6 +5,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "core/BlockMarking.h"
+#include "core/CommandRuns.h"
 #include "core/CommandSupport.h"
 #include "core/CommandTraits.h"
 #include "core/Geometry.h"
@@ -41,6 +42,19 @@ DispatcherState& state()
 // the main thread's next key binding brought.
 thread_local PendingArguments tPending;
 thread_local bool tDialogShown = false;
+// Whether the innermost command running on this thread was recorded.
+thread_local bool tCommandRecorded = false;
+
+class RecordedMark {
+public:
+    explicit RecordedMark(bool recorded) : previous_(tCommandRecorded) { tCommandRecorded = recorded; }
+    ~RecordedMark() { tCommandRecorded = previous_; }
+    RecordedMark(const RecordedMark&) = delete;
+    RecordedMark& operator=(const RecordedMark&) = delete;
+
+private:
+    bool previous_;
+};
 
 PendingArguments takePendingArguments()
 {
@@ -261,45 +275,85 @@ bool IsCommandAvailable(CommandId id)
     return row && row->handler;
 }
 
-CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+namespace {
+
+// Steps run inside a run are never recorded: the recording holds what the
+// user asked for (the repetition, the macro), not its expansion. The busy
+// fields are read first, so a worker never reads the recorder.
+bool recordsHere(const EditBuffer& b)
 {
-    std::lock_guard<std::recursive_mutex> guard(b.lock);
+    if (b.bindingMacrosRunning || b.repeatsRunning || b.macroPlaybackDepth) return false;
+    const DispatcherState& s = state();
+    return s.recorder && s.recorder->isRecording();
+}
+
+// A repetition of the command: its argument is obtained once (a dialog
+// asks once) and handed to every step with the step.
+CommandStatus startRepetition(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3,
+                              RunContext ctx)
+{
+    const std::int32_t count = b.repeatCount;
+    b.repeatCount = 1;
+    std::optional<CommandArgs> argument;
+    if (const CommandRow* row = id < cmd::FirstBindingMacro ? CommandRowOf(id) : nullptr;
+        row && (row->traits & kTakesArgument) && row->handler && gate(b, id, row->traits) == CommandStatus::Done) {
+        const CommandStatus s = obtainArgument(b, id, row->traits, ctx, argument);
+        if (s != CommandStatus::Done) return s;
+    } else if (ctx.arguments) {
+        // A command macro of the key binding file takes no argument; a
+        // command that takes none ignores it.
+        argument = ctx.arguments->binding ? ctx.arguments->binding : ctx.arguments->macroStep;
+    }
+    auto shared = std::make_shared<const std::optional<CommandArgs>>(std::move(argument));
+    RunRequest request;
+    request.kind = RunKind::Repetition;
+    request.steps = [shared, id, p1, p2, p3, count](std::uint64_t index, CommandStep& step) {
+        if (index >= static_cast<std::uint64_t>(count)) return false;
+        step = CommandStep{id, p1, p2, p3, *shared ? &**shared : nullptr};
+        return true;
+    };
+    // A step that is refused or fails would be refused or fail every time.
+    request.stopsRun = [](CommandStatus s) { return s != CommandStatus::Done; };
+    return StartCommandRun(b, std::move(request));
+}
+
+CommandStatus execute(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3,
+                      const PendingArguments& arguments)
+{
     DispatcherState& s = state();
-    const PendingArguments arguments = takePendingArguments();
     RunContext ctx{&arguments, false};
-    if (s.recorder && s.recorder->isRecording() && !b.bindingMacrosRunning && !b.repeatsRunning) {
+    if (recordsHere(b)) {
         s.recorder->recordStep(id, p1, p2, p3);
         ctx.recorded = true;
     }
+    const RecordedMark mark(ctx.recorded);
     if (b.repeatCount < 2 || tDialogShown || s.terminateRequested) {
         tDialogShown = false;
         return runCommand(b, id, p1, p3, ctx);
     }
+    return startRepetition(b, id, p1, p2, p3, ctx);
+}
 
-    // A repetition: the command runs count times as one undo step, with
-    // painting held back until the last run.
-    const std::int32_t count = b.repeatCount;
-    b.repeatCount = 1;
-    ++b.repeatsRunning;
-    ++b.view.screenOff;
-    CommandStatus status = CommandStatus::Done;
-    {
-        UndoGroup group(b);
-        for (std::int32_t i = 0; i < count && !s.terminateRequested && status != CommandStatus::Failed; ++i) {
-            status = runCommand(b, id, p1, p3, ctx);
-            ctx.recorded = false;  // the argument is recorded once, with the step
-        }
-    }
-    --b.view.screenOff;
-    --b.repeatsRunning;
-    if (BufferHost* h = PaintingHost(b)) {
-        h->repaintAll();
-        h->refreshCaret();
-        h->refreshScrollBars();
-        h->refreshStatus();
-        h->refreshMenus();
-    }
-    return status;
+}  // namespace
+
+CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+{
+    std::lock_guard<std::recursive_mutex> guard(b.lock);
+    const PendingArguments arguments = takePendingArguments();
+    return execute(b, id, p1, p2, p3, arguments);
+}
+
+CommandStatus ExecuteStep(EditBuffer& b, const CommandStep& step)
+{
+    std::lock_guard<std::recursive_mutex> guard(b.lock);
+    PendingArguments arguments;
+    if (step.argument) arguments.macroStep = *step.argument;
+    return execute(b, step.id, step.p1, step.p2, step.p3, arguments);
+}
+
+bool CurrentCommandRecorded()
+{
+    return tCommandRecorded;
 }
 
 CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)

@@ -39,6 +39,25 @@ CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, s
 CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, std::int32_t p2 = 0,
                          std::int32_t p3 = 0);
 
+// One step of a run (a repetition, a command macro, a recorded macro
+// being played): the command with its values and its own argument, handed
+// over with the step rather than through the thread's pending arguments.
+struct CommandStep {
+    CommandId id = 0;
+    std::int32_t p1 = 0;
+    std::int32_t p2 = 0;
+    std::int32_t p3 = 0;
+    const CommandArgs* argument = nullptr;  // none: the command asks or is refused as usual
+};
+// ExecuteCommand for a step of a run; pending arguments of the thread are
+// neither taken nor used.
+CommandStatus ExecuteStep(EditBuffer& b, const CommandStep& step);
+
+// Whether the command that runs now on this thread was recorded as a step
+// of the macro being recorded (RecordMacro takes its own step back only
+// then).
+bool CurrentCommandRecorded();
+
 // Whether the command is carried out by this program: its row in the
 // command table has a handler (see core/CommandTable.h, where subsystems
 // register their handlers with SetCommandHandler); for an id of 500 and
@@ -53,9 +72,10 @@ void SetBindingArgument(std::vector<unsigned char> block);
 void SetMacroStepArgument(std::vector<unsigned char> block);
 void ClearPendingArguments();
 
-// While a recorded macro plays on a document (macroPlaybackDepth > 0),
-// commands read their argument from the step being played through this
-// source (installed by the macro player; none: no argument).
+// While a recorded macro plays on a document (macroPlaybackDepth > 0), a
+// command reads its argument from the step being played (CommandStep);
+// a step without one falls back to this source (none: no argument), and
+// a dialog is never shown.
 using PlaybackArgumentSource = std::function<std::optional<CommandArgs>(CommandId)>;
 void SetPlaybackArgumentSource(PlaybackArgumentSource source);
 
@@ -77,8 +97,9 @@ void SetCommandRecorder(CommandRecorder* recorder);
 using BindingMacroRunner = std::function<CommandStatus(EditBuffer&, CommandId)>;
 void SetBindingMacroRunner(BindingMacroRunner runner);
 
-// Set to stop background work and repetitions between steps; read by
-// workers, hence atomic.
+// Set to stop runs that go on the calling thread between steps; read by
+// workers, hence atomic. Runs that are workers of their document stop
+// through StopBufferJobs.
 std::atomic<bool>& TerminateRequested();
 // Set by a command that asked for its argument in a dialog; cleared by the
 // next ExecuteCommand (a repetition does not ask again and again).

@@ -7,6 +7,7 @@
 #include "core/EditBuffer.h"
 #include "documents/Autosave.h"
 #include "documents/DocumentWindows.h"
+#include "documents/ErrorList.h"
 #include "documents/FileErrors.h"
 #include "documents/Loader.h"
 #include "documents/Saving.h"
@@ -131,6 +132,7 @@ void ReportLoaded(int slot)
     if (r->hasWindow) {
         windows().loaded(slot, line, column);
         WindowListAdd(slot);
+        RequestErrorList(slot);
     }
     r->loadedSemaphore.post();
 }

@@ -3,8 +3,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/CommandRuns.h"
 #include "core/Dispatcher.h"
-#include "core/Journal.h"
+#include "core/WindowCatchUp.h"
 #include "platform/Shell.h"
 
 namespace tev {
@@ -24,17 +25,6 @@ public:
     ~NestingLevel() { --tNesting.depth; }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
-};
-
-class BusyWithMacro {
-public:
-    explicit BusyWithMacro(EditBuffer& b) : b_(b) { ++b_.bindingMacrosRunning; }
-    ~BusyWithMacro() { --b_.bindingMacrosRunning; }
-    BusyWithMacro(const BusyWithMacro&) = delete;
-    BusyWithMacro& operator=(const BusyWithMacro&) = delete;
-
-private:
-    EditBuffer& b_;
 };
 
 std::string macroName(const KeyBindingSet& set, CommandId id)
@@ -61,24 +51,43 @@ CommandStatus RunMacroStep(EditBuffer& b, const CommandMacroStep& step)
 CommandStatus RunBindingMacro(EditBuffer& b, CommandId id, const BindingMacroProblem& report)
 {
     // The steps stay alive under the run even if the bindings are reloaded.
-    const std::shared_ptr<const KeyBindingSet> set = KeyBindingsSnapshot();
+    std::shared_ptr<const KeyBindingSet> set = KeyBindingsSnapshot();
     const std::optional<std::int32_t> start = MacroStartIndex(*set, id);
     if (!start) return CommandStatus::Unknown;
     if (tNesting.depth >= kMaxBindingMacroNesting) {
         tNesting.tooDeep = true;
         return CommandStatus::NestingTooDeep;
     }
-    CommandStatus status = CommandStatus::Done;
+    // Each step's argument block goes with the step; none is handed over
+    // through the thread's pending arguments.
+    auto arguments = std::make_shared<std::vector<CommandArgs>>();
+    RunRequest request;
+    request.kind = RunKind::BindingMacro;
+    request.steps = [set, arguments, first = static_cast<std::size_t>(*start)](std::uint64_t index, CommandStep& step) {
+        const std::size_t i = first + static_cast<std::size_t>(index);
+        if (index >= set->macroSteps.size() || i >= set->macroSteps.size() || set->macroSteps[i].command == -1) return false;
+        const CommandMacroStep& s = set->macroSteps[i];
+        step = CommandStep{s.command, 0, 0, 0, nullptr};
+        if (!s.args.empty()) {
+            arguments->assign(1, CommandArgs(s.args));
+            step.argument = &arguments->front();
+        }
+        return true;
+    };
+    request.stopsRun = [](CommandStatus s) { return s != CommandStatus::Done; };
+    // A run that went to a worker tells of its end on the main thread.
+    request.finished = [set, id, report](EditBuffer& buffer, CommandStatus s) {
+        if (s == CommandStatus::NestingTooDeep && tNesting.depth == 0 && !OnWorkerThread()) {
+            tNesting.tooDeep = false;
+            if (report) report(buffer, tooDeepMessage(*set, id));
+        }
+    };
+    CommandStatus status;
     {
         NestingLevel level;
-        BusyWithMacro busy(b);
-        UndoGroup group(b);
-        for (auto i = static_cast<std::size_t>(*start); i < set->macroSteps.size() && set->macroSteps[i].command != -1; ++i) {
-            status = RunMacroStep(b, set->macroSteps[i]);
-            if (status != CommandStatus::Done) break;
-        }
+        status = StartCommandRun(b, std::move(request));
     }
-    if (tNesting.depth == 0 && tNesting.tooDeep) {
+    if (tNesting.depth == 0 && tNesting.tooDeep && !OnWorkerThread()) {
         tNesting.tooDeep = false;
         if (report) report(b, tooDeepMessage(*set, id));
     }

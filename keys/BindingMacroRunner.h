@@ -1,8 +1,9 @@
 // The runner of the command macros of the key binding file (ids of 500 and
-// above), one for the batch mode and the desktop program alike. A macro's
-// steps run one after the other through ExecuteCommand on the calling
-// thread, as one undo step; a step that is not carried out ends the macro
-// with that step's status.
+// above), one for the batch mode and the desktop program alike. A macro is
+// a run of core/CommandRuns.h: its steps go one after the other, each with
+// its own argument, as one undo step, on a worker of the document or on
+// the calling thread; a step that is not carried out ends the macro with
+// that step's status.
 //
 // A macro calls only macros defined before it, so a run ends, but a file
 // may chain thousands of them, and each level of the chain is a level of

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/SocketIo.h"
+
 namespace tev {
 
 constexpr std::string_view kInstanceGreeting = "TEV-INST-1";
@@ -33,12 +35,10 @@ constexpr std::size_t kMaxHandOverBytes = 1u << 20;
 
 // $XDG_RUNTIME_DIR/tev, created with mode 0700 and checked to be the
 // user's own; "" when there is no usable runtime folder.
-std::string InstanceFolder();
+std::string RuntimeFolder();
 
-std::string EncodeFrame(std::string_view payload);
-enum class FrameStatus { Complete, Incomplete, TooLong };
-// Reads one frame from the start of `bytes`; `payload` is set when complete.
-FrameStatus DecodeFrame(std::string_view bytes, std::string& payload);
+// Reads one hand-over frame from the start of `bytes` (SocketIo.h).
+FrameStatus DecodeHandOver(std::string_view bytes, std::string& payload);
 
 enum class HandOverResult {
     Accepted,  // the running instance took the string

@@ -19,6 +19,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_command_string
     fuzz_hand_over
     fuzz_pattern
+    fuzz_macro_store
+    fuzz_syntax_file
+    fuzz_block_paste
     fuzz_multi_search
   )
 fi

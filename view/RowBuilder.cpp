@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "syntax/LineHighlighter.h"
+#include "syntax/SyntaxWatcher.h"
+
 namespace tev {
 
 namespace {
@@ -28,6 +31,62 @@ void paint(std::vector<Attr>& attrs, int from, int to, Attr a)
 
 bool inside(Pos p, Pos start, Pos end) { return p >= start && p < end; }
 
+// The display line from its first column up to column `limit`, tabs
+// expanded as on the row: what the line highlighter sees.
+std::string displayLine(TextReader& reader, Pos length, Pos lineStart, int tab, bool showTabs, WideColumn limit)
+{
+    std::string line;
+    for (Pos p = lineStart; p < length && static_cast<WideColumn>(line.size()) < limit; ++p) {
+        const unsigned char c = reader.at(p);
+        if (c == kLineFeed) break;
+        if (c == kTab) {
+            const WideColumn next = TabStopAfter(static_cast<WideColumn>(line.size()) + 1, tab) - 1;
+            line.push_back(static_cast<char>(showTabs ? kTabMark : ' '));
+            line.append(static_cast<std::size_t>(std::min(next, limit) - static_cast<WideColumn>(line.size())), ' ');
+        } else {
+            line.push_back(static_cast<char>(c == 0 ? ' ' : c));
+        }
+    }
+    if (!line.empty() && line.back() == '\r') {
+        // The CR of a CR LF line end is not shown.
+        const Pos end = lineStart + static_cast<Pos>(line.size());
+        if (end < length && reader.at(end) == kLineFeed) line.pop_back();
+    }
+    if (line.empty()) line = " ";
+    return line;
+}
+
+// Syntax colours of the row: the line highlighter over the whole display
+// line (so a comment that starts left of the window colours what it
+// shows), its share copied to the row's columns.
+void highlightRow(TextReader& reader, Pos length, Pos lineStart, const RowStyle& style, const RowContext& ctx, bool wholeLine, Row& row)
+{
+    const SyntaxDefinition& def = ctx.syntax->definition();
+    const SeparatorTable& separators = ctx.syntax->separators();
+    const WideColumn left = ctx.leftColumn;
+    if (left == 0 && wholeLine) {
+        const int n = std::min<int>(static_cast<int>(row.text.size()), kSyntaxColumns);
+        HighlightLine(def, separators, reinterpret_cast<const unsigned char*>(row.text.data()), row.attrs.data(), n);
+        return;
+    }
+    if (left >= kSyntaxColumns) return;
+    const int tab = std::clamp(style.tabSize, 2, 16);
+    const std::string line = displayLine(reader, length, lineStart, tab, style.showTabs, kSyntaxColumns);
+    std::vector<Attr> attrs(line.size(), style.text);
+    HighlightLine(def, separators, reinterpret_cast<const unsigned char*>(line.data()), attrs.data(), static_cast<int>(line.size()));
+    for (WideColumn c = left; c < static_cast<WideColumn>(attrs.size()) && c - left < static_cast<WideColumn>(row.attrs.size()); ++c)
+        row.attrs[static_cast<std::size_t>(c - left)] = attrs[static_cast<std::size_t>(c)];
+}
+
+// The document's multi-line ranges that share a byte with [from, to]
+// (to included), found by binary search.
+void rangesOfLine(const SyntaxWatcher& syntax, Pos from, Pos to, std::vector<RowRange>& out)
+{
+    const std::vector<SyntaxRange>& all = syntax.ranges();
+    auto it = std::partition_point(all.begin(), all.end(), [from](const SyntaxRange& r) { return !r.open && r.end <= from; });
+    for (; it != all.end() && it->start <= to; ++it) out.push_back(RowRange{it->start, it->end, it->attr});
+}
+
 }  // namespace
 
 Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, const RowStyle& style, const RowContext& ctx)
@@ -43,11 +102,19 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
 
     Span block;
     Span highlight;
-    std::vector<Span> ranges(ctx.ranges.size());
-
     // From the byte whose columns take in the window's first column; a tab
     // may begin left of it.
     const LinePlace first = FindColumn(reader.chain(), reader.point(), lineStart, ctx.anchor, left + 1, tab);
+
+    // The ranges that share a byte with what the row can show: at most a
+    // byte per column, and the line feed after them.
+    std::vector<RowRange> rowRanges(ctx.ranges.begin(), ctx.ranges.end());
+    if (style.syntaxHighlighting && ctx.syntax && !ctx.syntax->ranges().empty()) {
+        const Pos reach = static_cast<Pos>(std::min<std::int64_t>(std::int64_t{first.pos} + width + 1, length));
+        const Pos lf = reader.chain().findLineFeed(reader.point(), first.pos, reach);
+        rangesOfLine(*ctx.syntax, first.pos, lf < 0 ? reach : lf, rowRanges);
+    }
+    std::vector<Span> ranges(rowRanges.size());
     WideColumn column = first.column;
     Pos p = first.pos;
     Pos lineEnd = length;  // position of the line feed, or the text length
@@ -78,7 +145,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
         if (hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd)) block.add(from, to);
         if (highlightOn && inside(p, ctx.highlightStart, highlightEnd)) highlight.add(from, to);
         for (std::size_t r = 0; r < ranges.size(); ++r)
-            if (inside(p, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(from, to);
+            if (inside(p, rowRanges[r].start, rowRanges[r].end)) ranges[r].add(from, to);
         column = next;
     }
     if (stoppedAtEdge) {
@@ -93,7 +160,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
         const int textEnd = static_cast<int>(row.text.size());
         if (hasBlock && inside(lineEnd, ctx.blockBegin, ctx.blockEnd)) block.add(textEnd, width);
         for (std::size_t r = 0; r < ranges.size(); ++r)
-            if (inside(lineEnd, ctx.ranges[r].start, ctx.ranges[r].end)) ranges[r].add(textEnd, width);
+            if (inside(lineEnd, rowRanges[r].start, rowRanges[r].end)) ranges[r].add(textEnd, width);
     }
     if (row.text.empty()) row.text = " ";
     row.next = lineEnd < length ? lineEnd + 1 : length + 1;
@@ -113,11 +180,13 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
         }
     }
     if (style.syntaxHighlighting) {
-        if (ctx.highlightLine)
+        if (ctx.syntax)
+            highlightRow(reader, length, lineStart, style, ctx, !stoppedAtEdge, row);
+        else if (ctx.highlightLine)
             ctx.highlightLine(reinterpret_cast<const unsigned char*>(row.text.data()), row.attrs.data(),
                               static_cast<int>(row.text.size()));
         for (std::size_t r = 0; r < ranges.size(); ++r)
-            if (ranges[r].any()) paint(row.attrs, ranges[r].first, ranges[r].last, ctx.ranges[r].attr);
+            if (ranges[r].any()) paint(row.attrs, ranges[r].first, ranges[r].last, rowRanges[r].attr);
     }
     if (ctx.errorLine) paint(row.attrs, 0, width, style.error);
     if (!ctx.blockHidden && block.any()) paint(row.attrs, block.first, block.last, style.block);

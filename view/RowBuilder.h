@@ -18,6 +18,10 @@
 #include "core/Types.h"
 
 namespace tev {
+class SyntaxWatcher;
+}
+
+namespace tev {
 
 // Attribute byte: foreground colour index in bits 0-3, background in bits
 // 4-7. Equal halves mean "that foreground on the text background".
@@ -25,6 +29,9 @@ using Attr = std::uint8_t;
 constexpr Attr MakeAttr(int fg, int bg) { return static_cast<Attr>((fg & 15) | ((bg & 15) << 4)); }
 
 constexpr unsigned char kTabMark = 0xFA;  // shown for a tab while tabs are shown
+// Display columns of a line that syntax colours reach; further right the
+// text keeps the text colour.
+constexpr int kSyntaxColumns = 10000;
 
 struct RowRange {
     Pos start;  // first position
@@ -63,6 +70,10 @@ struct RowContext {
     // Colours a display line by the document's syntax tables; it is given
     // the row's text, which starts at the window's left column.
     std::function<void(const unsigned char* text, Attr* attrs, int length)> highlightLine;
+    // The document's syntax definition and multi-line ranges, when it has
+    // one (read under the document's lock). Its lines are coloured whole,
+    // from their first column, whatever part the window shows.
+    const SyntaxWatcher* syntax = nullptr;
 };
 
 // Index 0 of a text row's text and attributes is display column

@@ -12,6 +12,7 @@
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
+#include "documents/BlockFiles.h"
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "documents/DocumentWindows.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
                                    cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
-                                   cmd::Memo,     cmd::ASCIITable};
+                                   cmd::Memo,     cmd::ASCIITable,
+                                   cmd::ReadBlock, cmd::WriteBlock};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
 {
@@ -134,6 +136,10 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
+    case cmd::ReadBlock: name = AskLoadName(slot, kReadBlockTitle); break;
+    case cmd::WriteBlock:
+        if (!AskSaveAsName(slot, kWriteBlockTitle, name)) return false;
+        break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
     case cmd::MultiFindText:
@@ -169,6 +175,7 @@ void RegisterFileCommands()
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });
+    RegisterBlockFileCommands();
     RegisterSmallDialogCommands();
     RegisterMultiSearchCommands();
 }

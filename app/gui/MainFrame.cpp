@@ -17,7 +17,9 @@
 #include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FramePlacement.h"
+#include "app/gui/MacroDialogs.h"
 #include "app/gui/MenuTree.h"
+#include "core/BufferJobs.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
@@ -98,9 +100,9 @@ void SetLoopExit(std::function<void()> exit)
 
 void RequestTerminate()
 {
-    // A request with nothing running would stay set and stop the next
-    // background work before it starts.
-    if (anyBackgroundWork()) TerminateRequested() = true;
+    // Every worker of every document stops between steps; a request
+    // belongs to the jobs that run now and never stops a later one.
+    if (anyBackgroundWork()) StopBufferJobs(nullptr);
 }
 
 MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* parent)
@@ -221,7 +223,7 @@ void MainFrame::updateMenuStates()
     std::vector<ItemState> states;
     {
         std::lock_guard lock(buffer_->lock);
-        states = MenuItemStates(*buffer_, MacroMenuState{});
+        states = MenuItemStates(*buffer_, CurrentMacroMenuState());
     }
     for (const ItemState& s : states) {
         QAction* a = action(s.id);
@@ -268,6 +270,7 @@ void MainFrame::updateMenuKeyTexts()
         if (!a || base == baseTexts_.end()) continue;
         a->setText(base->second + qtText(EscapeMenuText(*key)));
     }
+    AddMacroItems(*this);
 }
 
 void MainFrame::runMenuItem(int id, bool shift)

@@ -8,8 +8,10 @@
 
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
+#include "documents/ErrorList.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
+#include "documents/SyntaxBinding.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/StatusBar.h"
@@ -158,14 +160,15 @@ std::string QtDocumentWindows::askFileName(int slot, const std::string& title, c
     return AskSaveName(slot, title, initialName);
 }
 
-void QtDocumentWindows::bindSyntax(int, const std::string&)
+void QtDocumentWindows::bindSyntax(int slot, const std::string& fileName)
 {
-    // No syntax definitions in this build.
+    BindDocumentSyntax(slot, fileName);
 }
 
-void QtDocumentWindows::refreshErrorList(int)
+void QtDocumentWindows::refreshErrorList(int slot)
 {
-    // No project manager link in this build.
+    // A document still loading asks when its load has been reported.
+    if (const DocumentRecord* r = DocumentAt(slot); r && !r->busy) RequestErrorList(slot);
 }
 
 }  // namespace tev

@@ -11,7 +11,10 @@
 #include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FrameMessages.h"
+#include "app/gui/MacroDialogs.h"
 #include "app/gui/MainFrame.h"
+#include "core/CommandRuns.h"
+#include "keys/MacroStoreFile.h"
 #include "app/gui/QtDocumentWindows.h"
 #include "app/gui/QtShell.h"
 #include "documents/Autosave.h"
@@ -50,7 +53,7 @@ std::unique_ptr<InstanceServer> ClaimOrHandOver(const PreparedRun& run, bool& ha
 {
     handedOver = false;
     if (gSettings.MultipleInstances) return nullptr;
-    const std::string folder = InstanceFolder();
+    const std::string folder = RuntimeFolder();
     std::unique_ptr<InstanceServer> server = InstanceServer::Claim(folder);
     if (server || folder.empty()) return server;
     // Another instance runs: it opens the files unless it does not answer
@@ -85,6 +88,9 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         code = kExitAbandoned;
     } else {
         RegisterFileCommands();
+        RegisterMacroCommands();
+        SetBackgroundRuns(true);
+        LoadMacroStore(MacroStorePath());
         SetLoopExit([] { QCoreApplication::exit(0); });
         ProcessCommandString(run.commandString, -2, kOpenNamed);
         if (server) server->start([](const std::string& commands) { return OfferHandedOverCommands(commands); });
@@ -98,6 +104,8 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         autosave.stop();
         if (server) server->stop();
         ShutDown(run);
+        SaveMacroStoreIfChanged(MacroStorePath());
+        UnregisterMacroCommands();
         UnregisterFileCommands();
         // The frames of the destroyed documents go now; loads that ended
         // during shutdown report into nothing.

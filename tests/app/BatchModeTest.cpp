@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +233,42 @@ TEST_F(BatchModeTest, HelpDescribesTheBatchMode)
     std::ostringstream s;
     s << in.rdbuf();
     EXPECT_NE(s.str().find("--exec"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A build log served by `tev --error-server`: a batch run on one of its
+// files walks the error lines in order with NextError and PrevError.
+TEST_F(BatchModeTest, NextErrorWalksTheLinesOfTheServedBuildLog)
+{
+    const fs::path runtime = dir / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    write("f.txt", "1\n2\n3\n4\n5\n");
+    write("g.txt", "x\n");
+    write("build.log", "f.txt:4:1: warning: four\ng.txt:1:1: error: other file\nf.txt:2:1: error: two\n");
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::chdir(dir.c_str());
+        ::execl(TEV_PROGRAM, "tev", "--error-server", "build.log", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 200 && !fs::exists(runtime / "tev" / "errors.sock"); ++i) ::usleep(10000);
+    const Outcome r = run({"--exec", "NextError \"A\" NextError \"B\" NextError PrevError \"C\" SaveText", "f.txt"});
+    ::kill(server, SIGTERM);
+    int status = 0;
+    ::waitpid(server, &status, 0);
+    if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The column stays where it was, as GotoLine keeps it.
+    EXPECT_EQ(read("f.txt"), "1\nA2C\n3\n4B\n5\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(runtime / "tev" / "errors.sock"));
 }
 
 }  // namespace

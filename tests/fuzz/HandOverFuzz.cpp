@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tev;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::string payload;
-    const FrameStatus s = DecodeFrame(bytes, payload);
+    const FrameStatus s = DecodeHandOver(bytes, payload);
     if (s == FrameStatus::Complete) {
         TEV_FUZZ_CHECK(payload.size() <= kMaxHandOverBytes);
         TEV_FUZZ_CHECK(payload.size() + 4 <= bytes.size());

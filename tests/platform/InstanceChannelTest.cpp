@@ -168,12 +168,12 @@ TEST_F(InstanceChannelTest, AServerThatNeverGreetsCountsAsNone)
 TEST(InstanceFrame, DecodesOnlyWholeFramesWithinTheLimit)
 {
     std::string out;
-    EXPECT_EQ(DecodeFrame(EncodeFrame("abc"), out), FrameStatus::Complete);
+    EXPECT_EQ(DecodeHandOver(EncodeFrame("abc"), out), FrameStatus::Complete);
     EXPECT_EQ(out, "abc");
-    EXPECT_EQ(DecodeFrame(EncodeFrame("abc").substr(0, 5), out), FrameStatus::Incomplete);
-    EXPECT_EQ(DecodeFrame("\x01\x00", out), FrameStatus::Incomplete);
-    EXPECT_EQ(DecodeFrame(std::string_view("\xff\xff\xff\xff", 4), out), FrameStatus::TooLong);
-    EXPECT_EQ(DecodeFrame(EncodeFrame(""), out), FrameStatus::Complete);
+    EXPECT_EQ(DecodeHandOver(EncodeFrame("abc").substr(0, 5), out), FrameStatus::Incomplete);
+    EXPECT_EQ(DecodeHandOver("\x01\x00", out), FrameStatus::Incomplete);
+    EXPECT_EQ(DecodeHandOver(std::string_view("\xff\xff\xff\xff", 4), out), FrameStatus::TooLong);
+    EXPECT_EQ(DecodeHandOver(EncodeFrame(""), out), FrameStatus::Complete);
     EXPECT_EQ(out, "");
 }
 

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
+#include "syntax/SyntaxWatcher.h"
 #include "view/RowBuilder.h"
 #include "platform/ProgramReset.h"
 
@@ -133,6 +134,38 @@ TEST_F(RowBuilderTest, SyntaxColoursThenRangesOverThem)
     EXPECT_EQ(r.attrs[2], T);
     EXPECT_EQ(r.attrs[3], C);
     EXPECT_EQ(r.attrs[8], C);  // the range goes on past the line: to the edge
+}
+
+// The document's own definition and ranges: a comment's last row is
+// coloured up to and including its end word; a line is coloured as a
+// whole, so a comment that begins left of the window shows as one.
+TEST_F(RowBuilderTest, DocumentSyntaxColoursWholeLinesAndRanges)
+{
+    style.syntaxHighlighting = true;
+    ctx.visibleColumns = 12;
+    const Attr K = MakeAttr(1, 1);
+    const Attr C = MakeAttr(12, 12);
+    auto row = [&](const std::string& text, Pos lineStart) {
+        test::LoadText(buffer, text);
+        AttachSyntax(buffer, ParseSyntaxText("@KEYWORD\nint 1 -1\n@WORDTOEOL\n// 12 -1 C\n@PAIR\n/* 12 -1 */ M\n", "T").definition);
+        ctx.syntax = SyntaxOf(buffer);
+        TextReader reader(buffer.chunks);
+        return BuildTextRow(reader, buffer.length(), lineStart, 1, style, ctx);
+    };
+    auto letters = [&](const Row& r, int n) {
+        std::string s;
+        for (int c = 0; c < n; ++c) {
+            const Attr a = r.attrs[static_cast<std::size_t>(c)];
+            s += a == K ? 'K' : a == C ? 'C' : a == T ? '.' : '?';
+        }
+        return s;
+    };
+    EXPECT_EQ(letters(row("a /* b\nc */ int", 7), 13), "CCCC.KKK.....");
+    EXPECT_EQ(letters(row("a /* b\nc */ int", 0), 13), "..CCCCCCCCCCC");  // on to the window's edge
+    ctx.leftColumn = 8;
+    EXPECT_EQ(letters(row("x = 1; // int here", 0), 13), "CCCCCCCCCC...");  // "//" begins left of the window
+    ctx.leftColumn = 2;
+    EXPECT_EQ(letters(row("print x", 0), 5), ".....");  // "int" is part of a longer word
 }
 
 TEST_F(RowBuilderTest, ForegroundEqualToBackgroundShowsOnTextBackground)

@@ -1,0 +1,26 @@
+#include "documents/SyntaxBinding.h"
+
+#include <mutex>
+
+#include "core/BufferHost.h"
+#include "core/CommandSupport.h"
+#include "documents/DocumentTable.h"
+#include "syntax/SyntaxLibrary.h"
+#include "syntax/SyntaxWatcher.h"
+
+namespace tev {
+
+void BindDocumentSyntax(int slot, const std::string& fileName)
+{
+    EditBuffer* b = BufferAt(slot);
+    if (!b) return;
+    AttachSyntax(*b, SyntaxDefinitionFor(fileName));
+    // The window shows the new colours at once (nothing on a worker).
+    std::lock_guard lock(b->lock);
+    if (BufferHost* h = PaintingHost(*b)) {
+        b->repaintPending = false;
+        h->repaintAll();
+    }
+}
+
+}  // namespace tev

@@ -1,0 +1,122 @@
+#include "syntax/LineHighlighter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "settings/Settings.h"
+
+namespace tev {
+
+namespace {
+
+bool equalsAt(const unsigned char* text, int n, int i, const std::string& w)
+{
+    const int len = static_cast<int>(w.size());
+    return len <= n - i && std::memcmp(text + i, w.data(), static_cast<std::size_t>(len)) == 0;
+}
+
+void colour(SyntaxAttr* attrs, int from, int to, SyntaxAttr a)
+{
+    std::fill(attrs + from, attrs + to, a);
+}
+
+// The first occurrence of w in text[from, n), or -1.
+int find(const unsigned char* text, int n, int from, const std::string& w)
+{
+    const std::string_view line(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
+    const std::size_t at = line.find(w, static_cast<std::size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+}  // namespace
+
+SeparatorTable CurrentSeparators()
+{
+    SeparatorTable t{};
+    for (const char c : gProfile.WordSeparators.str()) t[static_cast<unsigned char>(c)] = true;
+    return t;
+}
+
+void HighlightLine(const SyntaxDefinition& def, const SeparatorTable& sep, const unsigned char* original, SyntaxAttr* attrs,
+                   int n)
+{
+    if (n <= 0) return;
+    const unsigned char* text = original;
+    std::vector<unsigned char> upperCopy;
+    if (def.caseInsensitive) {
+        upperCopy.assign(original, original + n);
+        for (unsigned char& c : upperCopy)
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        text = upperCopy.data();
+    }
+
+    if (!def.symbols.empty()) {
+        for (int i = 0; i < n; ++i) {
+            const IndexSlot s = def.symbolIndex[text[i]];
+            for (std::int32_t k = s.first; k >= 0 && k <= s.last; ++k) {
+                const SyntaxWord& w = def.symbols[static_cast<std::size_t>(k)];
+                if (equalsAt(text, n, i, w.text)) {
+                    colour(attrs, i, i + static_cast<int>(w.text.size()), w.attr);
+                    break;
+                }
+            }
+        }
+    }
+
+    if (!def.keywords.empty()) {
+        for (int i = 0; i < n;) {
+            const IndexSlot s = def.keywordIndex[text[i]];
+            int next = i + 1;
+            for (std::int32_t k = s.first; k >= 0 && k <= s.last; ++k) {
+                const SyntaxWord& w = def.keywords[static_cast<std::size_t>(k)];
+                const int e = i + static_cast<int>(w.text.size());
+                if (equalsAt(text, n, i, w.text) && (w.flag || IsWholeWord(sep, text, n, i, e))) {
+                    colour(attrs, i, e, w.attr);
+                    next = e;
+                    break;
+                }
+            }
+            i = next;
+        }
+    }
+
+    for (const SyntaxWord& w : def.toEndOfLine) {
+        const int at = find(text, n, 0, w.text);
+        if (at < 0) continue;
+        if (IsWholeWord(sep, text, n, at, at + static_cast<int>(w.text.size()))) colour(attrs, at, n, w.attr);
+        if (w.flag) break;
+    }
+
+    if (!def.pairs.empty()) {
+        for (int i = 0; i < n;) {
+            const IndexSlot s = def.pairIndex[text[i]];
+            int next = i + 1;
+            for (std::int32_t k = s.first; k >= 0 && k <= s.last; ++k) {
+                const SyntaxPair& p = def.pairs[static_cast<std::size_t>(k)];
+                const int startEnd = i + static_cast<int>(p.start.size());
+                if (!equalsAt(text, n, i, p.start) || !IsWholeWord(sep, text, n, i, startEnd)) continue;
+                int close = n;
+                for (int from = startEnd;;) {
+                    const int at = find(text, n, from, p.end);
+                    if (at < 0) break;
+                    const int e = at + static_cast<int>(p.end.size());
+                    const bool escaped =
+                        def.literal != 0 && at > 0 && text[at - 1] == def.literal && !(at > 1 && text[at - 2] == def.literal);
+                    if (!escaped && IsWholeWord(sep, text, n, at, e)) {
+                        close = e;
+                        break;
+                    }
+                    from = e;
+                }
+                colour(attrs, i, close, p.attr);
+                next = close;
+                break;
+            }
+            i = next;
+        }
+    }
+}
+
+}  // namespace tev

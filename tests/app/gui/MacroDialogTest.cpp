@@ -1,0 +1,203 @@
+// Recorded macros in the desktop program: recording and playing through
+// the menus, the Save macro and Macro maintenance dialogs, the Macro menu's
+// items, and runs that leave the other windows free and stop on Esc.
+#include <QMenu>
+#include <QTimer>
+
+#include <fstream>
+
+#include "app/gui/MacroDialogs.h"
+#include "core/BufferJobs.h"
+#include "core/CommandArgs.h"
+#include "core/CommandRuns.h"
+#include "core/Dispatcher.h"
+#include "core/TextStore.h"
+#include "keys/MacroStoreFile.h"
+#include "keys/Macros.h"
+#include "tests/app/gui/GuiTestSupport.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev::test {
+namespace {
+
+constexpr int kRecordItem = 315;
+constexpr int kPlayItem = 316;
+constexpr int kSaveMacroItem = 384;
+constexpr int kEditMacrosItem = 385;
+
+class MacroDialogTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        RegisterMacroCommands();
+        SetBackgroundRuns(true);
+    }
+    void TearDown() override
+    {
+        FinishBufferJobs(nullptr);
+        UnregisterMacroCommands();
+        GuiTest::TearDown();
+    }
+
+    static std::string textAt(int slot)
+    {
+        EditBuffer& b = *BufferAt(slot);
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        return TextOf(b);
+    }
+    static bool idle(int slot) { return !IsDocumentBusy(slot); }
+
+    // Runs `act` on the modal dialog of type D once it is up.
+    template <class D, class F>
+    static void whenShown(F act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(*d);
+        });
+    }
+    QAction* macroItem(int slot, int index)
+    {
+        return frame(slot).findChild<QAction*>(MacroItemName(index));
+    }
+};
+
+TEST_F(MacroDialogTest, RecordNamePlayAndSaveThroughTheMenus)
+{
+    WriteFile(dir / "a.txt", "");
+    WriteFile(dir / "b.txt", "");
+    open({"a.txt", "b.txt"});
+
+    QAction* play = frame(0).action(kPlayItem);
+    ASSERT_NE(play, nullptr);
+    frame(0).updateMenuStates();
+    EXPECT_FALSE(play->isEnabled());  // nothing recorded yet
+    frame(0).runMenuItem(kRecordItem);
+    EXPECT_TRUE(Macros().recording);
+    type(0, "ab");
+    frame(0).updateMenuStates();
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_TRUE(frame(0).action(kRecordItem)->isChecked());
+    frame(0).runMenuItem(kRecordItem);
+    EXPECT_FALSE(Macros().recording);
+    ASSERT_EQ(Macros().macros.back().steps.size(), 2u);
+    frame(0).updateMenuStates();
+    EXPECT_TRUE(play->isEnabled());
+
+    whenShown<SaveMacroDialog>([](SaveMacroDialog& d) {
+        d.nameField()->setText(QStringLiteral("typing ab"));
+        d.accept();
+    });
+    frame(0).runMenuItem(kSaveMacroItem);
+    ASSERT_EQ(Macros().namedCount(), 1u);
+    EXPECT_EQ(Macros().macros[0].name, "typing ab");
+    EXPECT_TRUE(Macros().macros.back().steps.empty());  // a new, empty recording slot
+
+    // Every frame's Macro menu ends with the named macro; it plays there.
+    QAction* item = macroItem(1, 0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "typing ab");
+    ASSERT_NE(macroItem(0, 0), nullptr);
+    item->trigger();
+    ASSERT_TRUE(WaitFor([] { return idle(1); }));
+    EXPECT_EQ(textAt(1), "ab");
+    frame(1).runMenuItem(kPlayItem);  // the current macro is the one named last
+    ASSERT_TRUE(WaitFor([] { return idle(1); }));
+    EXPECT_EQ(textAt(1), "abab");
+
+    const std::string path = dir / "Macros.Tev";
+    ASSERT_EQ(SaveMacroStore(path), 0);
+    const MacroStore saved = Macros();
+    EXPECT_EQ(LoadMacroStore(path), "");
+    EXPECT_EQ(Macros(), saved);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(MacroDialogTest, MaintenanceRenamesDeletesAndExports)
+{
+    WriteFile(dir / "a.txt", "");
+    open({"a.txt"});
+    for (const char* name : {"first", "second", "third"}) {
+        frame(0).runMenuItem(kRecordItem);
+        type(0, name);
+        frame(0).runMenuItem(kRecordItem);
+        NameRecording(name);
+    }
+    RefreshAllMacroItems();
+    ASSERT_NE(macroItem(0, 2), nullptr);
+
+    const std::string exported = dir / "third.kbd";
+    SetExportNameSource([&](int, QWidget*, const std::string& suggested) {
+        EXPECT_EQ(suggested, "Third_one.kbd");
+        return exported;
+    });
+    shell.answers.push_back(Answer::Yes);
+    whenShown<MacroMaintenanceDialog>([](MacroMaintenanceDialog& d) {
+        ASSERT_EQ(d.list()->count(), 3);
+        d.list()->setCurrentRow(2);
+        EXPECT_EQ(d.nameField()->text(), "third");
+        d.nameField()->setText(QStringLiteral("Third one"));
+        d.renameSelected();
+        EXPECT_EQ(d.list()->item(2)->text(), "Third one");
+        d.exportSelected();
+        d.list()->setCurrentRow(0);
+        d.deleteSelected();
+        EXPECT_EQ(d.list()->count(), 2);
+        d.accept();
+    });
+    frame(0).runMenuItem(kEditMacrosItem);
+    ASSERT_EQ(Macros().namedCount(), 2u);
+    EXPECT_EQ(Macros().macros[0].name, "second");
+    EXPECT_EQ(Macros().macros[1].name, "Third one");
+    EXPECT_EQ(shell.questions.size(), 1u);
+    // The items follow: two now, with the names that moved down.
+    EXPECT_EQ(macroItem(0, 0)->text(), "second");
+    EXPECT_EQ(macroItem(0, 1)->text(), "Third one");
+    EXPECT_EQ(macroItem(0, 2), nullptr);
+
+    // The export reads back as a key binding file: typing "third".
+    std::ifstream in(exported, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "MACRO Third_one\r\nScreenOFF\r\n\"third\"\r\nScreenON\r\nEND\r\n");
+    KeyBindingSet set = KeyBindingSet::CatalogueOnly();
+    EXPECT_FALSE(ParseKeyBindings(text, set));
+}
+
+TEST_F(MacroDialogTest, APlaybackLeavesTheOtherWindowFreeAndEscStopsEveryRun)
+{
+    WriteFile(dir / "a.txt", "");
+    WriteFile(dir / "b.txt", "");
+    WriteFile(dir / "c.txt", "");
+    open({"a.txt", "b.txt", "c.txt"});
+    RecordedMacro& slot = Macros().macros.back();
+    for (int i = 0; i < 3000; ++i) slot.steps.push_back(RecordedStep{cmd::TypedCharacter, 0, 'p', 'p', std::nullopt});
+
+    frame(0).runMenuItem(kPlayItem);
+    type(1, "xyz");  // the other window takes keys meanwhile
+    ASSERT_TRUE(WaitFor([] { return idle(0); }));
+    EXPECT_EQ(textAt(0), std::string(3000, 'p'));
+    EXPECT_EQ(textAt(1), "xyz");
+
+    // Runs without end in two documents; Esc in a third stops both.
+    for (int s : {0, 1}) {
+        SetBindingArgument(CommandArgs().addInt32(2147483647).bytes());
+        ExecuteCommand(*BufferAt(s), cmd::RepeatNextCommand);
+    }
+    ExecuteCommand(*BufferAt(0), cmd::PlayMacro);
+    ExecuteCommand(*BufferAt(1), cmd::CursorLeft);
+    EXPECT_FALSE(idle(0));
+    EXPECT_FALSE(idle(1));
+    // The busy window ignores keys; the free one takes them.
+    type(2, "k");
+    type(0, "q");
+    EXPECT_EQ(textAt(2), "k");
+    QTest::keyClick(frame(2).view()->editWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([] { return idle(0) && idle(1); }));
+    EXPECT_EQ(textAt(0).find('q'), std::string::npos);
+    EXPECT_EQ(BufferAt(0)->view.screenOff, 0);
+}
+
+}  // namespace
+}  // namespace tev::test
