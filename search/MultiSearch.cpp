@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::size_t kBatchEntries = 256;
 
+std::mutex gPromptMutex;
+FilePromptHandler gFilePrompt;
+
 // A chain of one chunk over bytes it does not own: the matcher reads flat
 // bytes this way without a copy (no one edits it, so the chunk size rule
 // of edited chains does not matter).
@@ -103,8 +106,18 @@ public:
         e.line = 1 + static_cast<std::int32_t>(std::count(text.begin(), text.begin() + at, '\n'));
         e.column = DisplayColumnOf(bytes + from, static_cast<std::size_t>(at) - from, tabSize_);
         e.text = lineText(bytes + from, to - from);
-        const std::string question = "Do you want to replace the string?\n\n" + name_ + "\n" + FoundHitLine(e);
-        return inner_.ask([question](std::function<void(int)> answer) {
+        FilePromptHandler handler;
+        {
+            std::lock_guard<std::mutex> g(gPromptMutex);
+            handler = gFilePrompt;
+        }
+        const std::string name = name_;
+        const int a = inner_.ask([handler, name, e](std::function<void(int)> answer) {
+            if (handler) {
+                handler(name, e, std::move(answer));
+                return;
+            }
+            const std::string question = "Do you want to replace the string?\n\n" + name + "\n" + FoundHitLine(e);
             switch (shell().ask(-1, "Replace string", question, QuestionButtons::YesNoCancel)) {
             case Answer::Yes:
             case Answer::Ok: answer(kPromptReplace); break;
@@ -112,16 +125,31 @@ public:
             default: answer(kPromptCancel); break;
             }
         });
+        // The replace run knows no "skip the rest": it ends the file as a
+        // cancel would, and the run goes on with the next file.
+        if (a == kPromptSkipRest) {
+            skipRest_ = true;
+            return kPromptCancel;
+        }
+        return a;
     }
+    bool skipRest() const { return skipRest_; }
 
 private:
     RunControl& inner_;
     EditBuffer& b_;
     std::string name_;
     std::int32_t tabSize_;
+    bool skipRest_ = false;
 };
 
 }  // namespace
+
+void SetFilePromptHandler(FilePromptHandler handler)
+{
+    std::lock_guard<std::mutex> g(gPromptMutex);
+    gFilePrompt = std::move(handler);
+}
 
 void FoundList::append(std::vector<FoundEntry>& batch)
 {
@@ -333,7 +361,7 @@ void MultiSearch::replaceInFile(const std::string& name, const std::string& byte
     setCurrent(name);
     FilePromptControl prompt(control, *b, name, run_.tabSize);
     const SearchOutcome out = RunReplace(*b, replaceRunOf(run_, false), prompt);
-    if (out.stopped) {
+    if (out.stopped && !prompt.skipRest()) {
         // A run cancelled in the middle of a file leaves that file as it was.
         stopped_ = true;
         return;

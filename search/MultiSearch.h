@@ -140,6 +140,15 @@ private:
     std::string current_;
 };
 
+// The prompt before a replacement in a file on disk (which has no window
+// to show it in): the file, the hit, and the answer as a PromptAnswer or
+// kPromptSkipRest, which leaves the rest of this file as it is and goes on
+// with the next. Runs on the main thread. The window system installs its
+// dialog; the default asks through the shell (Yes, No, Cancel).
+constexpr int kPromptSkipRest = 5;
+using FilePromptHandler = std::function<void(const std::string& file, const FoundEntry& hit, std::function<void(int)> answer)>;
+void SetFilePromptHandler(FilePromptHandler handler);
+
 // An open document a run may reach: the selected ones are searched first,
 // the others only when the walk meets their file.
 struct RunDocument {

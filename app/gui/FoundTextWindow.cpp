@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -117,6 +118,32 @@ CommandStatus startRun(const CommandCall& call, bool replace)
     };
     StartBufferJob(*work, std::move(job));
     return CommandStatus::Done;
+}
+
+// The question before a replacement in a file on disk, over the result
+// window: "Yes", "No", "All" (the rest of this file), "Skip rest" (of this
+// file) and "Cancel" (the run).
+void askAboutFile(const std::string& file, const FoundEntry& hit, std::function<void(int)> answer)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Replace string"),
+                    QStringLiteral("Do you want to replace the string?"), QMessageBox::NoButton,
+                    gWindow ? static_cast<QWidget*>(gWindow.data()) : nullptr);
+    box.setObjectName(QStringLiteral("replaceFilePrompt"));
+    box.setInformativeText(fromBytes(file) + QStringLiteral("\n") + fromBytes(FoundHitLine(hit)));
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* all = box.addButton(QStringLiteral("&All"), QMessageBox::YesRole);
+    QPushButton* skip = box.addButton(QStringLiteral("&Skip rest"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const QAbstractButton* pressed = box.clickedButton();
+    if (pressed == yes) answer(kPromptReplace);
+    else if (pressed == no) answer(kPromptSkip);
+    else if (pressed == all) answer(kPromptAll);
+    else if (pressed == skip) answer(kPromptSkipRest);
+    else answer(kPromptCancel);
 }
 
 }  // namespace
@@ -281,10 +308,12 @@ void RegisterMultiSearchCommands()
 {
     SetCommandHandler(cmd::MultiFindText, [](EditBuffer&, const CommandCall& c) { return startRun(c, false); });
     SetCommandHandler(cmd::MultiReplaceText, [](EditBuffer&, const CommandCall& c) { return startRun(c, true); });
+    SetFilePromptHandler(askAboutFile);
 }
 
 void UnregisterMultiSearchCommands()
 {
+    SetFilePromptHandler(nullptr);
     UnregisterMultiCommands();
 }
 

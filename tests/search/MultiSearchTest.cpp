@@ -58,7 +58,12 @@ class Control : public RunControl {
 public:
     bool stopRequested() const override { return false; }
     void stepDone() override {}
-    int ask(std::function<void(std::function<void(int)>)>) override { return kPromptCancel; }
+    int ask(std::function<void(std::function<void(int)>)> question) override
+    {
+        int answer = -1;
+        question([&answer](int a) { answer = a; });
+        return answer;
+    }
 };
 
 MultiRun runOf(SearchOperation op, const std::string& find, const std::string& path, const std::string& masks,
@@ -271,6 +276,36 @@ TEST_F(MultiSearchTest, FullDiskDuringReplaceTruncatesNothingAndListsTheError)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].kind, FoundEntry::Kind::Error);
     EXPECT_EQ(entries[1].file, dir / "b.c");
+}
+
+TEST_F(MultiSearchTest, PromptsInFilesAnswerAllAndSkipRestPerFile)
+{
+    gSettings.CreateBackup = 0;
+    WriteFile(dir / "a.c", "x x x\n");
+    WriteFile(dir / "b.c", "x x x\n");
+    WriteFile(dir / "c.c", "x x x\n");
+    std::vector<int> answers{kPromptReplace, kPromptSkipRest, kPromptSkip, kPromptAll, kPromptReplace, kPromptCancel};
+    std::vector<std::string> asked;
+    SetFilePromptHandler([&](const std::string& file, const FoundEntry& hit, std::function<void(int)> answer) {
+        asked.push_back(file.substr(dir.path().size() + 1) + " " + FoundHitLine(hit));
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        answer(a);
+    });
+    auto list = std::make_shared<FoundList>();
+    MultiRun run = runOf(SearchOperation::Replace, "x", dir.path(), "*.c", false, "y");
+    run.prompt = true;
+    MultiSearch s(run, list);
+    Control c;
+    RunAcrossDocuments(s, {}, c);
+    SetFilePromptHandler(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.c (1, 1): x x x", "a.c (1, 3): y x x", "b.c (1, 1): x x x",
+                                               "b.c (1, 3): x x x", "c.c (1, 1): x x x", "c.c (1, 3): y x x"}));
+    EXPECT_EQ(ReadFile(dir / "a.c"), "y x x\n");  // the rest skipped, what was replaced saved
+    EXPECT_EQ(ReadFile(dir / "b.c"), "x y y\n");  // all after the first
+    EXPECT_EQ(ReadFile(dir / "c.c"), "x x x\n");  // cancelled: the file stays as it was
+    EXPECT_EQ(s.count(), 3);
+    EXPECT_TRUE(s.stopped());
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 // survives being closed while the run goes on.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -115,6 +117,30 @@ TEST_F(MultiSearchWindowTest, ClosingTheWindowDuringARunStopsItSafely)
     EXPECT_FALSE(CurrentFoundTextWindow());
     std::lock_guard<std::recursive_mutex> g(BufferAt(0)->lock);
     EXPECT_FALSE(IsBufferBusy(*BufferAt(0)));
+}
+
+TEST_F(MultiSearchWindowTest, ReplacePromptForAFileOffersAllForTheRestOfIt)
+{
+    std::filesystem::create_directories(dir / "tree");
+    WriteFile(dir / "tree/x.c", "x x x\n");
+    WriteFile(dir / "a.txt", "none\n");
+    open({"a.txt"});
+    whenShown<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Replace string");
+        EXPECT_TRUE(box.informativeText().contains("(1, 1): x x x"));
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == "&All") b->click();
+    });
+    CommandArgs args;
+    args.addText("x").addText("y").addText("").addText(dir / "tree").addText("*.c").addInt32(0);
+    SetBindingArgument(args.bytes());
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiReplaceText), CommandStatus::Done);
+    ASSERT_TRUE(WaitFor([] { return !MultiSearchRunning(); }));
+    EXPECT_EQ(ReadFile(dir / "tree/x.c"), "y y y\n");
+    ASSERT_TRUE(CurrentFoundTextWindow());
+    EXPECT_EQ(CurrentFoundTextWindow()->windowTitle(), "Replaced text");
+    EXPECT_EQ(CurrentFoundTextWindow()->findChild<QLabel*>("counter")->text(), "3");
+    CurrentFoundTextWindow()->close();
 }
 
 }  // namespace
