@@ -15,50 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/documents/DocumentsTestSupport.h"
-#include "tests/e2e/Xvfb.h"
+#include "tests/e2e/RealProgram.h"
 
 namespace tev::test {
 namespace {
-
-std::string run(const std::string& display, const std::string& command)
-{
-    const std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(line.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        if (::pclose(p) != 0) out.clear();
-    }
-    return out;
-}
-
-std::string firstLine(const std::string& s)
-{
-    return s.substr(0, s.find('\n'));
-}
-
-pid_t startProgram(const Xvfb& x, const TempDir& dir, const std::vector<std::string>& files)
-{
-    const std::string home = dir / "home";
-    const std::string runtime = dir / "run";
-    ::mkdir(home.c_str(), 0700);
-    ::mkdir(runtime.c_str(), 0700);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::chdir(dir.path().c_str());
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("TEV_HOME", home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>("tev")};
-        for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TEV_BINARY, argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
 
 std::string windowNamed(const Xvfb& x, const std::string& pattern)
 {
