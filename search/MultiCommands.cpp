@@ -30,7 +30,7 @@ CommandStatus runBatch(EditBuffer& b, const CommandCall& call, bool replace, std
     auto list = std::make_shared<FoundList>();
     MultiSearch search(std::move(*run), list);
     InlineControl control;
-    const std::vector<RunDocument> documents{RunDocument{&b, documentName ? documentName() : std::string(), true}};
+    const std::vector<RunDocument> documents{RunDocument{&b, documentName ? documentName() : std::string(), true, -1, {}}};
     RunAcrossDocuments(search, documents, control);
     std::size_t errors = 0;
     std::vector<std::string> lines;

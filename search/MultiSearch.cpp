@@ -288,11 +288,13 @@ void MultiSearch::addHit(const std::string& name, bool& headed, const unsigned c
         FoundEntry h;
         h.kind = FoundEntry::Kind::File;
         h.file = name;
+        h.slot = currentSlot_;
         pending_.push_back(std::move(h));
         headed = true;
     }
     FoundEntry e;
     e.file = name;
+    e.slot = currentSlot_;
     e.line = static_cast<std::int32_t>(std::min<std::int64_t>(line, INT32_MAX));
     // Columns grow along the line: counted on from the last hit's.
     e.column = ContinueColumn(cachedColumn_, text + cachedColumnAt_, static_cast<std::size_t>(at - cachedColumnAt_), run_.tabSize);
@@ -409,9 +411,10 @@ bool MultiSearch::saveFile(const std::string& name, EditBuffer& b, std::string& 
     return true;
 }
 
-void MultiSearch::searchDocument(EditBuffer& b, const std::string& name, RunControl& control)
+void MultiSearch::searchDocument(EditBuffer& b, const std::string& name, RunControl& control, int slot)
 {
     setCurrent(name);
+    currentSlot_ = slot;
     if (matcher_.empty()) return;
     if (run_.operation == SearchOperation::Replace) {
         const SearchOutcome out = RunReplace(b, replaceRunOf(run_, true), control);
@@ -425,6 +428,7 @@ void MultiSearch::searchDocument(EditBuffer& b, const std::string& name, RunCont
         text = TextOf(b);
     }
     searchBytes(name, text, control);
+    currentSlot_ = -1;
 }
 
 void MultiSearch::searchFiles(RunControl& control, const std::map<FileId, OpenFile>& documentFiles,
@@ -467,14 +471,14 @@ void RunAcrossDocuments(MultiSearch& search, const std::vector<RunDocument>& doc
     }
     for (const RunDocument& d : documents) {
         if (search.stopped() || control.stopRequested()) return;
-        if (d.selected) search.searchDocument(*d.buffer, d.name, control);
+        if (d.selected) search.searchDocument(*d.buffer, d.name.empty() ? d.label : d.name, control, d.slot);
     }
     std::vector<int> deferred;
     if (!search.stopped() && !control.stopRequested()) search.searchFiles(control, files, deferred);
     for (const int i : deferred) {
         if (search.stopped() || control.stopRequested()) return;
         const RunDocument& d = documents[static_cast<std::size_t>(i)];
-        search.searchDocument(*d.buffer, d.name, control);
+        search.searchDocument(*d.buffer, d.name.empty() ? d.label : d.name, control, d.slot);
     }
     search.flush();
 }

@@ -37,6 +37,9 @@ struct FoundEntry {
     std::int32_t line = 0;
     std::int32_t column = 0;
     std::string text;  // Hit: the line's text; Error: the message
+    // The slot of the open document the entry belongs to, -1 for a file on
+    // disk: a hit in a document opens that document, whatever its name.
+    std::int32_t slot = -1;
 };
 
 // The list a run fills and a window shows. The worker appends in batches
@@ -87,7 +90,7 @@ public:
 
     // Searches or replaces in an open document (on any one thread; takes
     // the document's lock per step). Its replacements are one undo step.
-    void searchDocument(EditBuffer& b, const std::string& name, RunControl& control);
+    void searchDocument(EditBuffer& b, const std::string& name, RunControl& control, int slot = -1);
 
     // Walks the files. A file whose identity is in `documentFiles` is left
     // to its document: when the document was searched already (`done`) it
@@ -125,6 +128,7 @@ private:
     Matcher matcher_;
     std::shared_ptr<FoundList> list_;
     std::vector<FoundEntry> pending_;
+    int currentSlot_ = -1;
     std::int64_t count_ = 0;
     std::vector<std::string> changed_;
     std::set<std::string> backupNames_;
@@ -155,6 +159,8 @@ struct RunDocument {
     EditBuffer* buffer = nullptr;
     std::string name;  // its file name ("" or a name without a file: none)
     bool selected = false;
+    int slot = -1;      // its slot, for the entries
+    std::string label;  // shown for a document without a file name
 };
 
 // The whole run on the calling thread: the selected documents in order,

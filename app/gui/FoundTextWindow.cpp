@@ -22,6 +22,7 @@
 #include "core/Dispatcher.h"
 #include "core/Geometry.h"
 #include "documents/DocumentTable.h"
+#include "documents/DocumentWindows.h"
 #include "documents/Documents.h"
 #include "search/MultiCommands.h"
 #include "app/gui/MultiSearchDialogs.h"
@@ -81,7 +82,8 @@ CommandStatus startRun(const CommandCall& call, bool replace)
         }
         docs->buffers.push_back(b);
         docs->documents.push_back(RunDocument{b.get(), r->named ? r->fileName : std::string(),
-                                              std::find(selected.begin(), selected.end(), s) != selected.end()});
+                                              std::find(selected.begin(), selected.end(), s) != selected.end(), s,
+                                              r->fileName});
     }
 
     auto work = std::make_shared<EditBuffer>();
@@ -266,7 +268,14 @@ void FoundTextWindow::runEnded(std::int64_t count, bool stopped)
 void FoundTextWindow::openRow(int row)
 {
     const FoundEntry* hit = model_->hitAt(row);
-    if (!hit || hit->file.empty()) return;
+    if (!hit) return;
+    // A hit in a document still open goes to that document (it may have no
+    // file, or share its name with another).
+    if (hit->slot >= 0 && SlotInUse(hit->slot)) {
+        windows().showDuplicate(hit->slot, std::max(hit->line, 1), std::clamp(hit->column, 1, 10000));
+        return;
+    }
+    if (hit->file.empty() || hit->slot >= 0) return;
     // The name travels as an item of its own: no byte of it can split it
     // or turn it into an option.
     CommandStringRequest request;

@@ -227,9 +227,9 @@ TEST_F(MultiSearchTest, ReplaceAcrossThreeDocumentsAndFourFiles)
     auto list = std::make_shared<FoundList>();
     MultiSearch s(runOf(SearchOperation::Replace, "old", dir.path(), "*.c;*.h;*.c", false, "new"), list);
     Control c;
-    const std::vector<RunDocument> documents{RunDocument{d1.get(), "d1", true}, RunDocument{d2.get(), "d2", true},
-                                             RunDocument{d3.get(), "d3", true},
-                                             RunDocument{shown.get(), dir / "open.c", false}};
+    const std::vector<RunDocument> documents{RunDocument{d1.get(), "d1", true, -1, {}}, RunDocument{d2.get(), "d2", true, -1, {}},
+                                             RunDocument{d3.get(), "d3", true, -1, {}},
+                                             RunDocument{shown.get(), dir / "open.c", false, -1, {}}};
     RunAcrossDocuments(s, documents, c);
     EXPECT_EQ(TextOf(*d1), "new d1 new");
     EXPECT_EQ(TextOf(*d3), "new d3");

@@ -119,6 +119,36 @@ TEST_F(MultiSearchWindowTest, ClosingTheWindowDuringARunStopsItSafely)
     EXPECT_FALSE(IsBufferBusy(*BufferAt(0)));
 }
 
+TEST_F(MultiSearchWindowTest, AHitInADocumentWithoutAFileGoesToThatDocument)
+{
+    WriteFile(dir / "a.txt", "a\n");
+    open({"a.txt"});
+    ProcessCommandString(kNoName, 0, kOpenUnnamed);
+    ASSERT_TRUE(WaitFor([] { return SlotInUse(1) && NoneLoading(); }));
+    {
+        EditBuffer& b = *BufferAt(1);
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        const std::string text = "one\ntwo needle\n";
+        InsertText(b, 0, text.data(), static_cast<std::int32_t>(text.size()), 1);
+    }
+    SelectedBufferSlots() = {1};
+    CommandArgs args;
+    args.addText("needle").addText("").addText(dir.path()).addText("").addInt32(0);
+    SetBindingArgument(args.bytes());
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiFindText), CommandStatus::Done);
+    ASSERT_TRUE(WaitFor([] { return !MultiSearchRunning(); }));
+    FoundTextWindow* w = CurrentFoundTextWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitFor([w] { return w->model()->rowCount() == 4; }));
+    EXPECT_EQ(w->model()->data(w->model()->index(1), Qt::DisplayRole).toString().toStdString(), DocumentAt(1)->fileName);
+    w->openRow(3);
+    EXPECT_FALSE(SlotInUse(2));  // no file of that name was opened
+    EditBuffer& b = *BufferAt(1);
+    std::lock_guard<std::recursive_mutex> g(b.lock);
+    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursorColumn, 5);
+}
+
 TEST_F(MultiSearchWindowTest, ReplacePromptForAFileOffersAllForTheRestOfIt)
 {
     std::filesystem::create_directories(dir / "tree");
