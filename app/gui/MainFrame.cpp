@@ -350,6 +350,10 @@ void MainFrame::activateDocument()
     raise();
     activateWindow();
     focusEditWindow();
+    // A window that already has the focus gets no focus event: the window
+    // list learns of the choice here.
+    gProgram.LastActiveSlot = slot_;
+    WindowListActivate(slot_);
 }
 
 QSize MainFrame::defaultClientSize() const

@@ -1,5 +1,6 @@
 // Document frames: one top-level window per document, titles, window
 // lists, menus with their states and key texts.
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QScrollBar>
 
@@ -57,7 +58,11 @@ TEST_F(FrameTest, SeveralFilesGiveSeveralFramesWithTitlesAndWindowLists)
     }
 
     // Choosing a window item activates that document; it moves to the top.
-    frame(0).runMenuItem(menu::FirstWindowItem + 2);  // the oldest entry: a.txt
+    // The loads end in any order, so the item of a.txt is looked up.
+    const QStringList items = actionTexts(frame(0).windowMenu());
+    const int aItem = static_cast<int>(items.indexOf(QRegularExpression(".*a\\.txt$")));
+    ASSERT_GE(aItem, 0);
+    frame(0).runMenuItem(menu::FirstWindowItem + aItem);
     EXPECT_TRUE(WaitFor([] { return WindowListSlot(0) == 0; }));
     EXPECT_TRUE(actionTexts(frame(1).windowMenu())[0].contains("a.txt"));
 }
