@@ -185,6 +185,25 @@ SettingsNotebook::SettingsNotebook(int slot, QWidget* owner) : QDialog(owner), s
     sections_->addTab(cursorPage(), QStringLiteral("Cursor"));
     sections_->addTab(miscPage(), QStringLiteral("Misc"));
 
+    // A page selected gives its first control the focus (the Editor and
+    // Display sections turn to their sub-page's control).
+    const auto focusPage = [this] {
+        QWidget* page = sections_->currentWidget();
+        if (auto* nested = qobject_cast<QTabWidget*>(page)) page = nested->currentWidget();
+        static const char* const kFocused[] = {"createBackup", "tabSize",   "rightMargin",  "oneInstance",
+                                               "syntaxHighlighting", "fontFace", "newExtension", "toToolbar",
+                                               "backupPath",  "mouseFunctions", "cursorWidth", "autosaveSeconds"};
+        for (const char* name : kFocused) {
+            if (QWidget* w = page ? page->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr) {
+                w->setFocus();
+                return;
+            }
+        }
+    };
+    connect(sections_, &QTabWidget::currentChanged, this, focusPage);
+    connect(editor, &QTabWidget::currentChanged, this, focusPage);
+    connect(display, &QTabWidget::currentChanged, this, focusPage);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsNotebook::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsNotebook::reject);
@@ -192,6 +211,7 @@ SettingsNotebook::SettingsNotebook(int slot, QWidget* owner) : QDialog(owner), s
     auto* column = new QVBoxLayout(this);
     column->addWidget(sections_);
     column->addWidget(buttons);
+    focusPage();
 }
 
 SettingsNotebook::~SettingsNotebook()
