@@ -13,61 +13,15 @@
 #include <vector>
 
 #include "tests/documents/DocumentsTestSupport.h"
+#include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/Xvfb.h"
 
 namespace tev::test {
 namespace {
 
-std::string run(const std::string& display, const std::string& command)
-{
-    const std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(line.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        if (::pclose(p) != 0) out.clear();
-    }
-    return out.substr(0, out.find('\n'));
-}
-
-// -1 when the program does not end (a guard against a hang, not a measure).
-int waitForExit(pid_t pid, int limitSeconds)
-{
-    for (int i = 0; i < limitSeconds * 20; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-pid_t startProgram(const Xvfb& x, const TempDir& dir, const std::vector<std::string>& files)
-{
-    const std::string home = dir / "home";
-    const std::string runtime = dir / "run";
-    ::mkdir(home.c_str(), 0700);
-    ::mkdir(runtime.c_str(), 0700);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::chdir(dir.path().c_str());
-        ::setenv("DISPLAY", x.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("TEV_HOME", home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>("tev")};
-        for (const std::string& f : files) argv.push_back(const_cast<char*>(f.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TEV_BINARY, argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 std::string windowNamed(const Xvfb& x, const std::string& pattern)
 {
-    return run(x.display(), "timeout 30 xdotool search --sync --name '" + pattern + "'");
+    return firstLine(run(x.display(), "timeout 30 xdotool search --sync --name '" + pattern + "'"));
 }
 
 // The TabSize field of the profile's Settings record: its first 4 bytes.
