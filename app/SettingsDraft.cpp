@@ -300,7 +300,7 @@ std::optional<std::string> AddExtensionBind(std::vector<ExtensionBind>& binds, c
 int RemoveExtensionBind(std::vector<ExtensionBind>& binds, int selected)
 {
     const int count = static_cast<int>(binds.size());
-    if (selected < 0 || selected >= count) return selected >= 0 && selected < count ? selected : -1;
+    if (selected < 0 || selected >= count) return -1;
     binds.erase(binds.begin() + selected);
     if (binds.empty()) return -1;
     return std::min(selected, static_cast<int>(binds.size()) - 1);

@@ -93,6 +93,14 @@ QGroupBox* group(QWidget* page, const char* title)
     return box;
 }
 
+// A label whose mnemonic focuses `buddy`.
+QLabel* labelFor(const char* text, QWidget* buddy, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
 QFormLayout* formOf(QGroupBox* box)
 {
     auto* form = new QFormLayout(box);
@@ -166,24 +174,29 @@ SettingsNotebook::SettingsNotebook(int slot, QWidget* owner) : QDialog(owner), s
 
     sections_ = new QTabWidget(this);
     sections_->setObjectName(QStringLiteral("sections"));
+    // Pages of fields keep them together at the top; list pages use the room.
+    const auto top = [](QWidget* page) {
+        if (auto* box = qobject_cast<QBoxLayout*>(page->layout())) box->addStretch(1);
+        return page;
+    };
     auto* editor = new QTabWidget;
     editor->setObjectName(QStringLiteral("editorPages"));
-    editor->addTab(optionsPage(), QStringLiteral("&Options"));
-    editor->addTab(settingsPage(), QStringLiteral("&Settings"));
-    editor->addTab(wordWrapPage(), QStringLiteral("&Word wrap"));
-    editor->addTab(loadingPage(), QStringLiteral("&Loading"));
+    editor->addTab(top(optionsPage()), QStringLiteral("&Options"));
+    editor->addTab(top(settingsPage()), QStringLiteral("&Settings"));
+    editor->addTab(top(wordWrapPage()), QStringLiteral("&Word wrap"));
+    editor->addTab(top(loadingPage()), QStringLiteral("&Loading"));
     auto* display = new QTabWidget;
     display->setObjectName(QStringLiteral("displayPages"));
-    display->addTab(displayPage(), QStringLiteral("&Display"));
-    display->addTab(fontColorPage(), QStringLiteral("Font/&Color"));
+    display->addTab(top(displayPage()), QStringLiteral("&Display"));
+    display->addTab(top(fontColorPage()), QStringLiteral("Font/&Color"));
     sections_->addTab(editor, QStringLiteral("Editor"));
     sections_->addTab(display, QStringLiteral("Display"));
     sections_->addTab(syntaxPage(), QStringLiteral("Syntax hl"));
     sections_->addTab(toolbarPage(), QStringLiteral("Toolbar"));
-    sections_->addTab(pathPage(), QStringLiteral("Path"));
+    sections_->addTab(top(pathPage()), QStringLiteral("Path"));
     sections_->addTab(mousePage(), QStringLiteral("Mouse"));
-    sections_->addTab(cursorPage(), QStringLiteral("Cursor"));
-    sections_->addTab(miscPage(), QStringLiteral("Misc"));
+    sections_->addTab(top(cursorPage()), QStringLiteral("Cursor"));
+    sections_->addTab(top(miscPage()), QStringLiteral("Misc"));
 
     // A page selected gives its first control the focus (the Editor and
     // Display sections turn to their sub-page's control).
@@ -416,6 +429,7 @@ QWidget* SettingsNotebook::fontColorPage()
     codePage->setEditable(true);
     for (const CodePageEntry& e : CodePageEntries()) codePage->addItem(QString::fromLatin1(e.text));
     codePage->setCurrentText(qs(opened_.codePage));
+    codePage->lineEdit()->setPlaceholderText(QStringLiteral("the locale's code page"));
     readers_.push_back([codePage](NotebookValues& v) { v.codePage = codePage->currentText().toStdString(); });
     form->addRow(QStringLiteral("&Code page"), codePage);
 
@@ -441,7 +455,7 @@ QWidget* SettingsNotebook::fontColorPage()
         colourCells_->addButton(cell, i);
         grid->addWidget(cell, 1 + i / 8, i % 8);
     }
-    grid->addWidget(new QLabel(QStringLiteral("&Text item"), page), 0, 0, 1, 2);
+    grid->addWidget(labelFor("&Text item", colourItem_, page), 0, 0, 1, 2);
     grid->addWidget(colourItem_, 0, 2, 1, 3);
     grid->addWidget(foreground_, 0, 5, 1, 2);
     grid->addWidget(background_, 3, 5, 1, 3);
@@ -483,12 +497,12 @@ QWidget* SettingsNotebook::syntaxPage()
     remove->setObjectName(QStringLiteral("removeExtension"));
     add->setAutoDefault(false);
     remove->setAutoDefault(false);
-    grid->addWidget(new QLabel(QStringLiteral("&Extension"), page), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("&Syntax file"), page), 0, 1);
+    grid->addWidget(labelFor("&Extension", extensions_, page), 0, 0);
+    grid->addWidget(labelFor("&Syntax file", syntaxFiles_, page), 0, 1);
     grid->addWidget(extensions_, 1, 0);
     grid->addWidget(syntaxFiles_, 1, 1);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("E&xtension:"), page));
+    row->addWidget(labelFor("E&xtension:", newExtension_, page));
     row->addWidget(newExtension_);
     row->addWidget(add);
     row->addWidget(remove);
@@ -556,8 +570,8 @@ QWidget* SettingsNotebook::toolbarPage()
     toAvailable->setObjectName(QStringLiteral("toAvailable"));
     toToolbar->setAutoDefault(false);
     toAvailable->setAutoDefault(false);
-    grid->addWidget(new QLabel(QStringLiteral("&Toolbar"), page), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("&Available commands"), page), 0, 2);
+    grid->addWidget(labelFor("&Toolbar", toolbarList_, page), 0, 0);
+    grid->addWidget(labelFor("&Available commands", availableList_, page), 0, 2);
     grid->addWidget(toolbarList_, 1, 0, 3, 1);
     grid->addWidget(toToolbar, 1, 1);
     grid->addWidget(toAvailable, 2, 1);

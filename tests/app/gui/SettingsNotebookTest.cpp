@@ -76,6 +76,12 @@ TEST_F(SettingsNotebookTest, EveryPageOpensWithItsHelpPanelAndASecondOpenReusesI
     EXPECT_EQ(control<QListWidget>(n, "toolbarList")->count(), static_cast<int>(gProfile.toolbar.size()));
     EXPECT_GT(control<QListWidget>(n, "syntaxFiles")->count(), 0);
     EXPECT_GT(control<QComboBox>(n, "keyBindingFile")->count(), 0);
+    if (const char* shot = std::getenv("TEV_NOTEBOOK_SHOT")) {
+        for (int s = 0; s < sections->count(); ++s) {
+            sections->setCurrentIndex(s);
+            n->grab().save(QString::fromLatin1(shot) + QString::number(s) + ".png");
+        }
+    }
 }
 
 TEST_F(SettingsNotebookTest, OkAppliesAndRefreshesEveryOpenDocument)

@@ -97,6 +97,13 @@ TEST_F(ToolbarTest, HoverShowsTheDescriptionAndAClickOnSaveSaves)
     QTest::mouseMove(bar, save);
     EXPECT_EQ(bar->hovered(), 2);
     EXPECT_EQ(frame(0).view()->statusBar()->message().toStdString(), "Save current file");
+    QTest::mouseMove(bar, QPoint(100, 12));  // a space
+    EXPECT_EQ(bar->hovered(), -1);
+    EXPECT_EQ(frame(0).view()->statusBar()->message().toStdString(), "");
+    gSettings.ShowToolbarDescription = 0;
+    QTest::mouseMove(bar, save);
+    EXPECT_EQ(frame(0).view()->statusBar()->message().toStdString(), "");
+    gSettings.ShowToolbarDescription = 1;
 
     // Pressed, dragged off and released: nothing runs.
     QTest::mousePress(bar, Qt::LeftButton, {}, save);
