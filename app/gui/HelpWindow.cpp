@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +15,9 @@
 
 #include <sys/stat.h>
 
+#include "app/gui/FindDialogs.h"
+#include "app/gui/MacroDialogs.h"
+#include "app/gui/SmallDialogs.h"
 #include "core/CommandCatalogue.h"
 #include "keys/KeyBindings.h"
 #include "keys/KeyCode.h"
@@ -224,6 +228,14 @@ HelpWindow* OpenHelpWindow()
         return nullptr;
     }
     if (!gHelp) gHelp = new HelpWindow;
+    // Over a modal dialog the help must be modal too, or it could not be
+    // used until the dialog closes.
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality want = modal && modal != gHelp ? Qt::ApplicationModal : Qt::NonModal;
+    if (gHelp->windowModality() != want) {
+        gHelp->hide();
+        gHelp->setWindowModality(want);
+    }
     gHelp->show();
     gHelp->raise();
     gHelp->activateWindow();
@@ -239,6 +251,48 @@ void ShowHelpPanel(int panel)
 void ShowHelpContents()
 {
     if (HelpWindow* w = OpenHelpWindow()) w->showPage(kHelpContentsPage);
+}
+
+}  // namespace tev
+
+namespace tev {
+
+namespace {
+
+class DialogHelpKey : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        const int panel = w ? HelpPanelOfDialog(w->window()) : 0;
+        if (panel == 0) return false;
+        ShowHelpPanel(panel);
+        return true;
+    }
+};
+
+}  // namespace
+
+int HelpPanelOfDialog(const QWidget* window)
+{
+    if (!window) return 0;
+    if (const QVariant v = window->property("tevHelpPanel"); v.isValid()) return v.toInt();
+    if (const auto* find = qobject_cast<const FindDialog*>(window)) return find->replaceBox() ? 20870 : 20860;
+    if (qobject_cast<const SaveMacroDialog*>(window)) return 20980;
+    if (qobject_cast<const MacroMaintenanceDialog*>(window)) return 20970;
+    if (qobject_cast<const DateFormatDialog*>(window)) return 21000;
+    if (qobject_cast<const AsciiTableDialog*>(window)) return 20950;
+    return 0;
+}
+
+void InstallDialogHelpKey()
+{
+    static QPointer<DialogHelpKey> filter;
+    if (filter || !qApp) return;
+    filter = new DialogHelpKey(qApp);
+    qApp->installEventFilter(filter);
 }
 
 }  // namespace tev

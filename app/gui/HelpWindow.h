@@ -66,4 +66,11 @@ HelpWindow* OpenHelpWindow();
 void ShowHelpPanel(int panel);
 void ShowHelpContents();
 
+// The help panel of a dialog window: the program's dialogs by their kind,
+// or any window that carries the property "tevHelpPanel"; 0 for none.
+int HelpPanelOfDialog(const QWidget* window);
+// F1 in a dialog with a help panel shows that panel (installed once for
+// the application).
+void InstallDialogHelpKey();
+
 }  // namespace tev

@@ -181,6 +181,7 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     view_->editWindow()->installEventFilter(this);
 
     if (slot != kViewerSlot) buildMenus();
+    InstallDialogHelpKey();
 }
 
 MainFrame::~MainFrame()

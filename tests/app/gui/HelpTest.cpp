@@ -11,6 +11,7 @@
 
 #include "app/gui/HelpWindow.h"
 #include "app/gui/MenuTree.h"
+#include "app/gui/SmallDialogs.h"
 #include "platform/Paths.h"
 #include "tests/app/gui/GuiTestSupport.h"
 
@@ -100,6 +101,24 @@ TEST_F(HelpTest, HelpMenuAndF1OpenTheWindowOnTheirPages)
     EXPECT_EQ(help->browser()->textCursor().selectedText(), "status line");
     help->findField()->setText("no such words here");
     EXPECT_FALSE(help->findNext());
+}
+
+TEST_F(HelpTest, F1InADialogShowsItsPanel)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    DateFormatDialog date(0, &frame(0));
+    date.show();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(date.entry(), &f1);
+    HelpWindow* help = OpenHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->browser()->source().fileName(), "insert-date.html");
+
+    QWidget other;
+    other.setProperty("tevHelpPanel", 20930);
+    EXPECT_EQ(HelpPanelOfDialog(&other), 20930);
+    EXPECT_EQ(HelpPanelOfDialog(&frame(0)), 0);
 }
 
 }  // namespace
