@@ -167,6 +167,8 @@ void ToolbarBand::paintEvent(QPaintEvent*)
         p.setPen(pal.color(down ? QPalette::Light : QPalette::Dark));
         p.drawLine(left + 20, top, left + 20, top + 20);
         p.drawLine(left + 20, top + 20, left, top + 20);
+        // The button under the pointer is lit, as the desktop lights a hovered button.
+        if (i == hover_ && !entryDisabled(i)) p.fillRect(left, top, 20, 20, pal.color(QPalette::Midlight));
         const CommandInfo* c = FindCommandById(id);
         QImage image = c ? ToolbarImage(c->toolbarImage) : QImage();
         if (image.isNull()) continue;
@@ -210,14 +212,16 @@ void ToolbarBand::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     const int i = ToolbarButtonAt(list_, pos.x());
-    if (i != -1 && overButton(pos, i) && gSettings.ShowToolbarDescription) {
-        if (hover_ != i && hooks_.describe)
+    const int was = hover_;
+    if (i != -1 && overButton(pos, i)) {
+        if (hover_ != i && hooks_.describe && gSettings.ShowToolbarDescription)
             hooks_.describe(QString::fromStdString(ToolbarDescription(list_[static_cast<std::size_t>(i)])));
         hover_ = i;
     } else {
-        if (hover_ != -1 && hooks_.describe) hooks_.describe(QString());
+        if (hover_ != -1 && hooks_.describe && gSettings.ShowToolbarDescription) hooks_.describe(QString());
         hover_ = -1;
     }
+    if (hover_ != was) update();
     if (pressed_ != -1) {
         const bool over = overButton(pos, pressed_);
         if (over != drawnPressed_) {
@@ -243,7 +247,8 @@ void ToolbarBand::mouseReleaseEvent(QMouseEvent* event)
 
 void ToolbarBand::leaveEvent(QEvent* event)
 {
-    if (hover_ != -1 && hooks_.describe) hooks_.describe(QString());
+    if (hover_ != -1 && hooks_.describe && gSettings.ShowToolbarDescription) hooks_.describe(QString());
+    if (hover_ != -1) update();
     hover_ = -1;
     QWidget::leaveEvent(event);
 }
