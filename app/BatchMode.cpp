@@ -18,6 +18,7 @@
 #include "app/SettingsStore.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
+#include "documents/BlockFiles.h"
 #include "documents/DocumentTable.h"
 #include "documents/Documents.h"
 #include "documents/FileErrors.h"
@@ -105,12 +106,15 @@ void registerFileCommands()
         }
         return CommandStatus::Done;
     });
+    RegisterBlockFileCommands();
 }
 
 void unregisterFileCommands()
 {
     SetCommandHandler(cmd::SaveText, nullptr);
     SetCommandHandler(cmd::SaveAs, nullptr);
+    SetCommandHandler(cmd::ReadBlock, nullptr);
+    SetCommandHandler(cmd::WriteBlock, nullptr);
 }
 
 // A macro of the key binding file runs through the shared runner; a run it

@@ -190,8 +190,9 @@ std::string keyBindingFolders()
         "Key binding files (STANDARD.KBD unless the settings name another) are looked\n"
         "for in your configuration folder first ($XDG_CONFIG_HOME/tev, or TEV_HOME when\n"
         "set), then in the installed data folder; the first one found is read. Here:\n";
+    const std::string cua = "CUA.KBD, also shipped, has the common desktop keys (Ctrl-C/X/V/Z/Y, Shift-arrows).\n";
     for (const std::string& dir : DataDirs()) text += "  " + dir + "/\n";
-    return text;
+    return text + cua;
 }
 
 }  // namespace

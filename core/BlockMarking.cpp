@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
-#include "core/BufferWatcher.h"
+#include "core/BlockCommands.h"
 #include "core/CommandSupport.h"
 #include "core/CursorCommands.h"
 #include "core/Geometry.h"
@@ -51,36 +51,6 @@ void showBlock(EditBuffer& b)
     if (!b.blockHidden) return;
     b.blockHidden = 0;
     RepaintBlock(b);
-}
-
-// Deletes the rectangle of a column block line by line; the cursor is kept
-// in the general save slot meanwhile, which the deletions shift.
-void deleteColumnText(EditBuffer& b)
-{
-    SaveSlot(b, kGeneralSaveSlot);
-    const Column left = std::min(b.blockBeginColumn, b.blockEndColumn);
-    const Column right = std::max(b.blockBeginColumn, b.blockEndColumn);
-    const LineNo first = std::min(b.blockBeginLine, b.blockEndLine);
-    const LineNo last = std::max(b.blockBeginLine, b.blockEndLine);
-    Pos lineStart = LineStartOf(b, std::min(b.blockBeginPos, b.blockEndPos));
-    HoldChangeAnnouncements(b);
-    for (LineNo line = first; line <= last; ++line) {
-        b.cursorLine = line;
-        b.cursorLineStart = lineStart;
-        b.cursorColumn = left;
-        CursorToColumn(b, 1);
-        const Pos from = b.cursorPos;
-        b.cursorColumn = right;
-        CursorToColumn(b, 1);
-        const Pos to = b.cursorPos;
-        if (to > from) DeleteText(b, from, to - from, line);
-        const Pos lineFeed = LineEndOf(b, lineStart);
-        if (lineFeed >= b.length()) break;
-        lineStart = lineFeed + 1;
-    }
-    RestoreSlot(b, kGeneralSaveSlot, false);
-    ReleaseChangeAnnouncements(b);
-    RequestRepaint(b);
 }
 
 }  // namespace
@@ -200,7 +170,7 @@ int DeleteBlock(EditBuffer& b)
     if (!HasBlock(b)) return 0;
     UndoGroup group(b);
     if (columnMode(b)) {
-        deleteColumnText(b);
+        ExtractColumnText(b, ColumnTake::Delete);
     } else {
         const LineNo firstLine = b.blockBeginLine;
         const LineNo lastLine = b.blockEndLine;

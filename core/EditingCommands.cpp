@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "settings/Settings.h"
+#include "core/BlockCommandHandlers.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
 #include "core/CursorCommands.h"
@@ -173,6 +174,7 @@ std::vector<std::pair<CommandId, CommandHandler>> EditingCommandHandlers()
     addTyping(h);
     addSwitches(h);
     addBlockAndUndo(h);
+    for (auto& handler : BlockCommandHandlers()) h.push_back(std::move(handler));
     for (auto& handler : PositionCommandHandlers()) h.push_back(std::move(handler));
     return h;
 }

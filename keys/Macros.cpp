@@ -1,5 +1,7 @@
 #include "keys/Macros.h"
 
+#include "core/MouseCursor.h"
+
 #include "core/CommandRuns.h"
 #include "core/Dispatcher.h"
 #include "platform/ProgramReset.h"
@@ -142,6 +144,8 @@ void DeleteMacro(std::size_t index)
 void InstallMacroCommands()
 {
     SetCommandRecorder(&gRecorder);
+    // A mouse move goes into a recording as one jump to where it ended.
+    SetMouseJumpRecorder([](EditBuffer& b, Pos pos) { RecordMacroStep(b, cmd::JumpToPos, CommandArgs().addInt32(pos)); });
     SetCommandHandler(cmd::RecordMacro, [](EditBuffer&, const CommandCall&) {
         ToggleRecording();
         return CommandStatus::Done;
@@ -156,6 +160,7 @@ void InstallMacroCommands()
 void UninstallMacroCommands()
 {
     SetCommandRecorder(nullptr);
+    SetMouseJumpRecorder(nullptr);
     SetCommandHandler(cmd::RecordMacro, nullptr);
     SetCommandHandler(cmd::PlayMacro, nullptr);
 }

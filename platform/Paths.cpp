@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #endif
 #ifndef TEV_SOURCE_DATA_DIR
 #define TEV_SOURCE_DATA_DIR ""
+#endif
+#ifndef TEV_BUILD_DIR
+#define TEV_BUILD_DIR ""
 #endif
 
 namespace tev {
@@ -69,10 +73,33 @@ std::string TevHomeProblem()
     return std::string("TEV_HOME must be an absolute path, not '") + v + "'";
 }
 
+std::string RunningProgram()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
 std::vector<std::string> DataDirs()
 {
-    std::vector<std::string> dirs{ConfigDir(), TEV_SHARE_DIR};
-    if (std::string source = TEV_SOURCE_DATA_DIR; !source.empty()) dirs.push_back(source);
+    std::vector<std::string> dirs{ConfigDir()};
+    const auto add = [&dirs](const std::string& d) {
+        if (!d.empty() && std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
+    };
+    const std::string program = RunningProgram();
+    // An installed program finds its data beside it (PREFIX/bin/tev and
+    // PREFIX/share/tev), wherever the prefix was moved.
+    if (!program.empty()) {
+        const std::string share = JoinPath(DirName(DirName(program)), "share/tev");
+        struct stat st {};
+        if (::stat(share.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) add(share);
+    }
+    add(TEV_SHARE_DIR);
+    // The source tree's data serves programs that run from the build tree.
+    const std::string build = TEV_BUILD_DIR;
+    if (std::string source = TEV_SOURCE_DATA_DIR; !source.empty() && !build.empty() &&
+                                                   program.rfind(build + "/", 0) == 0)
+        add(source);
     return dirs;
 }
 

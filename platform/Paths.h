@@ -29,8 +29,13 @@ std::string StateDir();
 // "" when TEV_HOME is unset, empty or absolute; else the message that
 // refuses it.
 std::string TevHomeProblem();
-// The folders searched for read-only data, in order of precedence.
+// The folders searched for read-only data, in order of precedence: the
+// user's configuration folder, PREFIX/share/tev beside the running program,
+// the share folder of the configured prefix, and the source tree's data
+// folder for a program that runs from its build tree.
 std::vector<std::string> DataDirs();
+// Full name of the running program ("" when it cannot be told).
+std::string RunningProgram();
 // Full name of the first regular file called `name` in DataDirs(), or ""
 // when there is none.
 std::string FindDataFile(const std::string& name);

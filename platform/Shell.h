@@ -25,6 +25,32 @@ public:
 
     virtual std::string clipboardText() = 0;
     virtual void setClipboardText(const std::string& text) = 0;
+    // A block on the clipboard: its bytes as they lie in the document (NUL
+    // bytes included) and whether it was a column block. False when the
+    // clipboard refused it; then nothing may be deleted for it.
+    // The bytes are handed over: a large block is not copied again.
+    virtual bool putBlock(std::string bytes, bool /*column*/)
+    {
+        setClipboardText(bytes);
+        return true;
+    }
+    // What putBlock left, or another program's text (column: false); no
+    // text at all is `present` false.
+    struct ClipboardBlock {
+        std::string bytes;
+        bool column = false;
+        bool present = false;
+    };
+    virtual ClipboardBlock takeBlock()
+    {
+        std::string text = clipboardText();
+        const bool present = !text.empty();
+        return ClipboardBlock{std::move(text), false, present};
+    }
+    // The marked block offered as the primary selection where the window
+    // system has one (X11, Wayland); elsewhere nothing happens.
+    virtual void offerSelection(const std::string& /*bytes*/, bool /*column*/) {}
+    virtual ClipboardBlock selectionBlock() { return {}; }
 
     // Runs fn on the main thread later (a posted message).
     virtual void post(std::function<void()> fn) = 0;

@@ -21,6 +21,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_pattern
     fuzz_macro_store
     fuzz_syntax_file
+    fuzz_block_paste
   )
 fi
 build=$root/build-fuzz

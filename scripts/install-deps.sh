@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
-  xvfb xauth xdotool fonts-dejavu-core
+  xvfb xauth xdotool xclip fonts-dejavu-core
+  desktop-file-utils appstream-util groff-base
   python3
 )
 

@@ -35,15 +35,15 @@ echo "== ThreadSanitizer build of the tests with worker threads"
 # runs and start-up load files) and the windowed app.
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_TSAN=ON \
   -DTEV_BUILD_BENCH=OFF -DTEV_BUILD_GUI=ON \
-  --target tev_platform_tests tev_core_tests tev_macro_tests tev_documents_tests tev_worker_gui_tests \
-  tev_app_tests tev_app_gui_tests tev_find_command_tests tev_batch_find_tests tev_syntax_tests
+  --target tev_platform_tests tev_core_tests tev_command_tests tev_macro_tests tev_documents_tests \
+  tev_worker_gui_tests tev_app_tests tev_app_gui_tests tev_find_command_tests tev_batch_find_tests tev_syntax_tests
 # Left out: the fork tests (BadInputTest; a child forked from a threaded
 # parent is outside what the race detector models), and the one test
 # where an application-wide event filter of ours (the file dialog's) reads
 # an event a loader posted: the toolkit's queue hands it over under a lock
 # the detector cannot see. The toolkit's own libraries are not
 # instrumented; tests/tsan.supp names what of theirs it cannot follow.
-tsan_suites='InstanceChannelTest|BufferJobsTest|MacroRunTest|MacroDialogTest|LoaderTest|SavingTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
+tsan_suites='InstanceChannelTest|BufferJobsTest|BlankConversionWorkerTest|MacroRunTest|MacroDialogTest|LoaderTest|SavingTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
 tsan_suites+='|BatchRunTest|CommandLine|CommandStringParse|CommandStringTest|OptionNumber|SettingsCodec|ProfileFile'
 tsan_suites+='|SettingsStoreTest|StartupTest|CloseTest|DialogTest|FrameTest|MenuTreeTest|PlacementTest'
 tsan_suites+='|FindState|Find/FindCommands|Replace/FindCommands|BatchFindTest|FindDialogTest'

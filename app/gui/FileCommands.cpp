@@ -10,6 +10,7 @@
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
+#include "documents/BlockFiles.h"
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "documents/DocumentWindows.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr CommandId kCommands[] = {cmd::SaveText, cmd::SaveAs,       cmd::SaveAndQuit,
                                    cmd::Quit,     cmd::LoadFile,     cmd::LoadFileInSameBuffer,
                                    cmd::NewFile,  cmd::NextFile,     cmd::PrevFile,
-                                   cmd::Memo,     cmd::ASCIITable};
+                                   cmd::Memo,     cmd::ASCIITable,
+                                   cmd::ReadBlock, cmd::WriteBlock};
 
 std::optional<std::string> textOf(const CommandArgs* argument)
 {
@@ -132,6 +134,10 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
+    case cmd::ReadBlock: name = AskLoadName(slot, kReadBlockTitle); break;
+    case cmd::WriteBlock:
+        if (!AskSaveAsName(slot, kWriteBlockTitle, name)) return false;
+        break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
     default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
@@ -165,6 +171,7 @@ void RegisterFileCommands()
         ActivateNeighbour(b.slot, -1);
         return CommandStatus::Done;
     });
+    RegisterBlockFileCommands();
     RegisterSmallDialogCommands();
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/gui/AppDialog.h"
+#include "app/gui/QtClipboard.h"
 #include "app/gui/QuestionBox.h"
 
 namespace tev {
@@ -96,12 +97,32 @@ Answer QtShell::ask(int ownerSlot, const std::string& title, const std::string& 
 
 std::string QtShell::clipboardText()
 {
-    return QApplication::clipboard()->text().toStdString();
+    return takeBlock().bytes;
 }
 
 void QtShell::setClipboardText(const std::string& text)
 {
-    QApplication::clipboard()->setText(QString::fromStdString(text));
+    putBlock(text, false);
+}
+
+bool QtShell::putBlock(std::string bytes, bool column)
+{
+    return PutBlockOnClipboard(bytes, column, QClipboard::Clipboard);
+}
+
+Shell::ClipboardBlock QtShell::takeBlock()
+{
+    return TakeBlockFromClipboard(QClipboard::Clipboard);
+}
+
+void QtShell::offerSelection(const std::string& bytes, bool column)
+{
+    PutBlockOnClipboard(bytes, column, QClipboard::Selection);
+}
+
+Shell::ClipboardBlock QtShell::selectionBlock()
+{
+    return TakeBlockFromClipboard(QClipboard::Selection);
 }
 
 void QtShell::post(std::function<void()> fn)

@@ -25,6 +25,11 @@ public:
     Answer ask(int ownerSlot, const std::string& title, const std::string& text, QuestionButtons buttons) override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
+    // CLIPBOARD, and PRIMARY for the selection (app/gui/QtClipboard.h).
+    bool putBlock(std::string bytes, bool column) override;
+    ClipboardBlock takeBlock() override;
+    void offerSelection(const std::string& bytes, bool column) override;
+    ClipboardBlock selectionBlock() override;
     void post(std::function<void()> fn) override;
     void send(std::function<void()> fn) override;
     bool onMainThread() const override;

@@ -1,6 +1,7 @@
 #include "app/gui/WindowedRun.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -66,6 +67,9 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tev"));
+    // The desktop matches the windows to tev.desktop, and so to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tev"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tev")));
     // The program ends when the quit protocol says so, not when the last
     // window happens to be hidden.
     QApplication::setQuitOnLastWindowClosed(false);

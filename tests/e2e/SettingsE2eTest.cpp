@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/documents/DocumentsTestSupport.h"
-#include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/RealProgram.h"
 #include "tests/e2e/Xvfb.h"
 
 namespace tev::test {

@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "tests/documents/DocumentsTestSupport.h"
-#include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/RealProgram.h"
 #include "tests/e2e/Xvfb.h"
 
 namespace tev::test {
 namespace {
-
-// The window of a file, once it is shown; "" when it is not within a minute.
-std::string windowOf(const Xvfb& x, const std::string& file)
-{
-    return firstLine(run(x.display(), "timeout 60 xdotool search --sync --name 'Tev - " + file + "$'"));
-}
 
 TEST(TypingTest, TypeSaveAndQuitInTheRealProgram)
 {

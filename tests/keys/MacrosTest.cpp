@@ -16,6 +16,8 @@
 #include "keys/Macros.h"
 #include "platform/ProgramReset.h"
 #include "tests/support/BufferCheck.h"
+#include "core/MouseCursor.h"
+#include "core/Geometry.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempFiles.h"
 
@@ -135,6 +137,23 @@ TEST_F(MacrosTest, AStepFromOutsideTheDispatcherIsRecordedAndPlayed)
     EXPECT_EQ(recordedIds(0), (std::vector<CommandId>{cmd::InsertString, -1}));
     ExecuteCommand(two, cmd::PlayMacro);
     EXPECT_EQ(TextOf(two), "<>abcdef");
+}
+
+// A click or drag reaches a recording once, as a jump to where the mouse
+// left the cursor, and plays back as that jump.
+TEST_F(MacrosTest, AMouseMoveIsRecordedAsOneJump)
+{
+    EditBuffer one, two;
+    LoadText(one, "abcdef");
+    LoadText(two, "abcdef");
+    ExecuteCommand(one, cmd::RecordMacro);
+    GotoPosition(one, 4, false, true);
+    RecordMouseJump(one);
+    type(one, "x");
+    ExecuteCommand(one, cmd::RecordMacro);
+    EXPECT_EQ(recordedIds(0), (std::vector<CommandId>{cmd::JumpToPos, -1}));
+    ExecuteCommand(two, cmd::PlayMacro);
+    EXPECT_EQ(TextOf(two), "abcdxef");
 }
 
 TEST_F(MacrosTest, PlayWhileRecordingEndsTheRecordingAndPlaysItWithoutItself)

@@ -335,6 +335,7 @@ void EditWindow::drawCaret(QPainter& p)
 
 void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
 {
+    const std::int32_t columnBlocks = gSettings.ColumnBlocks;
     if (hooks_.runCommand) {
         hooks_.runCommand(id, p2, p3);
     } else {
@@ -342,6 +343,9 @@ void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
         ExecuteCommand(buffer_, id, 0, p2, p3);
     }
     refreshCaret();
+    offerSelectionSoon();
+    // The kind of block is shared: every window shows its block the new way.
+    if (gSettings.ColumnBlocks != columnBlocks) RepaintEveryEditWindow();
 }
 
 void EditWindow::keyPressEvent(QKeyEvent* event)
@@ -480,6 +484,8 @@ void EditWindow::openDroppedUrls(const QList<QUrl>& urls)
 
 void EditWindow::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == dragTimer_.timerId()) return dragStep();
+    if (event->timerId() == selectionTimer_.timerId()) return offerSelectionNow();
     if (event->timerId() != blink_.timerId()) return QWidget::timerEvent(event);
     caretOn_ = !caretOn_;
     update(caretRect());

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "core/CommandCatalogue.h"
+#include "core/Types.h"
 #include "core/RepeatMerger.h"
 #include "view/ViewGeometry.h"
 
@@ -31,6 +32,10 @@ struct EditWindowHooks {
     // Runs a command; the default calls ExecuteCommand under the document's lock.
     std::function<void(CommandId, std::int32_t p2, std::int32_t p3)> runCommand;
 };
+
+// Repaints the edit window of every document (a setting all of them show
+// changed).
+void RepaintEveryEditWindow();
 
 class EditWindow : public QWidget {
     Q_OBJECT
@@ -83,6 +88,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void paintRows(class QPainter& p);
@@ -91,6 +100,17 @@ private:
     void drawText(class QPainter& p, int x, int baseline, const std::string& text, int from, int to);
     void runCommand(CommandId id, std::int32_t p2, std::int32_t p3);
     void flushHeldKeys();
+    // The mouse (EditWindowMouse.cpp).
+    void mouseAction(int button, int click, const QMouseEvent& event);
+    void placeCursor(QPoint at, int mode);
+    void dragStep();
+    void endDrag();
+    void openLocalMenu(QPoint at, bool buttonHeld);
+    void afterMouseChange();
+    // The marked block becomes the primary selection a moment after it
+    // last changed, so that marking a large block copies it once.
+    void offerSelectionSoon();
+    void offerSelectionNow();
 
     EditBuffer& buffer_;
     EditWindowHooks hooks_;
@@ -99,6 +119,23 @@ private:
     RepeatMerger merger_;
     QBasicTimer blink_;
     bool caretOn_ = true;
+    // A block being dragged out: the pointer's last place, and the timer
+    // that keeps scrolling while the pointer rests outside the window.
+    bool dragging_ = false;
+    QPoint dragAt_;
+    QBasicTimer dragTimer_;
+    // The button pressed last and whether the pointer moved since (a
+    // release without a move is a single click).
+    int pressButton_ = 0;
+    bool pressMoved_ = false;
+    QPoint pressAt_;
+    QBasicTimer selectionTimer_;
+    struct OfferedBlock {
+        Pos begin = -1, end = -1;
+        bool column = false;
+        std::uint64_t generation = 0;
+        bool operator==(const OfferedBlock&) const = default;
+    } offered_;
 };
 
 }  // namespace tev

@@ -115,6 +115,9 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
         else if (o == "columns") gSettings.ColumnBlocks = 1;
         else if (o == "crlf") gSettings.EndOfLine = kEolCrLf;
         else if (o == "full") full = true;
+        else if (o == "noafter") gSettings.CursorAfterBlock = 0;
+        else if (o.rfind("indent=", 0) == 0) gSettings.IndentSteps = std::stoi(o.substr(7));
+        else if (o.rfind("style=", 0) == 0) gSettings.FrameDrawStyle = static_cast<std::int8_t>(std::stoi(o.substr(6)));
         else if (o == "wrap") gSettings.WordWrap = 1, gSettings.WrapCurrentLineOnly = 0;
         else if (o == "wrapline") gSettings.WordWrap = 1, gSettings.WrapCurrentLineOnly = 1;
         else if (o.rfind("margin=", 0) == 0) gSettings.RightMargin = std::stoi(o.substr(7));

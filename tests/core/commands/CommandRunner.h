@@ -30,7 +30,9 @@ struct CommandFixture {
     // Space-separated: ro printing viewer hex digits overwrite noindent
     // spaces (UseTabChar off) nofill (OptimalFill off) persistent crlf
     // tab=N rows=N cols=N margin=N (right margin); wrap (word wrap
-    // reflowing paragraphs), wrapline (word wrap of the cursor line only); full: the store takes the text for one of the
+    // reflowing paragraphs), wrapline (word wrap of the cursor line only);
+    // noafter (CursorAfterBlock off) indent=N style=N (FrameDrawStyle);
+    // full: the store takes the text for one of the
     // largest it can hold (keep the cursor inside the text: nothing may be
     // read beyond it).
     const char* options;

@@ -134,7 +134,7 @@ TEST_F(DispatcherTest, AvailabilityIsReported)
 {
     for (CommandId id : {cmd::CursorDown, cmd::MarkWordLeft, cmd::TypedCharacter, cmd::Undo, cmd::ClearBlockAlias, cmd::InsertString})
         EXPECT_TRUE(IsCommandAvailable(id)) << id;
-    for (CommandId id : {CommandId{cmd::FindText}, CommandId{cmd::PasteBlockFromClipbrd}, CommandId{cmd::SaveText}, CommandId{cmd::PlayMacro}, 104, 500})
+    for (CommandId id : {CommandId{cmd::FindText}, CommandId{cmd::Print}, CommandId{cmd::SaveText}, CommandId{cmd::PlayMacro}, 104, 500})
         EXPECT_FALSE(IsCommandAvailable(id)) << id;
     // The Mark commands share one handler form; none is left out.
     for (const CommandInfo& c : CommandCatalogue()) {

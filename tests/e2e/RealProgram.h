@@ -1,6 +1,6 @@
-// The real program on a private X server for end-to-end tests: start it
-// on files with its settings in a test folder, run xdotool commands, wait
-// for it to end.
+// The real program on a private X server, for end-to-end tests: start it
+// on files, find its windows, drive it with command-line tools (xdotool,
+// xclip), wait for its end.
 #pragma once
 
 #include <chrono>
@@ -72,6 +72,12 @@ inline pid_t startProgram(const Xvfb& x, const TempDir& dir, const std::vector<s
         ::_exit(127);
     }
     return pid;
+}
+
+// The window of a file, once it is shown; "" when it is not within a minute.
+inline std::string windowOf(const Xvfb& x, const std::string& file)
+{
+    return firstLine(run(x.display(), "timeout 60 xdotool search --sync --name 'Tev - " + file + "$'"));
 }
 
 }  // namespace tev::test

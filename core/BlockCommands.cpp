@@ -1,0 +1,320 @@
+#include "core/BlockCommands.h"
+
+#include <algorithm>
+
+#include "settings/Settings.h"
+#include "core/BlockMarking.h"
+#include "core/CommandSupport.h"
+#include "core/Geometry.h"
+#include "core/Journal.h"
+#include "core/TextStore.h"
+#include "core/TypingCommands.h"
+
+namespace tev {
+
+namespace {
+
+struct Corner {
+    Pos pos = 0;
+    LineNo line = 0;
+    Column column = 0;
+};
+
+Corner cursorCorner(const EditBuffer& b)
+{
+    return Corner{b.cursorPos, b.cursorLine, b.cursorColumn};
+}
+
+void setBlock(EditBuffer& b, const Corner& begin, const Corner& end)
+{
+    b.blockBeginPos = begin.pos;
+    b.blockBeginLine = begin.line;
+    b.blockBeginColumn = begin.column;
+    b.blockEndPos = end.pos;
+    b.blockEndLine = end.line;
+    b.blockEndColumn = end.column;
+    b.blockHidden = 0;
+}
+
+// The line, column and position of a place in the text; the cursor goes
+// there and is to be put back by the caller.
+Corner cornerAt(EditBuffer& b, Pos pos)
+{
+    GotoPosition(b, pos, false, !b.hexMode);
+    return cursorCorner(b);
+}
+
+// Appended chunk by chunk: the bytes are copied once, never first zeroed.
+std::string bytesOf(EditBuffer& b, Pos from, Pos to)
+{
+    std::string out;
+    if (to <= from) return out;
+    out.reserve(static_cast<std::size_t>(to - from));
+    ReadPoint p = b.point;
+    b.chunks.seek(p, from);
+    std::int32_t c = p.chunk;
+    std::int32_t offset = p.offset;
+    Pos left = to - from;
+    while (left > 0 && c >= 0) {
+        const TextChunk& chunk = b.chunks[c];
+        const Pos n = std::min<Pos>(chunk.length - offset, left);
+        out.append(reinterpret_cast<const char*>(chunk.data) + offset, static_cast<std::size_t>(n));
+        left -= n;
+        c = chunk.next;
+        offset = 0;
+    }
+    return out;
+}
+
+// Puts the cursor on a column of the line starting at lineStart.
+Pos positionOfColumn(EditBuffer& b, LineNo line, Pos lineStart, Column column)
+{
+    b.cursorLine = line;
+    b.cursorLineStart = lineStart;
+    b.cursorPos = lineStart;
+    b.cursorColumn = column;
+    CursorToColumn(b, 1);
+    return b.cursorPos;
+}
+
+// The lines of a text to be inserted as a column block: split at line
+// feeds, a carriage return before a line feed dropped, a final line break
+// starting no further line.
+template <class Each>
+void forEachColumnLine(std::string_view text, Each each)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        const bool last = lf == std::string_view::npos;
+        if (last) lf = text.size();
+        std::size_t end = lf;
+        if (!last && end > start && text[end - 1] == '\r') --end;
+        each(text.substr(start, end - start));
+        start = lf + 1;
+    }
+}
+
+bool isWordByte(const WordSeparators& seps, unsigned char c)
+{
+    return c != kLineFeed && c != kCarriageReturn && !seps.contains(c);
+}
+
+}  // namespace
+
+bool ColumnBlockMode(const EditBuffer& b)
+{
+    return gSettings.ColumnBlocks && !b.hexMode;
+}
+
+ColumnRect ColumnRectOf(const EditBuffer& b)
+{
+    ColumnRect r;
+    r.first = std::min(b.blockBeginLine, b.blockEndLine);
+    r.last = std::max(b.blockBeginLine, b.blockEndLine);
+    r.left = std::max<Column>(1, std::min(b.blockBeginColumn, b.blockEndColumn));
+    r.right = std::max<Column>(1, std::max(b.blockBeginColumn, b.blockEndColumn));
+    return r;
+}
+
+std::string ExtractColumnText(EditBuffer& b, ColumnTake take)
+{
+    std::string out;
+    if (b.blockBeginPos < 0 || b.blockEndPos < 0) return out;
+    const ColumnRect r = ColumnRectOf(b);
+    SaveSlot(b, kGeneralSaveSlot);
+    // Each deletion announces its own line, so watchers rescan the block's
+    // lines only.
+    Pos lineStart = LineStartOf(b, std::min(b.blockBeginPos, b.blockEndPos));
+    for (LineNo line = r.first; line <= r.last; ++line) {
+        const Pos from = positionOfColumn(b, line, lineStart, r.left);
+        const Pos to = std::max(from, positionOfColumn(b, line, lineStart, r.right));
+        out += bytesOf(b, from, to);
+        out += "\r\n";
+        if (take != ColumnTake::Copy && to > from) DeleteText(b, from, to - from, line);
+        const Pos lineFeed = b.chunks.findLineFeed(b.point, from, b.length());
+        if (lineFeed < 0) break;
+        lineStart = lineFeed + 1;
+    }
+    RestoreSlot(b, kGeneralSaveSlot, false);
+    if (take != ColumnTake::Copy) {
+        RepaintLines(b, r.first, r.last);
+        b.blockBeginPos = b.blockEndPos = -1;
+    }
+    return out;
+}
+
+ColumnShape MeasureColumnText(std::string_view text)
+{
+    ColumnShape shape;
+    forEachColumnLine(text, [&](std::string_view line) {
+        ++shape.lines;
+        shape.width = std::max(shape.width, static_cast<Column>(std::min<std::size_t>(line.size(), kMaxColumn)));
+    });
+    return shape;
+}
+
+bool InsertColumnText(EditBuffer& b, std::string_view text)
+{
+    const ColumnShape shape = MeasureColumnText(text);
+    if (shape.lines == 0) return true;
+    const Column column = b.cursorColumn;
+    const LineNo top = b.cursorLine;
+    SaveSlot(b, kGeneralSaveSlot);
+    const std::int64_t missing = static_cast<std::int64_t>(top) + shape.lines - 1 - b.lineCount;
+    if (missing > 0) {
+        const std::string eol = gSettings.EndOfLine == kEolCrLf ? "\r\n" : "\n";
+        std::string breaks;
+        for (std::int64_t i = 0; i < missing; ++i) breaks += eol;
+        if (!InsertText(b, b.length(), breaks.data(), static_cast<std::int32_t>(breaks.size()), b.lineCount)) return false;
+        RestoreSlot(b, kGeneralSaveSlot, false);
+    }
+    bool ok = true;
+    bool first = true;
+    Corner begin;
+    forEachColumnLine(text, [&](std::string_view line) {
+        if (!ok) return;
+        if (!first) {
+            b.cursorColumn = column;
+            if (!NextLine(b)) {
+                ok = false;
+                return;
+            }
+            b.cursorColumn = column;
+        }
+        CursorToColumn(b, 1);
+        if (!FillToCursor(b)) {
+            ok = false;
+            return;
+        }
+        const Pos at = b.cursorPos;
+        if (!line.empty() && !InsertText(b, at, line.data(), static_cast<std::int32_t>(line.size()), b.cursorLine)) {
+            ok = false;
+            return;
+        }
+        if (first) {
+            begin = cursorCorner(b);
+            SaveSlot(b, kGeneralSaveSlot);
+            first = false;
+        }
+        const Corner end{at + static_cast<Pos>(line.size()), b.cursorLine, begin.column + shape.width};
+        setBlock(b, begin, end);
+    });
+    if (gSettings.CursorAfterBlock && b.blockEndPos >= 0) {
+        GotoPosition(b, b.blockEndPos, true, true);
+    } else {
+        RestoreSlot(b, kGeneralSaveSlot, false);
+    }
+    RequestRepaint(b);
+    return ok;
+}
+
+bool InsertBlockText(EditBuffer& b, std::string_view text, bool asColumns)
+{
+    if (text.empty()) return true;
+    UndoGroup group(b);
+    if (asColumns && !b.hexMode) return InsertColumnText(b, text);
+    if (!b.hexMode && !FillToCursor(b)) return false;
+    const Corner begin = cursorCorner(b);
+    if (!InsertText(b, begin.pos, text.data(), static_cast<std::int32_t>(text.size()), begin.line)) return false;
+    // The corner lies right after the text even between a carriage return
+    // and its line feed, where the cursor never stands.
+    Corner end;
+    end.pos = begin.pos + static_cast<Pos>(text.size());
+    end.line = begin.line + static_cast<LineNo>(std::count(text.begin(), text.end(), '\n'));
+    end.column = b.hexMode ? 0 : std::min(ColumnOfPosition(b, LineStartOf(b, end.pos), end.pos), kMaxColumn);
+    GotoPosition(b, end.pos, false, !b.hexMode);
+    setBlock(b, begin, end);
+    if (gSettings.CursorAfterBlock) EnsureCursorVisible(b, false, false);
+    else GotoPosition(b, begin.pos, false, !b.hexMode);
+    RequestRepaint(b);
+    return true;
+}
+
+bool InsertBlockText(EditBuffer& b, std::string_view text)
+{
+    return InsertBlockText(b, text, ColumnBlockMode(b));
+}
+
+std::string BlockText(EditBuffer& b)
+{
+    if (!HasBlock(b)) return {};
+    if (ColumnBlockMode(b)) return ExtractColumnText(b, ColumnTake::Copy);
+    return bytesOf(b, b.blockBeginPos, b.blockEndPos);
+}
+
+int CopyBlockHere(EditBuffer& b)
+{
+    if (!HasBlock(b)) return 0;
+    const std::string text = BlockText(b);
+    InsertBlockText(b, text);
+    return 1;
+}
+
+int MoveBlockHere(EditBuffer& b)
+{
+    if (!HasBlock(b)) return 0;
+    if (ColumnBlockMode(b)) {
+        const ColumnRect r = ColumnRectOf(b);
+        // Into its own rectangle: nowhere to go.
+        if (b.cursorLine >= r.first && b.cursorLine <= r.last && b.cursorColumn >= r.left && b.cursorColumn < r.right)
+            return 1;
+        UndoGroup group(b);
+        const std::string text = ExtractColumnText(b, ColumnTake::Cut);
+        InsertColumnText(b, text);
+        return 1;
+    }
+    // Inside the block: the bytes would be copied into themselves.
+    if (b.cursorPos > b.blockBeginPos && b.cursorPos < b.blockEndPos) return 1;
+    const std::string text = bytesOf(b, b.blockBeginPos, b.blockEndPos);
+    UndoGroup group(b);
+    if (!b.hexMode && !FillToCursor(b)) return 1;
+    if (!DeleteText(b, b.blockBeginPos, b.blockEndPos - b.blockBeginPos, b.blockBeginLine)) return 1;
+    LineStartOfCursor(b);
+    if (!b.hexMode) ColumnOfCursor(b);
+    InsertBlockText(b, text, false);
+    if (!b.hexMode) ColumnOfCursor(b);
+    return 1;
+}
+
+void MarkCurrentWord(EditBuffer& b)
+{
+    const WordSeparators seps;
+    const Pos length = b.length();
+    // CharAt gives 0 outside the text: both scans stop at the ends first.
+    Pos begin = std::min(b.cursorPos, length);
+    while (begin > 0 && isWordByte(seps, CharAt(b, begin - 1))) --begin;
+    Pos end = begin;
+    while (end < length && isWordByte(seps, CharAt(b, end))) ++end;
+    SaveSlot(b, kGeneralSaveSlot);
+    RepaintBlock(b);
+    const Corner first = cornerAt(b, begin);
+    const Corner second = cornerAt(b, end);
+    setBlock(b, first, second);
+    RestoreSlot(b, kGeneralSaveSlot, false);
+    RepaintBlock(b);
+}
+
+void MarkCurrentLine(EditBuffer& b)
+{
+    SaveSlot(b, kGeneralSaveSlot);
+    RepaintBlock(b);
+    const Pos start = b.cursorLineStart;
+    const Pos lineFeed = b.chunks.findLineFeed(b.point, start, b.length());
+    const Pos next = lineFeed < 0 ? b.length() : lineFeed + 1;
+    const Corner first = cornerAt(b, start);
+    const Corner second = cornerAt(b, next);
+    setBlock(b, first, second);
+    RestoreSlot(b, kGeneralSaveSlot, false);
+    RepaintBlock(b);
+}
+
+void MoveToBlockCorner(EditBuffer& b, bool end)
+{
+    const Pos pos = end ? b.blockEndPos : b.blockBeginPos;
+    if (pos < 0) return;
+    GotoPosition(b, pos, true, !b.hexMode);
+    RequestRepaint(b);
+}
+
+}  // namespace tev

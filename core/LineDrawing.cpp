@@ -1,0 +1,236 @@
+#include "core/LineDrawing.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+#include "core/BlockCommands.h"
+#include "core/BlockMarking.h"
+#include "core/CommandSupport.h"
+#include "core/CursorCommands.h"
+#include "core/Geometry.h"
+#include "core/Journal.h"
+#include "core/TextStore.h"
+#include "core/TypingCommands.h"
+
+namespace tev {
+
+namespace {
+
+constexpr unsigned char kNone = 1;  // a neighbour that does not exist: in no set
+
+using ByteList = std::initializer_list<unsigned char>;
+
+bool in(ByteList set, unsigned char c)
+{
+    return std::find(set.begin(), set.end(), c) != set.end();
+}
+
+// Bytes that connect towards the cursor from each side.
+constexpr ByteList kLeftSingle{0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xD0, 0xD2, 0xD3, 0xD6, 0xD7, 0xDA};
+constexpr ByteList kRightSingle{0xB4, 0xB6, 0xB7, 0xBD, 0xBF, 0xC1, 0xC2, 0xC4, 0xC5, 0xD0, 0xD7, 0xD9};
+constexpr ByteList kUpSingle{0xB4, 0xB3, 0xB5, 0xB8, 0xBF, 0xC2, 0xC3, 0xC5, 0xD1, 0xD5, 0xD8, 0xDA};
+constexpr ByteList kDownSingle{0xB3, 0xB4, 0xB5, 0xBE, 0xC0, 0xC1, 0xC3, 0xC5, 0xC6, 0xCF, 0xD4, 0xD8, 0xD9};
+constexpr ByteList kLeftDouble{0xC6, 0xC9, 0xC8, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD1, 0xD5, 0xD8};
+constexpr ByteList kRightDouble{0xB5, 0xB8, 0xB9, 0xBB, 0xBC, 0xBE, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF, 0xD1, 0xD8};
+constexpr ByteList kUpDouble{0xB6, 0xB7, 0xB9, 0xBA, 0xBB, 0xC7, 0xC9, 0xCB, 0xCC, 0xCE, 0xD2, 0xD6, 0xD7};
+constexpr ByteList kDownDouble{0xB6, 0xB9, 0xBA, 0xBC, 0xBD, 0xC7, 0xC8, 0xCA, 0xCC, 0xCE, 0xD3, 0xD0, 0xD7};
+
+int kindOf(unsigned char c, ByteList single, ByteList dbl, bool vertical, int style)
+{
+    if (style == kDrawAscii) return c == '+' || c == (vertical ? '|' : '-') ? 3 : 0;
+    if (in(single, c)) return 1;
+    if (in(dbl, c)) return 2;
+    return 0;
+}
+
+// An entry of a stroke's table: the kinds of its three neighbours (in the
+// order the table names them) and the byte drawn.
+struct Entry {
+    int a, b, c;
+    unsigned char byte;
+};
+using Table = std::initializer_list<Entry>;
+
+// DrawRight: L U D; DrawLeft: R U D; DrawUp: L R D; DrawDown: L R U.
+constexpr Table kRightSingleTable{{1, 2, 2, 0xD7}, {1, 1, 1, 0xC5}, {1, 2, 0, 0xD0}, {1, 0, 2, 0xD2},
+                                  {1, 1, 0, 0xC1}, {1, 0, 1, 0xC2}, {0, 1, 1, 0xC3}, {0, 2, 2, 0xC7},
+                                  {0, 2, 0, 0xD3}, {0, 1, 0, 0xC0}, {0, 0, 2, 0xD6}, {0, 0, 1, 0xDA}};
+constexpr Table kLeftSingleTable{{1, 1, 1, 0xC5}, {1, 2, 2, 0xD7}, {1, 1, 0, 0xC1}, {1, 2, 0, 0xD0},
+                                 {1, 0, 1, 0xC2}, {1, 0, 2, 0xD2}, {0, 1, 1, 0xB4}, {0, 2, 2, 0xB6},
+                                 {0, 1, 0, 0xD9}, {0, 2, 0, 0xBD}, {0, 0, 1, 0xBF}, {0, 0, 2, 0xB7}};
+constexpr Table kUpSingleTable{{1, 1, 1, 0xC5}, {2, 2, 1, 0xD8}, {1, 1, 0, 0xC1}, {2, 2, 0, 0xCF},
+                               {1, 0, 1, 0xB4}, {2, 0, 1, 0xB5}, {0, 1, 1, 0xC3}, {0, 2, 1, 0xC6},
+                               {1, 0, 0, 0xD9}, {2, 0, 0, 0xBE}, {0, 1, 0, 0xC0}, {0, 2, 0, 0xD4}};
+constexpr Table kDownSingleTable{{1, 1, 1, 0xC5}, {2, 2, 1, 0xD8}, {1, 1, 0, 0xC2}, {2, 2, 0, 0xD1},
+                                 {1, 0, 1, 0xB4}, {2, 0, 1, 0xB5}, {0, 1, 1, 0xC3}, {0, 2, 1, 0xC6},
+                                 {1, 0, 0, 0xBF}, {2, 0, 0, 0xB8}, {0, 1, 0, 0xDA}, {0, 2, 0, 0xD5}};
+constexpr Table kRightDoubleTable{{2, 2, 2, 0xCE}, {2, 1, 1, 0xD8}, {2, 1, 0, 0xCF}, {2, 0, 1, 0xD1},
+                                  {2, 2, 0, 0xCA}, {2, 0, 2, 0xCB}, {0, 2, 2, 0xCC}, {0, 1, 1, 0xC6},
+                                  {0, 2, 0, 0xC8}, {0, 1, 0, 0xD4}, {0, 0, 2, 0xC9}, {0, 0, 1, 0xD5}};
+constexpr Table kLeftDoubleTable{{2, 2, 2, 0xCE}, {2, 1, 1, 0xD8}, {2, 2, 0, 0xCA}, {2, 1, 0, 0xCF},
+                                 {2, 0, 2, 0xCB}, {2, 0, 1, 0xD1}, {0, 2, 2, 0xB9}, {0, 1, 1, 0xB5},
+                                 {0, 2, 0, 0xBC}, {0, 1, 0, 0xBE}, {0, 0, 2, 0xBB}, {0, 0, 1, 0xB8}};
+constexpr Table kUpDoubleTable{{2, 2, 2, 0xCE}, {1, 1, 2, 0xD7}, {2, 2, 0, 0xCA}, {1, 1, 0, 0xD0},
+                               {2, 0, 2, 0xB9}, {1, 0, 2, 0xB6}, {0, 2, 2, 0xCC}, {0, 1, 2, 0xC7},
+                               {2, 0, 0, 0xBC}, {1, 0, 0, 0xBD}, {0, 2, 0, 0xC8}, {0, 1, 0, 0xD3}};
+constexpr Table kDownDoubleTable{{2, 2, 2, 0xCE}, {1, 1, 2, 0xD7}, {2, 2, 0, 0xCB}, {1, 1, 0, 0xD2},
+                                 {2, 0, 2, 0xB9}, {1, 0, 2, 0xB6}, {0, 2, 2, 0xCC}, {0, 1, 2, 0xC7},
+                                 {2, 0, 0, 0xBB}, {1, 0, 0, 0xB8}, {0, 2, 0, 0xC9}, {0, 1, 0, 0xD6}};
+
+// The byte at display column `column` of the line starting at lineStart
+// (the tab that covers it); kNone beyond the line's end.
+unsigned char byteAtColumn(EditBuffer& b, Pos lineStart, Column column)
+{
+    Column c = 1;
+    for (Pos p = lineStart; p < b.length(); ++p) {
+        if (IsLineEnd(b, p)) return kNone;
+        const unsigned char ch = CharAt(b, p);
+        const Column next = ch == '\t' ? NextTabColumn(c) : c + 1;
+        if (column < next) return ch;
+        c = next;
+        if (c > column) return kNone;
+    }
+    return kNone;
+}
+
+DrawNeighbours neighbours(EditBuffer& b, int style)
+{
+    const Pos pos = b.cursorPos;
+    const bool virtualColumn = IsLineEnd(b, pos) && ColumnOfPosition(b, b.cursorLineStart, pos) < b.cursorColumn;
+    unsigned char left = kNone;
+    unsigned char right = kNone;
+    if (!virtualColumn) {
+        if (pos > 0) left = CharAt(b, pos - 1);
+        if (!IsLineEnd(b, pos) && pos + 1 < b.length()) right = CharAt(b, pos + 1);
+    }
+    unsigned char up = kNone;
+    unsigned char down = kNone;
+    if (b.cursorLine > 1) up = byteAtColumn(b, LineStartOf(b, b.cursorLineStart - 1), b.cursorColumn);
+    if (b.cursorLine < b.lineCount) {
+        const Pos lf = LineEndOf(b, b.cursorLineStart);
+        down = byteAtColumn(b, lf + 1, b.cursorColumn);
+    }
+    DrawNeighbours n;
+    n.left = kindOf(left, kLeftSingle, kLeftDouble, false, style);
+    n.right = kindOf(right, kRightSingle, kRightDouble, false, style);
+    n.up = kindOf(up, kUpSingle, kUpDouble, true, style);
+    n.down = kindOf(down, kDownSingle, kDownDouble, true, style);
+    return n;
+}
+
+unsigned char lookUp(Table table, int a, int b, int c, unsigned char plain)
+{
+    for (const Entry& e : table)
+        if (e.a == a && e.b == b && e.c == c) return e.byte;
+    return plain;
+}
+
+// Overwrites the byte under the cursor (inserts at a line end, after
+// filling a free column with spaces) and steps over it.
+bool putByte(EditBuffer& b, unsigned char byte)
+{
+    CursorToColumn(b, 1);
+    const Column wanted = b.cursorColumn;
+    const Column reached = ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+    if (reached < wanted) {
+        b.cursorColumn = reached;
+        if (!FillToColumn(b, wanted, false)) return false;
+    }
+    if (IsLineEnd(b, b.cursorPos)) {
+        if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) return false;
+    } else if (!OverwriteText(b, b.cursorPos, &byte, 1, 1, b.cursorLine)) {
+        return false;
+    }
+    ++b.cursorPos;
+    ColumnOfCursor(b);
+    return true;
+}
+
+}  // namespace
+
+unsigned char DrawCharacter(DrawDirection direction, int style, const DrawNeighbours& n)
+{
+    const bool horizontal = direction == DrawDirection::Right || direction == DrawDirection::Left;
+    if (style == kDrawAsterisk) return '*';
+    if (style == kDrawAscii) {
+        if (horizontal) return n.up == 3 || n.down == 3 ? '+' : '-';
+        return n.left == 3 || n.right == 3 ? '+' : '|';
+    }
+    const bool dbl = style == kDrawDouble;
+    switch (direction) {
+    case DrawDirection::Right: return lookUp(dbl ? kRightDoubleTable : kRightSingleTable, n.left, n.up, n.down, dbl ? 0xCD : 0xC4);
+    case DrawDirection::Left: return lookUp(dbl ? kLeftDoubleTable : kLeftSingleTable, n.right, n.up, n.down, dbl ? 0xCD : 0xC4);
+    case DrawDirection::Up: return lookUp(dbl ? kUpDoubleTable : kUpSingleTable, n.left, n.right, n.down, dbl ? 0xBA : 0xB3);
+    case DrawDirection::Down: return lookUp(dbl ? kDownDoubleTable : kDownSingleTable, n.left, n.right, n.up, dbl ? 0xBA : 0xB3);
+    }
+    return '*';
+}
+
+void DrawStroke(EditBuffer& b, DrawDirection direction, int style)
+{
+    if (style < kDrawSingle || style > kDrawAsterisk) style = kDrawSingle;
+    UndoGroup group(b);
+    const Column column = b.cursorColumn;
+    if (direction == DrawDirection::Up && b.cursorLine == 1) {
+        // A new first line to draw into.
+        if (!InsertLineBreak(b, 0, 1)) return;
+        GotoPosition(b, 0, false, false);
+        b.cursorColumn = column;
+        CursorToColumn(b, 1);
+    } else if (direction == DrawDirection::Down && b.cursorLine == b.lineCount) {
+        if (!InsertLineBreak(b, b.length(), b.lineCount)) return;
+    }
+    const DrawNeighbours n = neighbours(b, style);
+    if (!putByte(b, DrawCharacter(direction, style, n))) return;
+    switch (direction) {
+    case DrawDirection::Right: break;
+    case DrawDirection::Left:
+        b.cursorColumn = std::max<Column>(1, column - 1);
+        CursorToColumn(b, 1);
+        break;
+    case DrawDirection::Up:
+        b.cursorColumn = column;
+        if (!LinesUp(b, 1)) CursorToColumn(b, 1);
+        break;
+    case DrawDirection::Down:
+        b.cursorColumn = column;
+        if (!LinesDown(b, 1)) CursorToColumn(b, 1);
+        break;
+    }
+    RepaintLines(b, std::max<LineNo>(1, b.cursorLine - 1), b.cursorLine + 1);
+}
+
+int FrameBlock(EditBuffer& b, int style)
+{
+    if (!HasBlock(b)) return 0;
+    const ColumnRect r = ColumnRectOf(b);
+    const Column w = r.right - r.left;
+    const LineNo h = r.last - r.first;
+    if (w < 1) return 0;
+    UndoGroup group(b);
+    GotoLine(b, r.first, false);
+    const auto at = [&](Column column) {
+        b.cursorColumn = column;
+        CursorToColumn(b, 1);
+    };
+    at(r.left);
+    for (Column i = 0; i + 1 < w; ++i) DrawStroke(b, DrawDirection::Right, style);
+    const Column rightEdge = b.cursorColumn;
+    for (LineNo i = 0; i < h; ++i) {
+        at(rightEdge);
+        DrawStroke(b, DrawDirection::Down, style);
+    }
+    at(rightEdge);
+    for (Column i = 0; i + 1 < w; ++i) DrawStroke(b, DrawDirection::Left, style);
+    for (LineNo i = 0; i < h; ++i) {
+        at(r.left);
+        DrawStroke(b, DrawDirection::Up, style);
+    }
+    at(r.left);
+    DrawStroke(b, DrawDirection::Right, style);
+    RequestRepaint(b);
+    return 1;
+}
+
+}  // namespace tev

@@ -1,0 +1,113 @@
+#include "core/MouseCursor.h"
+
+#include <algorithm>
+
+#include "settings/Settings.h"
+#include "core/BlockCommands.h"
+#include "core/BlockMarking.h"
+#include "core/CommandSupport.h"
+#include "core/Geometry.h"
+#include "platform/ProgramReset.h"
+
+namespace tev {
+
+namespace {
+
+MouseJumpRecorder gRecorder;
+
+const ResetRegistration kReset{kLayerCore, [] { gRecorder = nullptr; }};
+
+void textToCursor(EditBuffer& b, int row, int column)
+{
+    const std::int64_t target = static_cast<std::int64_t>(row) + b.topLine;
+    GotoLine(b, static_cast<LineNo>(std::clamp<std::int64_t>(target, 1, b.lineCount)), false);
+    const std::int64_t wanted = static_cast<std::int64_t>(column) + b.leftColumn + 1;
+    b.cursorColumn = static_cast<Column>(std::clamp<std::int64_t>(wanted, 1, kMaxColumn));
+    CursorToColumn(b, 1);
+    const std::int32_t rows = std::max(1, b.view.rows);
+    if (b.cursorLine < b.topLine) ScrollLines(b, b.cursorLine - b.topLine, false);
+    else if (b.cursorLine >= b.topLine + rows) ScrollLines(b, b.cursorLine - b.topLine - rows + 1, false);
+    const std::int32_t columns = std::max(1, b.view.columns);
+    Column left = b.leftColumn;
+    if (b.cursorColumn > left + columns) left = b.cursorColumn - columns;
+    left = std::min(left, b.cursorColumn - 1);
+    if (left != b.leftColumn) ScrollColumns(b, left - b.leftColumn);
+}
+
+void hexToCursor(EditBuffer& b, int row, int column)
+{
+    int c = column + static_cast<int>(std::min<Column>(b.leftColumn, 100)) + 1;
+    int byte;
+    if (c <= 55) {
+        c = std::clamp(c, 9, 55);
+        const int m = c - 9;
+        byte = m / 3;
+        b.hex.nibble = static_cast<std::int16_t>(m % 3 == 0 ? 0 : 1);
+        b.hex.caretPart = 1;
+    } else {
+        c = std::clamp(c, 60, 75);
+        byte = c - 60;
+        b.hex.nibble = 0;
+        b.hex.caretPart = 0;
+    }
+    const std::int64_t pos = static_cast<std::int64_t>(row) * 16 + b.hex.top + byte;
+    GotoPosition(b, static_cast<Pos>(std::clamp<std::int64_t>(pos, 0, b.length())), false, false);
+    ColumnOfCursor(b);
+    const std::int32_t rows = std::max(1, b.hex.rows);
+    if (b.cursorPos < b.hex.top) ScrollHexRows(b, (b.cursorPos - b.hex.top) / 16 - ((b.cursorPos - b.hex.top) % 16 ? 1 : 0), false);
+    else if (b.cursorPos >= b.hex.top + 16 * rows) ScrollHexRows(b, (b.cursorPos - b.hex.top - 16 * rows) / 16 + 1, false);
+}
+
+}  // namespace
+
+MouseAction MouseActionFor(int button, int modifiers, int click)
+{
+    MouseAction found = MouseAction::None;
+    for (int i = 0; i < kMouseFunctionCount; ++i) {
+        const MouseFunction& f = gProfile.mouseFunctions[static_cast<std::size_t>(i)];
+        if (f.Button == button && f.Modifiers == modifiers && f.Click == click) found = static_cast<MouseAction>(i);
+    }
+    return found;
+}
+
+bool MouseButtonBound(int button)
+{
+    return std::any_of(gProfile.mouseFunctions.begin(), gProfile.mouseFunctions.end(),
+                       [button](const MouseFunction& f) { return f.Button == button && f.Click != 0; });
+}
+
+void MouseToCursor(EditBuffer& b, int row, int column, MouseMode mode)
+{
+    if (b.hexMode) hexToCursor(b, row, column);
+    else textToCursor(b, row, column);
+    if (mode == MouseMode::Click) {
+        RepaintBlock(b);
+        b.blockBeginPos = b.blockEndPos = -1;
+    } else if (mode == MouseMode::Drag) {
+        ExtendBlock(b);
+    }
+    b.anchorPos = b.cursorPos;
+    b.anchorLine = b.cursorLine;
+    b.anchorColumn = b.cursorColumn;
+}
+
+bool CursorInBlock(const EditBuffer& b)
+{
+    if (!HasBlock(b)) return false;
+    if (b.cursorPos < b.blockBeginPos || b.cursorPos >= b.blockEndPos) return false;
+    if (!ColumnBlockMode(b)) return true;
+    const ColumnRect r = ColumnRectOf(b);
+    return b.cursorColumn >= r.left && b.cursorColumn < r.right;
+}
+
+void SetMouseJumpRecorder(MouseJumpRecorder recorder)
+{
+    gRecorder = std::move(recorder);
+}
+
+void RecordMouseJump(EditBuffer& b)
+{
+    if (gRecorder) gRecorder(b, b.cursorPos);
+}
+
+}  // namespace tev

@@ -1,0 +1,139 @@
+// The block commands in the batch mode: marking, copying, transforming,
+// block files, and a conversion that runs as a worker finishing before the
+// next command.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/BatchMode.h"
+#include "platform/ProgramReset.h"
+
+namespace tev {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BlockBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        dir = fs::temp_directory_path() / ("tev-block-batch-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "home");
+        if (const char* home = std::getenv("TEV_HOME")) savedHome = home;
+        ::setenv("TEV_HOME", (dir / "home").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (savedHome.empty()) ::unsetenv("TEV_HOME");
+        else ::setenv("TEV_HOME", savedHome.c_str(), 1);
+        fs::remove_all(dir);
+        ResetProgramState();
+    }
+    std::string read(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+    int run(const std::string& body, const fs::path& file)
+    {
+        out.str("");
+        err.str("");
+        return RunBatchMode(BatchRequest{{body}, {file.string()}}, out, err);
+    }
+
+    fs::path dir;
+    std::string savedHome;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(BlockBatchTest, BlockCommandsEditTheFile)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string body;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"mark line, upper case", "abc\ndef\n", "MarkLine BlockToUpper SaveText", "ABC\ndef\n"},
+        {"mark word, copy after it", "abc def\n", "MarkWord MoveToBlockEnd CopyBlock SaveText", "abcabc def\n"},
+        {"toggle", "aB1\n", "MarkLine BlockToggle SaveText", "Ab1\n"},
+        {"indent", "abc\ndef\n", "MarkLine IndentBlock SaveText", " abc\ndef\n"},
+        {"clear column block", "abcd\nefgh\n", "SetColumnBlock CursorRight MarkDown MarkRight ClearBlock SaveText",
+         "acd\negh\n"},
+        {"spaces to tabs", "        x\n", "MarkLine BlockTabFix SaveText", "\tx\n"},
+        {"copy and paste through the clipboard", "abc\n", "MarkWord CopyBlockToClipbrd CursorEndOfLine PasteBlockFromClipbrd SaveText",
+         "abcabc\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / "f.txt";
+        write(file, c.before);
+        EXPECT_EQ(run(c.body, file), kBatchOk) << c.name << ": " << err.str();
+        EXPECT_EQ(read(file), c.after) << c.name;
+    }
+}
+
+TEST_F(BlockBatchTest, LargeConversionFinishesBeforeTheSave)
+{
+    std::string before;
+    std::string after;
+    for (int i = 0; i < 40000; ++i) {
+        before += "        x\n";
+        after += "\tx\n";
+    }
+    const fs::path file = dir / "big.txt";
+    write(file, before);
+    EXPECT_EQ(run("MarkEndOfDoc BlockTabFix SaveText", file), kBatchOk) << err.str();
+    EXPECT_EQ(read(file), after);
+}
+
+TEST_F(BlockBatchTest, BlockFilesAreWrittenAndRead)
+{
+    const fs::path file = dir / "f.txt";
+    write(file, "abc\ndef\nghi\n");
+    EXPECT_EQ(run("MarkLine WriteBlock(" + quoted(dir / "line.txt") + ")", file), kBatchOk) << err.str();
+    EXPECT_EQ(read(dir / "line.txt"), "abc\n");
+
+    // A column block of three lines: two line breaks.
+    EXPECT_EQ(run("SetColumnBlock MarkDown MarkDown MarkRight WriteBlock(" + quoted(dir / "col.txt") + ")", file),
+              kBatchOk)
+        << err.str();
+    EXPECT_EQ(read(dir / "col.txt"), "a\r\nd\r\ng");
+
+    write(dir / "in.txt", "XY");
+    EXPECT_EQ(run("CursorDown ReadBlock(" + quoted(dir / "in.txt") + ") SaveText", file), kBatchOk) << err.str();
+    EXPECT_EQ(read(file), "abc\nXYdef\nghi\n");
+}
+
+TEST_F(BlockBatchTest, BlockFileFailuresAreReportedAndChangeNothing)
+{
+    const fs::path file = dir / "f.txt";
+    write(file, "abc\n");
+    EXPECT_EQ(run("MarkLine WriteBlock(" + quoted(dir / "no" / "such" / "x.txt") + ") SaveText", file), kBatchFailed);
+    EXPECT_NE(err.str().find("WriteBlock"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(dir / "no"));
+
+    EXPECT_EQ(run("ReadBlock(" + quoted(dir / "missing.txt") + ") SaveText", file), kBatchFailed);
+    EXPECT_NE(err.str().find("missing.txt"), std::string::npos) << err.str();
+    EXPECT_EQ(read(file), "abc\n");
+
+    // A block file never replaces a folder.
+    fs::create_directories(dir / "folder");
+    EXPECT_EQ(run("MarkLine WriteBlock(" + quoted(dir / "folder") + ")", file), kBatchFailed);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+}  // namespace
+}  // namespace tev

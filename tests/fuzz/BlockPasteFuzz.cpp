@@ -1,0 +1,89 @@
+// Text from other programs pasted as a block: any bytes, inserted as a
+// normal or a column block at any place of a small document, then copied,
+// cut and deleted again, leave a sound buffer: its length and line count
+// match its bytes, the block and the cursor lie inside the text, and
+// cutting a pasted normal block gives the document back.
+//
+// The first byte chooses: bit 0 column mode, bit 1 hexadecimal mode, bits
+// 2-7 where the cursor goes (a position, or a line and a free column).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "settings/Settings.h"
+#include "core/BlockCommands.h"
+#include "core/BlockMarking.h"
+#include "core/EditBuffer.h"
+#include "core/Geometry.h"
+#include "core/HexCommands.h"
+#include "core/TextStore.h"
+#include "tests/fuzz/FuzzCheck.h"
+
+namespace tev::fuzz {
+namespace {
+
+const std::string kDocument = "abc\n\tdef\r\n\nghij klm\n";
+
+void load(EditBuffer& b, const std::string& text)
+{
+    ResetBuffer(b, 1);
+    if (!text.empty()) InsertText(b, 0, text.data(), static_cast<std::int32_t>(text.size()), 1, kSkipJournal);
+    GotoPosition(b, 0, false, true);
+}
+
+void checkSound(EditBuffer& b)
+{
+    const std::string text = TextOf(b);
+    TEV_FUZZ_CHECK(static_cast<Pos>(text.size()) == b.length());
+    LineNo lines = 1;
+    for (const char c : text) lines += c == '\n';
+    TEV_FUZZ_CHECK(lines == b.lineCount);
+    TEV_FUZZ_CHECK(b.cursorPos >= 0 && b.cursorPos <= b.length());
+    TEV_FUZZ_CHECK(b.cursorLine >= 1 && b.cursorLine <= b.lineCount);
+    TEV_FUZZ_CHECK(b.cursorColumn >= 1);
+    if (b.blockBeginPos >= 0 && b.blockEndPos >= 0) {
+        TEV_FUZZ_CHECK(b.blockBeginPos <= b.blockEndPos);
+        TEV_FUZZ_CHECK(b.blockEndPos <= b.length());
+        TEV_FUZZ_CHECK(b.blockBeginLine >= 1 && b.blockEndLine <= b.lineCount);
+    }
+}
+
+}  // namespace
+}  // namespace tev::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace tev;
+    if (size == 0 || size > 4096) return 0;
+    static EditBuffer b;
+    SetBuiltInDefaults();
+    const std::uint8_t choice = data[0];
+    const std::string pasted(reinterpret_cast<const char*>(data + 1), size - 1);
+    gSettings.ColumnBlocks = choice & 1;
+    gSettings.PersistentBlocks = 1;
+    fuzz::load(b, fuzz::kDocument);
+    const int place = choice >> 2;
+    if (place < 32) {
+        GotoPosition(b, place % (b.length() + 1), false, true);
+    } else {
+        GotoLine(b, 1 + place % 5, false);
+        b.cursorColumn = 1 + place % 13;
+        CursorToColumn(b, 1);
+    }
+    if (choice & 2) ToggleHexMode(b);
+    const Pos before = b.length();
+    InsertBlockText(b, pasted);
+    fuzz::checkSound(b);
+    if (!ColumnBlockMode(b) && !pasted.empty()) {
+        TEV_FUZZ_CHECK(b.blockEndPos - b.blockBeginPos == static_cast<Pos>(pasted.size()));
+        TEV_FUZZ_CHECK(BlockText(b) == pasted);
+    }
+    const std::string copied = BlockText(b);
+    fuzz::checkSound(b);
+    DeleteBlock(b);
+    fuzz::checkSound(b);
+    if (!ColumnBlockMode(b) && !(choice & 2) && place < 32) TEV_FUZZ_CHECK(b.length() == before);
+    InsertBlockText(b, copied);
+    fuzz::checkSound(b);
+    return 0;
+}
