@@ -28,6 +28,7 @@
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 #include "search/FindCommands.h"
+#include "search/MultiCommands.h"
 
 namespace tev {
 
@@ -243,7 +244,6 @@ std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& 
 
 int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& err)
 {
-    (void)out;
     std::signal(SIGXFSZ, SIG_IGN);
     BatchShell batch(err);
     ShellScope scope(batch);
@@ -281,6 +281,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
 
     registerFileCommands();
     RegisterSearchCommands();
+    RegisterBatchMultiCommands(out, err, [] { return gCurrent ? gCurrent->record.fileName : std::string(); });
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
@@ -293,6 +294,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
         }
     }
     SetBindingMacroRunner(nullptr);
+    UnregisterMultiCommands();
     UnregisterSearchCommands();
     unregisterFileCommands();
     return result;

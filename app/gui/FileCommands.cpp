@@ -6,6 +6,8 @@
 #include "app/CommandString.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/FindDialogs.h"
+#include "app/gui/FoundTextWindow.h"
+#include "app/gui/MultiSearchDialogs.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
@@ -140,6 +142,8 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
         break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
+    case cmd::MultiFindText:
+    case cmd::MultiReplaceText: return AskMultiSearchArgument(slot, id, argument);
     default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
     if (name.empty()) return false;
@@ -173,12 +177,14 @@ void RegisterFileCommands()
     });
     RegisterBlockFileCommands();
     RegisterSmallDialogCommands();
+    RegisterMultiSearchCommands();
 }
 
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
     UnregisterFindDialogs();
+    UnregisterMultiSearchCommands();
 }
 
 }  // namespace tev

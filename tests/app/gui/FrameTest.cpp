@@ -137,7 +137,7 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
         bool enabled;
         const char* what;
     };
-    for (const Case c : {Case{402, false, "Find in files"}, Case{280, true, "Find"}, Case{301, true, "Copy"}, Case{302, true, "Paste"},
+    for (const Case c : {Case{402, true, "Find in files"}, Case{280, true, "Find"}, Case{301, true, "Copy"}, Case{302, true, "Paste"},
                          Case{381, false, "Print"}, Case{menu::Settings, true, "Settings"},
                          Case{menu::HelpContents, true, "Help contents"}, Case{menu::About, true, "About"},
                          Case{273, true, "Undo"}, Case{303, true, "Clear"}, Case{318, true, "Hex"},
@@ -150,13 +150,11 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
     // A handler in the command's row makes the item live, and its removal
     // greys it out again.
     {
-        const StubCommands built{cmd::MultiFindText, cmd::Print};
+        const StubCommands built{cmd::Print};
         f.updateMenuStates();
-        EXPECT_TRUE(f.action(402)->isEnabled());
         EXPECT_TRUE(f.action(381)->isEnabled());
     }
     f.updateMenuStates();
-    EXPECT_FALSE(f.action(402)->isEnabled());
     EXPECT_FALSE(f.action(381)->isEnabled());
 }
 
