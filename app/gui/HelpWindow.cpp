@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 
 #include "app/gui/FindDialogs.h"
+#include "app/gui/FoundTextWindow.h"
 #include "app/gui/MacroDialogs.h"
+#include "app/gui/MultiSearchDialogs.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandCatalogue.h"
 #include "keys/KeyBindings.h"
@@ -280,6 +282,10 @@ int HelpPanelOfDialog(const QWidget* window)
     if (!window) return 0;
     if (const QVariant v = window->property("tevHelpPanel"); v.isValid()) return v.toInt();
     if (const auto* find = qobject_cast<const FindDialog*>(window)) return find->replaceBox() ? 20870 : 20860;
+    // The searches across files tell find from replace by their titles.
+    const bool replacing = window->windowTitle().startsWith(QLatin1String("Replace"));
+    if (qobject_cast<const MultiSearchDialog*>(window)) return replacing ? 21020 : 20990;
+    if (qobject_cast<const FoundTextWindow*>(window)) return replacing ? 20950 : 21010;
     if (qobject_cast<const SaveMacroDialog*>(window)) return 20980;
     if (qobject_cast<const MacroMaintenanceDialog*>(window)) return 20970;
     if (qobject_cast<const DateFormatDialog*>(window)) return 21000;

@@ -11,6 +11,7 @@
 
 #include "app/gui/HelpWindow.h"
 #include "app/gui/MenuTree.h"
+#include "app/gui/MultiSearchDialogs.h"
 #include "app/gui/SmallDialogs.h"
 #include "platform/Paths.h"
 #include "tests/app/gui/GuiTestSupport.h"
@@ -114,6 +115,11 @@ TEST_F(HelpTest, F1InADialogShowsItsPanel)
     HelpWindow* help = OpenHelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->browser()->source().fileName(), "insert-date.html");
+
+    MultiSearchDialog replaceInFiles(0, &frame(0), true, QString());
+    EXPECT_EQ(HelpPanelOfDialog(&replaceInFiles), 21020);
+    MultiSearchDialog findInFiles(0, &frame(0), false, QString());
+    EXPECT_EQ(HelpPanelOfDialog(&findInFiles), 20990);
 
     QWidget other;
     other.setProperty("tevHelpPanel", 20930);

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "app/gui/ToolbarBand.h"
+#include "core/CommandTable.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "platform/Paths.h"
@@ -83,7 +84,10 @@ TEST_F(ToolbarTest, DimmedButtonsFollowTheDocument)
     b.blockEndPos = 3;
     EXPECT_FALSE(ToolbarButtonDisabled(b, cmd::CopyBlockToClipbrd, false, false, false));
     // A command without a handler is dimmed like its menu item.
-    EXPECT_TRUE(ToolbarButtonDisabled(b, cmd::MultiReplaceText, false, false, false));
+    const CommandHandler had = CommandRowOf(cmd::NewFile)->handler;
+    SetCommandHandler(cmd::NewFile, {});
+    EXPECT_TRUE(ToolbarButtonDisabled(b, cmd::NewFile, false, false, false));
+    SetCommandHandler(cmd::NewFile, had);
 }
 
 TEST_F(ToolbarTest, HoverShowsTheDescriptionAndAClickOnSaveSaves)
