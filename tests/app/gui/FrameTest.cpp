@@ -74,8 +74,8 @@ TEST_F(FrameTest, TheDefaultFrameHolds81By25Characters)
     const EditBuffer& b = *BufferAt(0);
     EXPECT_EQ(b.view.columns, 81);
     EXPECT_EQ(b.view.rows, 25);
-    // No buttons yet: no empty strip under the menu bar.
-    EXPECT_FALSE(frame(0).toolbarArea()->isVisible());
+    // The toolbar takes its band above the edit window, not its rows.
+    EXPECT_TRUE(frame(0).toolbarArea()->isVisible());
     EXPECT_TRUE(frame(0).view()->statusBar()->isVisible());
     EXPECT_FALSE(frame(0).menuBar()->actions().isEmpty());
 }
@@ -143,8 +143,8 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
         const char* what;
     };
     for (const Case c : {Case{402, true, "Find in files"}, Case{280, true, "Find"}, Case{301, true, "Copy"}, Case{302, true, "Paste"},
-                         Case{381, false, "Print"}, Case{menu::Settings, false, "Settings"},
-                         Case{menu::HelpContents, false, "Help contents"}, Case{menu::About, true, "About"},
+                         Case{381, false, "Print"}, Case{menu::Settings, true, "Settings"},
+                         Case{menu::HelpContents, true, "Help contents"}, Case{menu::About, true, "About"},
                          Case{273, true, "Undo"}, Case{303, true, "Clear"}, Case{318, true, "Hex"},
                          Case{menu::Save, true, "Save"}, Case{menu::Open, true, "Open"},
                          Case{menu::Terminate, true, "Terminate"}}) {
