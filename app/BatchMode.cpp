@@ -31,6 +31,7 @@
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 #include "search/FindCommands.h"
+#include "search/MultiCommands.h"
 
 namespace tev {
 
@@ -246,7 +247,6 @@ std::optional<BatchRequest> ParseBatchArguments(const std::vector<std::string>& 
 
 int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& err)
 {
-    (void)out;
     std::signal(SIGXFSZ, SIG_IGN);
     BatchShell batch(err);
     ShellScope scope(batch);
@@ -284,6 +284,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
 
     registerFileCommands();
     RegisterSearchCommands();
+    RegisterBatchMultiCommands(out, err, [] { return gCurrent ? gCurrent->record.fileName : std::string(); });
     RegisterCodePageCommand();
     RegisterBatchPrintCommands({[] { return gCurrent ? gCurrent->record.fileName : std::string(); },
                                 [](const std::string& m) { if (gCurrent && gCurrent->failure.empty()) gCurrent->failure = m; }});
@@ -299,6 +300,7 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
         }
     }
     SetBindingMacroRunner(nullptr);
+    UnregisterMultiCommands();
     UnregisterBatchPrintCommands();
     UnregisterCodePageCommand();
     UnregisterSearchCommands();

@@ -89,8 +89,12 @@ CommandStringRequest ParseCommandString(std::string_view commands)
 
 int ProcessCommandString(const std::string& commands, int requestingSlot, int mode)
 {
+    return ProcessCommandRequest(ParseCommandString(commands), requestingSlot, mode);
+}
+
+int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlot, int mode)
+{
     // The options act before any file, wherever they stand.
-    const CommandStringRequest request = ParseCommandString(commands);
     gProgram.PendingLine = request.line.value_or(1);
     gProgram.PendingColumn = request.column.value_or(1);
     if (request.olderLayout) gProgram.NewShellLayout = 0;

@@ -49,6 +49,10 @@ struct CommandStringRequest {
 // it as a C string, so no name or directory ever carries one.
 CommandStringRequest ParseCommandString(std::string_view commands);
 
+// The same for a request already split into its items (a caller that
+// holds a file name as it stands, which no separator byte may break).
+int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlot, int mode);
+
 // A number as options carry it: leading blanks, one sign, then digits up to
 // the first non-digit; no digits give 0; values beyond 32 bits saturate.
 std::int32_t ReadOptionNumber(std::string_view text);

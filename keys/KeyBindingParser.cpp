@@ -133,6 +133,8 @@ std::vector<ArgKind> argumentKinds(CommandId id, bool inMacro)
     switch (id) {
     case cmd::FindText: return {ArgKind::Text, ArgKind::Text};
     case cmd::ReplaceText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text};
+    case cmd::MultiFindText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Number};
+    case cmd::MultiReplaceText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Number};
     case cmd::ReadBlock:
     case cmd::WriteBlock:
     case cmd::LoadFile:

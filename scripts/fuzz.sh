@@ -22,6 +22,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_macro_store
     fuzz_syntax_file
     fuzz_block_paste
+    fuzz_multi_search
     fuzz_page_template
   )
 fi

@@ -37,6 +37,7 @@ echo "== ThreadSanitizer build of the tests with worker threads"
   -DTEV_BUILD_BENCH=OFF -DTEV_BUILD_GUI=ON \
   --target tev_platform_tests tev_core_tests tev_command_tests tev_macro_tests tev_documents_tests \
   tev_worker_gui_tests tev_app_tests tev_app_gui_tests tev_find_command_tests tev_batch_find_tests tev_syntax_tests \
+  tev_multi_search_tests tev_batch_multi_search_tests \
   tev_print_job_tests
 # Left out: the fork tests (BadInputTest; a child forked from a threaded
 # parent is outside what the race detector models), and the one test
@@ -49,6 +50,7 @@ tsan_suites+='|BatchRunTest|CommandLine|CommandStringParse|CommandStringTest|Opt
 tsan_suites+='|SettingsStoreTest|StartupTest|CloseTest|DialogTest|FrameTest|MenuTreeTest|PlacementTest'
 tsan_suites+='|FindState|Find/FindCommands|Replace/FindCommands|BatchFindTest|FindDialogTest'
 tsan_suites+='|SyntaxThreads|SyntaxBindingTest'
+tsan_suites+='|MultiSearchTest|BatchMultiSearchTest|MultiSearchWindowTest|ErrorMarksTest'
 tsan_suites+='|PrintJobTest'
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R "^($tsan_suites)\\." \

@@ -7,6 +7,8 @@
 #include "app/gui/CodePageDialog.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/FindDialogs.h"
+#include "app/gui/FoundTextWindow.h"
+#include "app/gui/MultiSearchDialogs.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/PrintDialogs.h"
 #include "app/gui/SmallDialogs.h"
@@ -143,6 +145,8 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
         break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
+    case cmd::MultiFindText:
+    case cmd::MultiReplaceText: return AskMultiSearchArgument(slot, id, argument);
     case cmd::ConvertCodepage: return AskCodePages(slot, argument);
     default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
     }
@@ -177,6 +181,7 @@ void RegisterFileCommands()
     });
     RegisterBlockFileCommands();
     RegisterSmallDialogCommands();
+    RegisterMultiSearchCommands();
     RegisterPrintCommands();
     RegisterCodePageCommand();
 }
@@ -187,6 +192,7 @@ void UnregisterFileCommands()
     UnregisterPrintCommands();
     UnregisterCodePageCommand();
     UnregisterFindDialogs();
+    UnregisterMultiSearchCommands();
 }
 
 }  // namespace tev

@@ -17,8 +17,11 @@
 #include "settings/Settings.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FramePlacement.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MacroDialogs.h"
 #include "app/gui/MenuTree.h"
+#include "app/gui/SettingsNotebook.h"
+#include "app/gui/ToolbarBand.h"
 #include "core/BufferJobs.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/Dispatcher.h"
@@ -116,14 +119,36 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    toolbar_ = new QWidget(client);
+    toolbar_ = new ToolbarBand(client);
     toolbar_->setObjectName(QStringLiteral("toolbarArea"));
     toolbar_->setFixedHeight(kToolbarHeight);
-    // The strip shows only when it has buttons to offer; an empty strip
-    // would be dead space under the menu bar.
-    toolbar_->setVisible(gSettings.DisplayToolbar && slot != kViewerSlot &&
-                         !toolbar_->findChildren<QAbstractButton*>().isEmpty());
     view_ = new DocumentView(*buffer_, client);
+    ToolbarBand::Hooks bar;
+    bar.disabled = [this](CommandId id) {
+        const MacroMenuState macro = CurrentMacroMenuState();
+        std::lock_guard lock(buffer_->lock);
+        return ToolbarButtonDisabled(*buffer_, id, macro.recording, macro.currentMacroEmpty, gProgram.ReadOnlyMode != 0);
+    };
+    bar.busy = [this] { return IsDocumentBusy(slot_); };
+    bar.run = [this](CommandId id) {
+        EditBuffer* b = BufferAt(slot_);
+        if (!b) return;
+        {
+            std::lock_guard lock(b->lock);
+            ExecuteCommand(*b, id);
+        }
+        // The frame may be gone now (a file command closed it).
+        if (FrameAt(slot_) != this) return;
+        view_->editWindow()->refreshCaret();
+        updateMenuStates();
+    };
+    bar.describe = [this](const QString& text) {
+        if (text.isEmpty()) view_->statusBar()->clearMessage();
+        else view_->showStatusMessageText(text);
+    };
+    toolbar_->setHooks(std::move(bar));
+    // An empty list would leave dead space under the menu bar.
+    toolbar_->setVisible(gSettings.DisplayToolbar && slot != kViewerSlot && !gProfile.toolbar.empty());
     column->addWidget(toolbar_);
     column->addWidget(view_, 1);
     setCentralWidget(client);
@@ -156,6 +181,7 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     view_->editWindow()->installEventFilter(this);
 
     if (slot != kViewerSlot) buildMenus();
+    InstallDialogHelpKey();
 }
 
 MainFrame::~MainFrame()
@@ -163,6 +189,26 @@ MainFrame::~MainFrame()
     // The view reads the buffer while it goes, so it goes before the
     // frame lets go of the buffer.
     delete takeCentralWidget();
+}
+
+QWidget* MainFrame::toolbarArea() const
+{
+    return toolbar_;
+}
+
+void MainFrame::applySettings()
+{
+    if (slot_ != kViewerSlot) {
+        toolbar_->setVisible(gSettings.DisplayToolbar && !gProfile.toolbar.empty());
+        toolbar_->refresh();
+    }
+    view_->editWindow()->applyFont();
+    if (buffer_->hexMode) view_->updateHexLayout();
+    view_->editWindow()->refreshView();
+    view_->updateScrollBars();
+    view_->update();
+    updateMenuKeyTexts();
+    updateMenuStates();
 }
 
 QAction* MainFrame::action(int id) const
@@ -225,6 +271,8 @@ void MainFrame::updateMenuStates()
         std::lock_guard lock(buffer_->lock);
         states = MenuItemStates(*buffer_, CurrentMacroMenuState());
     }
+    // The toolbar's dimmed buttons follow the same document state.
+    if (toolbar_->isVisible()) toolbar_->refresh();
     for (const ItemState& s : states) {
         QAction* a = action(s.id);
         if (!a) continue;
@@ -313,6 +361,14 @@ void MainFrame::runMenuItem(int id, bool shift)
         RequestTerminate();
     } else if (id == menu::About) {
         ShowAboutBox(slot_, this);
+    } else if (id == menu::Settings) {
+        SettingsNotebook::Show(slot_);
+    } else if (id == menu::HelpAbout) {
+        ShowHelpPanel(kHelpEditor);
+    } else if (id == menu::KeysHelp) {
+        ShowHelpPanel(kHelpKeys);
+    } else if (id == menu::HelpContents) {
+        ShowHelpContents();
     } else if (id == menu::Save) {
         // Never while loading: the text is not yet the file's.
         if (busy) return;
@@ -335,8 +391,6 @@ void MainFrame::runMenuItem(int id, bool shift)
     } else if (id >= menu::FirstWindowItem && id <= menu::LastWindowItem) {
         if (MainFrame* f = FrameAt(WindowListSlot(id - menu::FirstWindowItem))) f->activateDocument();
     }
-    // Settings, help, the About box and the stored macros have no window
-    // in this build; their items are greyed out and do nothing.
 }
 
 void MainFrame::focusEditWindow()
@@ -350,6 +404,10 @@ void MainFrame::activateDocument()
     raise();
     activateWindow();
     focusEditWindow();
+    // A window that already has the focus gets no focus event: the window
+    // list learns of the choice here.
+    gProgram.LastActiveSlot = slot_;
+    WindowListActivate(slot_);
 }
 
 QSize MainFrame::defaultClientSize() const
@@ -439,6 +497,16 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // A key the bindings use (or the next key of a sequence begun) goes to
     // the edit window, not to a menu mnemonic.
+    // F1 that no binding takes shows the editor's help page.
+    if (event->type() == QEvent::KeyPress && watched == view_->editWindow() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && slot_ != kViewerSlot) {
+        const KeyEventInput in = TranslateQtKey(*static_cast<QKeyEvent*>(event));
+        const CommandId bound = in.valid ? PeekKey(in.flags, in.character, in.virtualKey).command : kNoCommand;
+        if ((bound == kNoCommand || bound == kNoCommandVirtual) && KeyLookup().keysMatched == 0) {
+            ShowHelpPanel(kHelpEditor);
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride && watched == view_->editWindow()) {
         const KeyEventInput in = TranslateQtKey(*static_cast<QKeyEvent*>(event));
         if (in.valid) {

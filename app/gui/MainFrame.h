@@ -15,6 +15,7 @@ namespace tev {
 
 struct EditBuffer;
 class DocumentView;
+class ToolbarBand;
 
 // Height of the toolbar area at the top of a frame.
 constexpr int kToolbarHeight = 28;
@@ -31,7 +32,8 @@ public:
 
     int slot() const { return slot_; }
     DocumentView* view() const { return view_; }
-    QWidget* toolbarArea() const { return toolbar_; }
+    QWidget* toolbarArea() const;
+    ToolbarBand* toolbar() const { return toolbar_; }
     // The item of that id (null: not in this frame's menus).
     QAction* action(int id) const;
     QMenu* windowMenu() const { return windowMenu_; }
@@ -48,6 +50,9 @@ public:
     void setRecentFileItems();
     void rebuildWindowMenu();
     void updateMenuKeyTexts();
+    // Follows the settings after the notebook's OK: font, tab size,
+    // colours, the toolbar and the menus' key texts.
+    void applySettings();
 
     // A menu item chosen (the frame's command handling); `shift` tells
     // whether the Shift key was down.
@@ -77,7 +82,7 @@ private:
     int slot_;
     std::shared_ptr<EditBuffer> buffer_;
     DocumentView* view_ = nullptr;
-    QWidget* toolbar_ = nullptr;
+    ToolbarBand* toolbar_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     std::map<int, QAction*> actions_;
     std::map<int, QString> baseTexts_;  // item texts up to their tab, as built

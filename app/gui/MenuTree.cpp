@@ -18,12 +18,6 @@ MenuNode item(int id, const char* text, std::optional<CommandId> command = std::
     return MenuNode{Kind::Item, id, text, command, true, {}};
 }
 
-// An item of the frame that opens something this program does not have yet.
-MenuNode unbuilt(int id, const char* text)
-{
-    return MenuNode{Kind::Item, id, text, std::nullopt, false, {}};
-}
-
 MenuNode sub(int id, const char* text, std::vector<MenuNode> children)
 {
     return MenuNode{Kind::Submenu, id, text, std::nullopt, true, std::move(children)};
@@ -146,13 +140,13 @@ std::vector<MenuNode> buildStandard()
                 item(384, "~Save macro...\t", cmd::SaveMacro),
                 item(385, "~Edit macros...\t", cmd::EditMacros),
             }),
-        unbuilt(menu::Settings, "~Settings"),
+        item(menu::Settings, "~Settings"),
         sub(menu::WindowMenu, "~Window", {}),
         sub(349, "~Help",
             {
-                unbuilt(menu::HelpAbout, "~Help about Tev...\t"),
-                unbuilt(menu::HelpContents, "~Contents...\t"),
-                unbuilt(menu::KeysHelp, "~Keys help...\t"),
+                item(menu::HelpAbout, "~Help about Tev...\t"),
+                item(menu::HelpContents, "~Contents...\t"),
+                item(menu::KeysHelp, "~Keys help...\t"),
                 sep(),
                 item(menu::About, "~About...\t"),
             }),
@@ -198,12 +192,12 @@ std::vector<MenuNode> buildReadOnly()
                 sep(),
                 item(menu::Terminate, "~Terminate command\t"),
             }),
-        unbuilt(menu::Settings, "~Settings"),
+        item(menu::Settings, "~Settings"),
         sub(menu::WindowMenu, "~Window", {}),
         sub(349, "~Help",
             {
-                unbuilt(menu::HelpAbout, "~Help about Tev...\t"),
-                unbuilt(menu::KeysHelp, "~Keys help...\t"),
+                item(menu::HelpAbout, "~Help about Tev...\t"),
+                item(menu::KeysHelp, "~Keys help...\t"),
                 sep(),
                 item(menu::About, "~About...\t"),
             }),

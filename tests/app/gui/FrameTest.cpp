@@ -1,10 +1,12 @@
 // Document frames: one top-level window per document, titles, window
 // lists, menus with their states and key texts.
+#include <QRegularExpression>
 #include <QMenuBar>
 #include <QScrollBar>
 
 #include <mutex>
 
+#include "app/gui/PrintDialogs.h"
 #include "app/gui/MenuTree.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
@@ -57,7 +59,11 @@ TEST_F(FrameTest, SeveralFilesGiveSeveralFramesWithTitlesAndWindowLists)
     }
 
     // Choosing a window item activates that document; it moves to the top.
-    frame(0).runMenuItem(menu::FirstWindowItem + 2);  // the oldest entry: a.txt
+    // The loads end in any order, so the item of a.txt is looked up.
+    const QStringList items = actionTexts(frame(0).windowMenu());
+    const int aItem = static_cast<int>(items.indexOf(QRegularExpression(".*a\\.txt$")));
+    ASSERT_GE(aItem, 0);
+    frame(0).runMenuItem(menu::FirstWindowItem + aItem);
     EXPECT_TRUE(WaitFor([] { return WindowListSlot(0) == 0; }));
     EXPECT_TRUE(actionTexts(frame(1).windowMenu())[0].contains("a.txt"));
 }
@@ -69,8 +75,8 @@ TEST_F(FrameTest, TheDefaultFrameHolds81By25Characters)
     const EditBuffer& b = *BufferAt(0);
     EXPECT_EQ(b.view.columns, 81);
     EXPECT_EQ(b.view.rows, 25);
-    // No buttons yet: no empty strip under the menu bar.
-    EXPECT_FALSE(frame(0).toolbarArea()->isVisible());
+    // The toolbar takes its band above the edit window, not its rows.
+    EXPECT_TRUE(frame(0).toolbarArea()->isVisible());
     EXPECT_TRUE(frame(0).view()->statusBar()->isVisible());
     EXPECT_FALSE(frame(0).menuBar()->actions().isEmpty());
 }
@@ -137,9 +143,9 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
         bool enabled;
         const char* what;
     };
-    for (const Case c : {Case{402, false, "Find in files"}, Case{280, true, "Find"}, Case{301, true, "Copy"}, Case{302, true, "Paste"},
-                         Case{381, true, "Print"}, Case{menu::Settings, false, "Settings"},
-                         Case{menu::HelpContents, false, "Help contents"}, Case{menu::About, true, "About"},
+    for (const Case c : {Case{402, true, "Find in files"}, Case{280, true, "Find"}, Case{301, true, "Copy"}, Case{302, true, "Paste"},
+                         Case{381, true, "Print"}, Case{menu::Settings, true, "Settings"},
+                         Case{menu::HelpContents, true, "Help contents"}, Case{menu::About, true, "About"},
                          Case{273, true, "Undo"}, Case{303, true, "Clear"}, Case{318, true, "Hex"},
                          Case{menu::Save, true, "Save"}, Case{menu::Open, true, "Open"},
                          Case{menu::Terminate, true, "Terminate"}}) {
@@ -149,15 +155,17 @@ TEST_F(FrameTest, ItemsOfWhatIsNotBuiltAreGreyedOut)
 
     // A handler in the command's row makes the item live, and its removal
     // greys it out again.
+    UnregisterPrintCommands();
+    f.updateMenuStates();
+    EXPECT_FALSE(f.action(381)->isEnabled());
     {
-        const StubCommands built{cmd::MultiFindText, cmd::MultiReplaceText};
+        const StubCommands built{cmd::Print};
         f.updateMenuStates();
-        EXPECT_TRUE(f.action(402)->isEnabled());
-        EXPECT_TRUE(f.action(403)->isEnabled());
+        EXPECT_TRUE(f.action(381)->isEnabled());
     }
     f.updateMenuStates();
-    EXPECT_FALSE(f.action(402)->isEnabled());
-    EXPECT_FALSE(f.action(403)->isEnabled());
+    EXPECT_FALSE(f.action(381)->isEnabled());
+    RegisterPrintCommands();
 }
 
 TEST_F(FrameTest, ItemsShowTheKeysOfTheirCommands)

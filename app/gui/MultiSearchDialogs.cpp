@@ -1,0 +1,210 @@
+#include "app/gui/MultiSearchDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "app/gui/MainFrame.h"
+#include "core/CommandArgs.h"
+#include "core/CommandCatalogue.h"
+#include "documents/DocumentTable.h"
+#include "search/FindCommands.h"
+#include "search/FindState.h"
+#include "settings/Settings.h"
+
+namespace tev {
+
+namespace {
+
+QString fromBytes(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string toBytes(const QString& s)
+{
+    const QByteArray b = s.toLatin1();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QComboBox* historyBox(QWidget* parent, const std::array<std::string, 10>& history, const QString& text, const char* name)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumWidth(320);
+    box->setObjectName(QString::fromLatin1(name));
+    for (int i = 9; i >= 0; --i)
+        if (!history[static_cast<std::size_t>(i)].empty()) box->addItem(fromBytes(history[static_cast<std::size_t>(i)]));
+    box->setEditText(text);
+    return box;
+}
+
+QCheckBox* check(QWidget* parent, const char* label, const char* name, bool on)
+{
+    auto* c = new QCheckBox(QString::fromLatin1(label), parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    return c;
+}
+
+QLineEdit* field(QWidget* parent, const std::string& text, const char* name)
+{
+    auto* e = new QLineEdit(fromBytes(text), parent);
+    e->setMaxLength(259);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+}
+
+}  // namespace
+
+std::vector<int>& SelectedBufferSlots()
+{
+    static std::vector<int> slots;
+    return slots;
+}
+
+MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, const QString& initial)
+    : AppDialog(slot, owner), isReplace_(replace)
+{
+    FindAndReplace& f = gProfile.findAndReplace;
+    const MultiFind& m = gProfile.multiFind;
+    setWindowTitle(replace ? QStringLiteral("Replace text in multiple files") : QStringLiteral("Find text in multiple files"));
+    if (replace) f.RepeatCount = 0;
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    find_ = historyBox(this, f.FindHistory, initial.isEmpty() ? fromBytes(CurrentFindText(f)) : initial, "find");
+    auto* findLabel = new QLabel(QStringLiteral("&Text to find:"), this);
+    findLabel->setBuddy(find_);
+    grid->addWidget(findLabel, row, 0);
+    grid->addWidget(find_, row++, 1);
+    if (replace) {
+        replace_ = historyBox(this, f.ReplaceHistory, fromBytes(CurrentReplaceText(f)), "replace");
+        auto* l = new QLabel(QStringLiteral("&New text:"), this);
+        l->setBuddy(replace_);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(replace_, row++, 1);
+    }
+    masks_ = field(this, m.FileMasks.str(), "masks");
+    auto* masksLabel = new QLabel(QStringLiteral("&Files:"), this);
+    masksLabel->setBuddy(masks_);
+    grid->addWidget(masksLabel, row, 0);
+    grid->addWidget(masks_, row++, 1);
+    path_ = field(this, m.SearchPath.str(), "path");
+    auto* pathLabel = new QLabel(QStringLiteral("Pat&h:"), this);
+    pathLabel->setBuddy(path_);
+    grid->addWidget(pathLabel, row, 0);
+    grid->addWidget(path_, row++, 1);
+
+    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    auto* ol = new QVBoxLayout(options);
+    caseSensitive_ = check(options, "&Case sensitive", "caseSensitive", f.CaseSensitive);
+    wholeWords_ = check(options, "Whole &words", "wholeWords", f.WholeWords);
+    escapes_ = check(options, "Esc&ape char's", "escapes", f.EscapeCharacters);
+    regex_ = check(options, "Reg&ular expressions", "regex", f.RegularExpressions);
+    subfolders_ = check(options, "&Subdirectories", "subfolders", m.Subdirectories);
+    for (QCheckBox* c : {caseSensitive_, wholeWords_, escapes_, regex_, subfolders_}) ol->addWidget(c);
+    if (replace) {
+        prompt_ = check(options, "&Prompt on replace", "prompt", f.PromptOnReplace);
+        ol->addWidget(prompt_);
+    }
+
+    buffers_ = new QListWidget(this);
+    buffers_->setObjectName(QStringLiteral("buffers"));
+    buffers_->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int s = 0; s < kUserSlotCount; ++s) {
+        const DocumentRecord* r = DocumentAt(s);
+        if (!r || !r->hasWindow) continue;
+        auto* item = new QListWidgetItem(fromBytes(r->fileName), buffers_);
+        item->setData(Qt::UserRole, s);
+    }
+    auto* buffersBox = new QVBoxLayout;
+    auto* buffersLabel = new QLabel(QStringLiteral("&Buffers:"), this);
+    buffersLabel->setBuddy(buffers_);
+    buffersBox->addWidget(buffersLabel);
+    buffersBox->addWidget(buffers_);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(options);
+    middle->addLayout(buffersBox, 1);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    if (replace) buttons->addWidget(new QLabel(QStringLiteral("Warning! Only replacements in buffers can be undone!"), this));
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(grid);
+    column->addLayout(middle);
+    column->addLayout(buttons);
+    find_->setFocus();
+    find_->lineEdit()->selectAll();
+}
+
+std::vector<unsigned char> MultiSearchDialog::confirm() const
+{
+    FindAndReplace& f = gProfile.findAndReplace;
+    f.CaseSensitive = caseSensitive_->isChecked();
+    f.WholeWords = wholeWords_->isChecked();
+    f.EscapeCharacters = escapes_->isChecked();
+    f.RegularExpressions = regex_->isChecked();
+    if (prompt_) f.PromptOnReplace = prompt_->isChecked();
+    std::vector<int>& slots = SelectedBufferSlots();
+    slots.clear();
+    for (int i = 0; i < buffers_->count(); ++i)
+        if (buffers_->item(i)->isSelected()) slots.push_back(buffers_->item(i)->data(Qt::UserRole).toInt());
+    std::string options;
+    if (!f.CaseSensitive) options += 'U';
+    if (f.WholeWords) options += 'W';
+    if (f.EscapeCharacters) options += 'E';
+    if (f.RegularExpressions) options += 'G';
+    if (!f.PromptOnReplace) options += 'N';
+    CommandArgs args;
+    args.addText(toBytes(find_->currentText()));
+    if (isReplace_) args.addText(toBytes(replace_->currentText()));
+    args.addText(options);
+    args.addText(toBytes(path_->text()));
+    args.addText(toBytes(masks_->text()));
+    args.addInt32(subfolders_->isChecked() ? 1 : 0);
+    return args.bytes();
+}
+
+bool AskMultiSearchArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument)
+{
+    if (id != cmd::MultiFindText && id != cmd::MultiReplaceText) return false;
+    std::string initial;
+    if (EditBuffer* b = BufferAt(slot)) {
+        std::lock_guard<std::recursive_mutex> guard(b->lock);
+        initial = SelectedTextForFind(*b);
+    }
+    auto* dialog = new MultiSearchDialog(slot, FrameAt(slot), id == cmd::MultiReplaceText, fromBytes(initial));
+    QPointer<MultiSearchDialog> guard(dialog);
+    if (dialog->exec() != QDialog::Accepted || !guard) {
+        delete guard.data();
+        return false;
+    }
+    argument = dialog->confirm();
+    delete dialog;
+    return true;
+}
+
+}  // namespace tev

@@ -1,0 +1,129 @@
+#include "search/MultiCommands.h"
+
+#include "core/CommandTable.h"
+#include "search/FindState.h"
+#include "settings/Settings.h"
+
+namespace tev {
+
+namespace {
+
+class InlineControl : public RunControl {
+public:
+    bool stopRequested() const override { return false; }
+    void stepDone() override {}
+    // No one to ask in a batch run: a replace with prompting replaces.
+    int ask(std::function<void(std::function<void(int)>)>) override { return kPromptReplace; }
+};
+
+std::string replacedText(std::int64_t n)
+{
+    return "Replaced " + std::to_string(n) + " occurences";
+}
+
+CommandStatus runBatch(EditBuffer& b, const CommandCall& call, bool replace, std::ostream& out, std::ostream& err,
+                       const std::function<std::string()>& documentName)
+{
+    if (!call.argument) return CommandStatus::RefusedNoArgument;
+    std::optional<MultiRun> run = ApplyMultiArgument(*call.argument, replace);
+    if (!run) return CommandStatus::RefusedBadArgument;
+    auto list = std::make_shared<FoundList>();
+    MultiSearch search(std::move(*run), list);
+    InlineControl control;
+    const std::vector<RunDocument> documents{RunDocument{&b, documentName ? documentName() : std::string(), true, -1, {}}};
+    RunAcrossDocuments(search, documents, control);
+    std::size_t errors = 0;
+    std::vector<std::string> lines;
+    for (const FoundEntry& e : list->entriesFrom(0)) {
+        if (e.kind == FoundEntry::Kind::Error) {
+            err << "tev: " << e.file << ": " << e.text << "\n";
+            ++errors;
+        } else if (!replace) {
+            AppendFoundLines(e, lines);
+        }
+    }
+    if (replace) {
+        for (const std::string& f : search.changedFiles()) out << f << "\n";
+        out << replacedText(search.count()) << "\n";
+        if (errors > 0) {
+            b.refusal = std::to_string(errors) + (errors == 1 ? " file" : " files") + " could not be searched or written";
+            return CommandStatus::Failed;
+        }
+    } else {
+        for (const std::string& l : lines) out << l << "\n";
+    }
+    out.flush();
+    return CommandStatus::Done;
+}
+
+}  // namespace
+
+MultiRun MultiRunFromSettings(SearchOperation op)
+{
+    const FindAndReplace& f = gProfile.findAndReplace;
+    SearchOptions o;
+    o.caseSensitive = f.CaseSensitive != 0;
+    o.wholeWords = f.WholeWords != 0;
+    o.regularExpressions = f.RegularExpressions != 0;
+    o.escapeCharacters = f.EscapeCharacters != 0;
+    MultiRun run;
+    run.operation = op;
+    run.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(gProfile.WordSeparators.str()));
+    if (op == SearchOperation::Replace) run.replacement = PrepareReplacement(CurrentReplaceText(f), o.escapeCharacters);
+    run.prompt = f.PromptOnReplace != 0;
+    run.path = gProfile.multiFind.SearchPath.str();
+    run.masks = gProfile.multiFind.FileMasks.str();
+    run.subfolders = gProfile.multiFind.Subdirectories != 0;
+    run.tabSize = gSettings.TabSize;
+    return run;
+}
+
+std::optional<MultiRun> ApplyMultiArgument(const CommandArgs& argument, bool replace)
+{
+    ArgReader r(argument);
+    const std::optional<std::string> find = r.text();
+    std::optional<std::string> replacement;
+    if (replace) replacement = r.text();
+    const std::optional<std::string> options = r.text();
+    const std::optional<std::string> path = r.text();
+    const std::optional<std::string> masks = r.text();
+    if (!find || (replace && !replacement) || !options || !path || !masks || r.failed()) return std::nullopt;
+    std::int32_t subfolders = 0;
+    if (!r.atEnd()) {
+        ArgReader copy = r;
+        if (const std::optional<std::int32_t> n = r.int32()) subfolders = *n;
+        else if (const std::optional<std::string> t = copy.text()) subfolders = *t == "1", r = copy;
+        else return std::nullopt;
+    }
+    if (!r.atEnd() || path->size() >= 260 || masks->size() >= 260) return std::nullopt;
+    FindAndReplace& f = gProfile.findAndReplace;
+    if (!find->empty()) {
+        AddToHistory(f.FindHistory, f.FindIndex, *find);
+        if (replace) AddToHistory(f.ReplaceHistory, f.ReplaceIndex, *replacement);
+    }
+    ApplyFindOptions(f, *options);
+    gProfile.multiFind.SearchPath.assign(*path);
+    gProfile.multiFind.FileMasks.assign(*masks);
+    gProfile.multiFind.Subdirectories = subfolders != 0;
+    MultiRun run = MultiRunFromSettings(replace ? SearchOperation::Replace : SearchOperation::Find);
+    if (find->empty()) run.pattern.text.clear();
+    return run;
+}
+
+void RegisterBatchMultiCommands(std::ostream& out, std::ostream& err, std::function<std::string()> documentName)
+{
+    SetCommandHandler(cmd::MultiFindText, [&out, &err, documentName](EditBuffer& b, const CommandCall& c) {
+        return runBatch(b, c, false, out, err, documentName);
+    });
+    SetCommandHandler(cmd::MultiReplaceText, [&out, &err, documentName](EditBuffer& b, const CommandCall& c) {
+        return runBatch(b, c, true, out, err, documentName);
+    });
+}
+
+void UnregisterMultiCommands()
+{
+    SetCommandHandler(cmd::MultiFindText, nullptr);
+    SetCommandHandler(cmd::MultiReplaceText, nullptr);
+}
+
+}  // namespace tev

@@ -1,0 +1,312 @@
+// Finding and replacing across files and documents: the folder walk
+// (masks, hidden names, links, special files, errors, size), reading files
+// that change under the read, and runs over documents and files with their
+// list, their saves, their backups and a full disk.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Journal.h"
+#include "core/TextStore.h"
+#include "platform/FileIo.h"
+#include "platform/ProgramReset.h"
+#include "search/FileWalker.h"
+#include "search/MultiSearch.h"
+#include "settings/Settings.h"
+#include "tests/support/TempFiles.h"
+
+namespace tev {
+namespace {
+
+using namespace test;
+
+class MultiSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override
+    {
+        SetReadWholeFileHook(nullptr);
+        ResetFileIo();
+        ResetProgramState();
+    }
+    TempDir dir;
+
+    std::vector<std::string> walk(const std::string& root, const std::string& masks, bool sub,
+                                  std::vector<std::string>* errors = nullptr)
+    {
+        std::vector<std::string> out;
+        WalkCallbacks cb;
+        cb.file = [&](const WalkedFile& f) {
+            out.push_back(f.path.substr(root.size() + 1));
+            return true;
+        };
+        cb.error = [&](const std::string& p, int) {
+            if (errors) errors->push_back(p.substr(root.size() + 1));
+        };
+        WalkFiles(root, SplitMasks(masks), sub, cb);
+        return out;
+    }
+};
+
+class Control : public RunControl {
+public:
+    bool stopRequested() const override { return false; }
+    void stepDone() override {}
+    int ask(std::function<void(std::function<void(int)>)> question) override
+    {
+        int answer = -1;
+        question([&answer](int a) { answer = a; });
+        return answer;
+    }
+};
+
+MultiRun runOf(SearchOperation op, const std::string& find, const std::string& path, const std::string& masks,
+               bool sub, const std::string& replacement = "")
+{
+    MultiRun r;
+    r.operation = op;
+    r.pattern = PreparePattern(find, SearchOptions{}, SeparatorClass(" \t\n"));
+    r.replacement = replacement;
+    r.path = path;
+    r.masks = masks;
+    r.subfolders = sub;
+    r.tabSize = 8;
+    return r;
+}
+
+std::vector<std::string> linesOf(const FoundList& list)
+{
+    std::vector<std::string> lines;
+    for (const FoundEntry& e : list.entriesFrom(0)) AppendFoundLines(e, lines);
+    return lines;
+}
+
+TEST_F(MultiSearchTest, MasksSplitOnSemicolonAndCommaAndMatchExactly)
+{
+    EXPECT_EQ(SplitMasks("*.c; *.h,,Makefile"), (std::vector<std::string>{"*.c", "*.h", "Makefile"}));
+    const std::vector<std::string> m = SplitMasks("*.c;*.H");
+    EXPECT_TRUE(MatchesMask(m, "a.c"));
+    EXPECT_FALSE(MatchesMask(m, "a.C"));
+    EXPECT_FALSE(MatchesMask(m, "a.h"));
+    EXPECT_FALSE(MatchesMask(m, ".x.c"));  // a leading dot only when spelled
+    EXPECT_TRUE(MatchesMask(SplitMasks(".*"), ".x.c"));
+}
+
+TEST_F(MultiSearchTest, WalkListsMatchingRegularFilesOnceInNameOrderDepthFirst)
+{
+    std::filesystem::create_directories(dir / "b/deep");
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / ".git");
+    for (const char* f : {"z.c", "m.h", "x.txt", "a/1.c", "b/2.h", "b/deep/3.c", ".git/4.c", ".hidden.c"})
+        WriteFile(dir / f, "x");
+    ASSERT_EQ(::mkfifo((dir / "fifo.c").c_str(), 0600), 0);
+    EXPECT_EQ(walk(dir.path(), "*.c;*.h;*.c", false), (std::vector<std::string>{"m.h", "z.c"}));
+    EXPECT_EQ(walk(dir.path(), "*.c;*.h", true),
+              (std::vector<std::string>{"m.h", "z.c", "a/1.c", "b/2.h", "b/deep/3.c"}));
+    EXPECT_EQ(walk(dir.path(), ".*", true), (std::vector<std::string>{".hidden.c"}));
+    EXPECT_EQ(walk(dir.path(), ".*;*.c", true),
+              (std::vector<std::string>{".hidden.c", "z.c", ".git/4.c", "a/1.c", "b/deep/3.c"}));
+}
+
+TEST_F(MultiSearchTest, WalkEndsInSymlinkLoopsAndReportsBrokenEntries)
+{
+    std::filesystem::create_directories(dir / "a/b");
+    WriteFile(dir / "a/b/f.c", "x");
+    std::filesystem::create_directory_symlink(dir / "a", dir / "a/b/up");
+    std::filesystem::create_directory_symlink(dir / "a/b", dir / "a/side");
+    std::filesystem::create_symlink(dir / "loop.c", dir / "loop.c");  // cannot be resolved
+    std::vector<std::string> errors;
+    EXPECT_EQ(walk(dir.path(), "*.c", true, &errors), (std::vector<std::string>{"a/b/f.c"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"loop.c"}));
+}
+
+TEST_F(MultiSearchTest, EmptyPathIsTheCurrentFolder)
+{
+    WriteFile(dir / "here.c", "needle\n");
+    char old[4096];
+    ASSERT_TRUE(::getcwd(old, sizeof old));
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    auto list = std::make_shared<FoundList>();
+    MultiSearch s(runOf(SearchOperation::Find, "needle", "", "*.c", false), list);
+    Control c;
+    RunAcrossDocuments(s, {}, c);
+    ASSERT_EQ(::chdir(old), 0);
+    EXPECT_EQ(linesOf(*list), (std::vector<std::string>{std::string(80, '*'), "here.c", std::string(80, '-'),
+                                                        "(1, 1): needle"}));
+}
+
+TEST_F(MultiSearchTest, WalkOfTenThousandFiles)
+{
+    for (int d = 0; d < 10; ++d) {
+        std::filesystem::create_directories(dir / ("d" + std::to_string(d)));
+        for (int i = 0; i < 1000; ++i) WriteFile(dir / ("d" + std::to_string(d) + "/f" + std::to_string(i) + ".c"), "x");
+    }
+    EXPECT_EQ(walk(dir.path(), "*.c", true).size(), 10000u);
+}
+
+TEST_F(MultiSearchTest, FilesThatShrinkOrVanishDuringTheRead)
+{
+    WriteFile(dir / "f.c", std::string(100000, 'a'));
+    std::string bytes;
+    SetReadWholeFileHook([&](const std::string& p, std::size_t) { ::truncate(p.c_str(), 10); });
+    EXPECT_EQ(ReadWholeFile(dir / "f.c", bytes), kErrChangedWhileRead);
+    EXPECT_TRUE(bytes.empty());
+    SetReadWholeFileHook([&](const std::string& p, std::size_t) { ::unlink(p.c_str()); ::truncate(p.c_str(), 0); });
+    WriteFile(dir / "g.c", std::string(100000, 'a'));
+    EXPECT_EQ(ReadWholeFile(dir / "g.c", bytes), 0);  // unlinked: the open file is still whole
+    EXPECT_EQ(bytes.size(), 100000u);
+    SetReadWholeFileHook(nullptr);
+    EXPECT_EQ(ReadWholeFile(dir / "gone.c", bytes), ENOENT);
+    EXPECT_EQ(ReadWholeFile(dir.path(), bytes), kErrNotRegularFile);
+}
+
+TEST_F(MultiSearchTest, FindListsHitsWithLineColumnAndTextAndErrorsInOrder)
+{
+    WriteFile(dir / "a.c", "one needle\n\tx needle\r\nnone\n");
+    std::filesystem::create_symlink(dir / "bad.c", dir / "bad.c");
+    WriteFile(dir / "c.c", "no hit\n");
+    WriteFile(dir / "d.c", "needle" + std::string(300, 'y'));
+    auto list = std::make_shared<FoundList>();
+    MultiSearch s(runOf(SearchOperation::Find, "needle", dir.path(), "*.c", false), list);
+    Control c;
+    RunAcrossDocuments(s, {}, c);
+    const std::string stars(80, '*');
+    const std::string dashes(80, '-');
+    const std::vector<std::string> lines = linesOf(*list);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[1], dir / "a.c");
+    EXPECT_EQ(lines[3], "(1, 5): one needle");
+    EXPECT_EQ(lines[4], "(2, 11):  x needle");
+    EXPECT_EQ(lines[5].rfind("Error: " + (dir / "bad.c") + ": ", 0), 0u);
+    EXPECT_EQ(lines[7], dir / "d.c");
+    EXPECT_EQ(lines[9].size(), kFoundLineLimit);
+    EXPECT_EQ(s.count(), 3);
+}
+
+TEST_F(MultiSearchTest, AnExpressionThatMatchesNothingEverywhereEnds)
+{
+    auto list = std::make_shared<FoundList>();
+    MultiRun run = runOf(SearchOperation::Find, "a*", dir.path(), "*.c", false);
+    run.pattern = PreparePattern("a*", SearchOptions{true, false, true, false}, SeparatorClass(" "));
+    MultiSearch s(run, list);
+    Control c;
+    s.searchBytes("f", "xaa\n\tb", c);
+    std::vector<std::string> hits;
+    for (const FoundEntry& e : list->entriesFrom(0))
+        if (e.kind == FoundEntry::Kind::Hit) hits.push_back(FoundHitLine(e));
+    // As a repeated find moves: an empty match where the last one ended is
+    // passed over.
+    EXPECT_EQ(hits, (std::vector<std::string>{"(1, 1): xaa", "(1, 2): xaa", "(2, 1):  b", "(2, 9):  b"}));
+}
+
+std::shared_ptr<EditBuffer> documentWith(const std::string& text)
+{
+    auto b = std::make_shared<EditBuffer>();
+    ResetBuffer(*b, 1);
+    InsertText(*b, 0, text.data(), static_cast<std::int32_t>(text.size()), 1);
+    ResetJournal(*b);
+    return b;
+}
+
+TEST_F(MultiSearchTest, ReplaceAcrossThreeDocumentsAndFourFiles)
+{
+    gSettings.CreateBackup = 1;
+    gSettings.BackupExtBak = 1;
+    for (const char* f : {"a.c", "a.h", "b.c", "open.c"}) WriteFile(dir / f, std::string("x old ") + f + "\n");
+    WriteFile(dir / "none.c", "nothing\n");
+    auto d1 = documentWith("old d1 old");
+    auto d2 = documentWith("no match");
+    auto d3 = documentWith("old d3");
+    auto shown = documentWith("old open.c in the document\n");  // open, not selected
+    auto list = std::make_shared<FoundList>();
+    MultiSearch s(runOf(SearchOperation::Replace, "old", dir.path(), "*.c;*.h;*.c", false, "new"), list);
+    Control c;
+    const std::vector<RunDocument> documents{RunDocument{d1.get(), "d1", true, -1, {}}, RunDocument{d2.get(), "d2", true, -1, {}},
+                                             RunDocument{d3.get(), "d3", true, -1, {}},
+                                             RunDocument{shown.get(), dir / "open.c", false, -1, {}}};
+    RunAcrossDocuments(s, documents, c);
+    EXPECT_EQ(TextOf(*d1), "new d1 new");
+    EXPECT_EQ(TextOf(*d3), "new d3");
+    EXPECT_EQ(TextOf(*shown), "new open.c in the document\n");
+    EXPECT_EQ(ReadFile(dir / "open.c"), "x old open.c\n");  // not changed behind the document
+    EXPECT_EQ(ReadFile(dir / "a.c"), "x new a.c\n");
+    EXPECT_EQ(ReadFile(dir / "a.h"), "x new a.h\n");
+    EXPECT_EQ(ReadFile(dir / "b.c"), "x new b.c\n");
+    EXPECT_EQ(ReadFile(dir / "none.c"), "nothing\n");
+    // a.c and a.h share a.BAK: the first file's backup is kept.
+    EXPECT_EQ(ReadFile(dir / "a.BAK"), "x old a.c\n");
+    EXPECT_EQ(ReadFile(dir / "b.BAK"), "x old b.c\n");
+    EXPECT_EQ(s.count(), 7);
+    EXPECT_EQ(s.changedFiles(), (std::vector<std::string>{dir / "a.c", dir / "a.h", dir / "b.c"}));
+    // Each document's replacements undo in one step.
+    for (const auto& d : {d1, d3, shown}) {
+        std::lock_guard<std::recursive_mutex> g(d->lock);
+        Undo(*d);
+    }
+    EXPECT_EQ(TextOf(*d1), "old d1 old");
+    EXPECT_EQ(TextOf(*d3), "old d3");
+    EXPECT_EQ(TextOf(*shown), "old open.c in the document\n");
+}
+
+TEST_F(MultiSearchTest, FullDiskDuringReplaceTruncatesNothingAndListsTheError)
+{
+    gSettings.CreateBackup = 0;
+    WriteFile(dir / "a.c", "old a\n");
+    WriteFile(dir / "b.c", "old b\n");
+    fileIo().writev = [](int, const iovec*, int) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    auto list = std::make_shared<FoundList>();
+    MultiSearch s(runOf(SearchOperation::Replace, "old", dir.path(), "*.c", false, "new"), list);
+    Control c;
+    RunAcrossDocuments(s, {}, c);
+    ResetFileIo();
+    EXPECT_EQ(ReadFile(dir / "a.c"), "old a\n");
+    EXPECT_EQ(ReadFile(dir / "b.c"), "old b\n");
+    EXPECT_EQ(s.count(), 0);
+    EXPECT_TRUE(s.changedFiles().empty());
+    const std::vector<FoundEntry> entries = list->entriesFrom(0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].kind, FoundEntry::Kind::Error);
+    EXPECT_EQ(entries[1].file, dir / "b.c");
+}
+
+TEST_F(MultiSearchTest, PromptsInFilesAnswerAllAndSkipRestPerFile)
+{
+    gSettings.CreateBackup = 0;
+    WriteFile(dir / "a.c", "x x x\n");
+    WriteFile(dir / "b.c", "x x x\n");
+    WriteFile(dir / "c.c", "x x x\n");
+    std::vector<int> answers{kPromptReplace, kPromptSkipRest, kPromptSkip, kPromptAll, kPromptReplace, kPromptCancel};
+    std::vector<std::string> asked;
+    SetFilePromptHandler([&](const std::string& file, const FoundEntry& hit, std::function<void(int)> answer) {
+        asked.push_back(file.substr(dir.path().size() + 1) + " " + FoundHitLine(hit));
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        answer(a);
+    });
+    auto list = std::make_shared<FoundList>();
+    MultiRun run = runOf(SearchOperation::Replace, "x", dir.path(), "*.c", false, "y");
+    run.prompt = true;
+    MultiSearch s(run, list);
+    Control c;
+    RunAcrossDocuments(s, {}, c);
+    SetFilePromptHandler(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.c (1, 1): x x x", "a.c (1, 3): y x x", "b.c (1, 1): x x x",
+                                               "b.c (1, 3): x x x", "c.c (1, 1): x x x", "c.c (1, 3): y x x"}));
+    EXPECT_EQ(ReadFile(dir / "a.c"), "y x x\n");  // the rest skipped, what was replaced saved
+    EXPECT_EQ(ReadFile(dir / "b.c"), "x y y\n");  // all after the first
+    EXPECT_EQ(ReadFile(dir / "c.c"), "x x x\n");  // cancelled: the file stays as it was
+    EXPECT_EQ(s.count(), 3);
+    EXPECT_TRUE(s.stopped());
+}
+
+}  // namespace
+}  // namespace tev
