@@ -1,5 +1,7 @@
 #include "documents/DocumentTable.h"
 
+#include <mutex>
+
 #include "documents/DocumentWindows.h"
 
 namespace tev {
@@ -106,8 +108,14 @@ std::string WindowListItemText(int index)
     if (slot < 0) return {};
     const int number = index < 9 ? index + 1 : index == 9 ? 0 : index + 1;
     std::string text = "~" + std::to_string(number) + ": ";
-    const EditBuffer* b = BufferAt(slot);
-    if (b && b->modified) text += "*";
+    // A worker may be changing the text (and its modified mark) meanwhile:
+    // the mark is read under the document's lock. Without waiting for it:
+    // the list is built while another document's lock may be held, and the
+    // worker's catch-up refreshes the list once its step has ended.
+    if (const EditBuffer* b = BufferAt(slot)) {
+        std::unique_lock<std::recursive_mutex> g(b->lock, std::try_to_lock);
+        if (g.owns_lock() && b->modified) text += "*";
+    }
     if (const DocumentRecord* r = DocumentAt(slot)) text += r->fileName;
     return text;
 }
