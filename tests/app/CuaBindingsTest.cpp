@@ -49,7 +49,7 @@ TEST_F(CuaBindingsTest, DesktopKeysRunTheirCommands)
         {"Ctrl-W", cmd::Quit},        {"Shift-RightArrow", cmd::MarkRight}, {"Shift-DownArrow", cmd::MarkDown},
         {"Ctrl-K+Ctrl-B", cmd::BeginBlock}, {"F2", cmd::SaveText}, {"Ctrl-Shift-Y", cmd::DeleteLine},
     };
-    for (const auto& [spec, command] : keys) EXPECT_EQ(commandOf(spec), command) << spec;
+    for (const auto& [key, command] : keys) EXPECT_EQ(commandOf(key), command) << key;
     const std::optional<CommandId> all = commandOf("Ctrl-A");
     ASSERT_TRUE(all);
     EXPECT_EQ(all, set.findCommand("SelectAll"));
