@@ -3,6 +3,8 @@
 // shell that keeps the bytes it is given (its own cost: one copy).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchText.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,19 +57,6 @@ const std::string& blockText()
     return text;
 }
 
-void load(EditBuffer& b, const std::string& text)
-{
-    ResetBuffer(b, 1);
-    BeginLoading(b);
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
-        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
-        AppendLoadedChunk(b, chunk, n, kChunkSize);
-    }
-    FinishLoading(b);
-}
-
 void markAll(EditBuffer& b)
 {
     GotoPosition(b, 0, false, true);
@@ -114,7 +103,7 @@ void BM_CopyBlockToClipboard(benchmark::State& state)
     MemoryClipboard clipboard;
     ShellScope scope(clipboard);
     auto b = std::make_unique<EditBuffer>();
-    load(*b, blockText());
+    LoadBenchText(*b, blockText());
     markAll(*b);
     for (auto _ : state) {
         ExecuteCommand(*b, cmd::CopyBlockToClipbrd);
@@ -133,7 +122,7 @@ void BM_CutBlockToClipboard(benchmark::State& state)
     auto b = std::make_unique<EditBuffer>();
     for (auto _ : state) {
         state.PauseTiming();
-        load(*b, blockText());
+        LoadBenchText(*b, blockText());
         markAll(*b);
         state.ResumeTiming();
         ExecuteCommand(*b, cmd::CutBlockToClipbrd);
@@ -153,7 +142,7 @@ void BM_PasteBlockFromClipboard(benchmark::State& state)
     auto b = std::make_unique<EditBuffer>();
     for (auto _ : state) {
         state.PauseTiming();
-        load(*b, "");
+        LoadBenchText(*b, "");
         state.ResumeTiming();
         ExecuteCommand(*b, cmd::PasteBlockFromClipbrd);
         benchmark::DoNotOptimize(b->length());
@@ -174,7 +163,7 @@ void BM_BlankConversionStep(benchmark::State& state)
     const std::string line = "        value = other   +  42;  // a comment\n";
     while (text.size() + line.size() <= kBlockBytes) text += line;
     auto b = std::make_unique<EditBuffer>();
-    load(*b, text);
+    LoadBenchText(*b, text);
     markAll(*b);
     BlankConversion job = StartBlankConversion(*b, true);
     for (auto _ : state) {

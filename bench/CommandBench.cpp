@@ -4,6 +4,8 @@
 // (the column anchor).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchText.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,20 +25,12 @@ constexpr std::int64_t kLineBytes = 100LL * 1000 * 1000;
 // Loads `lines` copies of a line made by repeating `unit` up to `bytes`.
 void loadLines(EditBuffer& b, const std::string& unit, std::int64_t bytes, int lines)
 {
-    ResetBuffer(b, 1);
-    BeginLoading(b);
     std::string line;
     while (static_cast<std::int64_t>(line.size()) < bytes) line += unit;
     line.resize(static_cast<std::size_t>(bytes));
     std::string text;
     for (int i = 0; i < lines; ++i) text += line + (i + 1 < lines ? "\n" : "");
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
-        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
-        AppendLoadedChunk(b, chunk, n, kChunkSize);
-    }
-    FinishLoading(b);
+    LoadBenchText(b, text);
 }
 
 std::unique_ptr<EditBuffer> wordLine()

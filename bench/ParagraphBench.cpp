@@ -2,6 +2,8 @@
 // and bracket matching across 100 MB, which must scan at memory speed.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchText.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,19 +17,6 @@
 
 namespace tev {
 namespace {
-
-void load(EditBuffer& b, const std::string& text)
-{
-    ResetBuffer(b, 1);
-    BeginLoading(b);
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
-        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
-        AppendLoadedChunk(b, chunk, n, kChunkSize);
-    }
-    FinishLoading(b);
-}
 
 // Paragraphs of short lines (as typed without word wrap), each about 600
 // bytes, separated by empty lines.
@@ -57,7 +46,7 @@ void BM_FormatParagraphsInBlock10MB(benchmark::State& state)
     auto b = std::make_unique<EditBuffer>();
     for (auto _ : state) {
         state.PauseTiming();
-        load(*b, text);
+        LoadBenchText(*b, text);
         b->blockBeginPos = 0;
         b->blockBeginLine = 1;
         b->blockBeginColumn = 1;
@@ -79,7 +68,7 @@ void BM_BracketMatchAcross100MB(benchmark::State& state)
     while (text.size() < (100u << 20)) text += "int x = y + z; // no brackets here at all\n";
     text += ")";
     auto b = std::make_unique<EditBuffer>();
-    load(*b, text);
+    LoadBenchText(*b, text);
     for (auto _ : state) {
         GotoPosition(*b, 0, false, true);
         ExecuteCommand(*b, cmd::BracketMatch);

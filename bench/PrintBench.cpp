@@ -4,6 +4,8 @@
 // one code page to another as one undo step.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchText.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,23 +27,10 @@ std::string document()
     return text;
 }
 
-void load(EditBuffer& b, const std::string& text)
-{
-    ResetBuffer(b, 1);
-    BeginLoading(b);
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
-        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
-        AppendLoadedChunk(b, chunk, n, kChunkSize);
-    }
-    FinishLoading(b);
-}
-
 void BM_PrintSnapshotOf10MB(benchmark::State& state)
 {
     EditBuffer b;
-    load(b, document());
+    LoadBenchText(b, document());
     for (auto _ : state) benchmark::DoNotOptimize(TextOf(b));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.length());
 }
@@ -70,7 +59,7 @@ void BM_ConvertCodePageOf10MB(benchmark::State& state)
     EditBuffer b;
     for (auto _ : state) {
         state.PauseTiming();
-        load(b, text);
+        LoadBenchText(b, text);
         state.ResumeTiming();
         std::string error;
         ConvertCodePage(b, 437, 1004, error);

@@ -40,4 +40,25 @@ private:
     EditBuffer& b_;
 };
 
+// A group only when the command has more than one step to bracket (a group
+// around a single change would make its undo repaint the whole window and
+// drop the block for nothing).
+class UndoGroupIf {
+public:
+    UndoGroupIf(EditBuffer& b, bool on) : b_(b), on_(on)
+    {
+        if (on_) BeginGroup(b_);
+    }
+    ~UndoGroupIf()
+    {
+        if (on_) EndGroup(b_);
+    }
+    UndoGroupIf(const UndoGroupIf&) = delete;
+    UndoGroupIf& operator=(const UndoGroupIf&) = delete;
+
+private:
+    EditBuffer& b_;
+    bool on_;
+};
+
 }  // namespace tev

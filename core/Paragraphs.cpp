@@ -313,16 +313,6 @@ bool ReflowsAfterDeleting()
     return gSettings.WordWrap && !gSettings.WrapCurrentLineOnly;
 }
 
-UndoGroupIf::UndoGroupIf(EditBuffer& b, bool on) : b_(b), on_(on)
-{
-    if (on_) BeginGroup(b_);
-}
-
-UndoGroupIf::~UndoGroupIf()
-{
-    if (on_) EndGroup(b_);
-}
-
 void WrapAfterEdit(EditBuffer& b, bool typed)
 {
     if (!gSettings.WordWrap || b.hexMode) return;

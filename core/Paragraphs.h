@@ -27,16 +27,5 @@ void WrapAfterEdit(EditBuffer& b, bool typed);
 // cursor line): the deletion and the reflow are then one undo step.
 bool ReflowsAfterDeleting();
 
-class UndoGroupIf {
-public:
-    UndoGroupIf(EditBuffer& b, bool on);
-    ~UndoGroupIf();
-    UndoGroupIf(const UndoGroupIf&) = delete;
-    UndoGroupIf& operator=(const UndoGroupIf&) = delete;
-
-private:
-    EditBuffer& b_;
-    bool on_;
-};
 
 }  // namespace tev

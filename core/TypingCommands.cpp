@@ -18,27 +18,6 @@ namespace tev {
 
 namespace {
 
-// Brackets a command's steps as one undo step only when it has more than
-// one (a group around a single change would make its undo repaint the
-// whole window and drop the block for nothing).
-class GroupIf {
-public:
-    GroupIf(EditBuffer& b, bool on) : b_(b), on_(on)
-    {
-        if (on_) BeginGroup(b_);
-    }
-    ~GroupIf()
-    {
-        if (on_) EndGroup(b_);
-    }
-    GroupIf(const GroupIf&) = delete;
-    GroupIf& operator=(const GroupIf&) = delete;
-
-private:
-    EditBuffer& b_;
-    bool on_;
-};
-
 // Whether the cursor stands in a virtual column: at its line end, in a
 // column beyond the end's own column.
 bool inVirtualColumn(EditBuffer& b)
@@ -137,7 +116,7 @@ void TypeText(EditBuffer& b, std::string_view bytes)
     const bool virtualColumn = inVirtualColumn(b);
     const bool overwrite = !gSettings.InsertMode;
     {
-        GroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
+        UndoGroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
         if (virtualColumn && !FillToCursor(b)) return;
         if (overwrite) {
             // Overwrite replaces bytes of this line only: never its line end.
@@ -169,7 +148,7 @@ bool ClearBlockForTyping(EditBuffer& b)
 
 void TypeCharacter(EditBuffer& b, unsigned char c)
 {
-    GroupIf group(b, BlockGoesWhenTyping(b));
+    UndoGroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
     if (b.hexMode) HexTypeCharacter(b, c);
     else TypeText(b, std::string_view(reinterpret_cast<const char*>(&c), 1));
@@ -177,7 +156,7 @@ void TypeCharacter(EditBuffer& b, unsigned char c)
 
 void TabCommand(EditBuffer& b)
 {
-    GroupIf group(b, BlockGoesWhenTyping(b));
+    UndoGroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
     if (gSettings.UseTabChar) {
         TypeText(b, "\t");
@@ -197,7 +176,7 @@ void TabCommand(EditBuffer& b)
 
 bool BreakLine(EditBuffer& b)
 {
-    GroupIf outer(b, BlockGoesWhenTyping(b));
+    UndoGroupIf outer(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
     // On an empty line the cursor's column, virtual or not, is the indentation to keep.
     const Column candidate = IsLineEnd(b, b.cursorLineStart) ? b.cursorColumn : 0;
@@ -242,7 +221,7 @@ bool BreakLine(EditBuffer& b)
 
 void InsertNewLineCommand(EditBuffer& b)
 {
-    GroupIf group(b, BlockGoesWhenTyping(b));
+    UndoGroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
     if (!BreakLine(b)) return;
     LinesUp(b, 1);

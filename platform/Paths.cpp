@@ -75,9 +75,13 @@ std::string TevHomeProblem()
 
 std::string RunningProgram()
 {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    // The program's file does not change while it runs: read it once.
+    static const std::string program = [] {
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    }();
+    return program;
 }
 
 std::vector<std::string> DataDirs()

@@ -54,13 +54,10 @@ void report(EditBuffer& b, const SearchRun& run, const SearchOutcome& out)
         shell().showMessage(b.slot, "String not found", NotFoundText(run), MessageIcon::Warning);
 }
 
-// The run's control on its worker.
-class JobRunControl : public RunControl {
+// The run's control on its worker, with the count in the status line.
+class CountingRunControl : public JobRunControl {
 public:
-    explicit JobRunControl(JobControl& job) : job_(job) {}
-    bool stopRequested() const override { return job_.stopRequested(); }
-    void stepDone() override { job_.stepDone(); }
-    int ask(std::function<void(std::function<void(int)>)> question) override { return job_.ask(std::move(question)); }
+    using JobRunControl::JobRunControl;
     void progress(std::int64_t replaced) override
     {
         std::weak_ptr<EditBuffer> weak = job_.buffer().weak_from_this();
@@ -71,9 +68,6 @@ public:
             if (BufferHost* h = WindowOf(*b)) h->showStatusMessage(countText(replaced));
         });
     }
-
-private:
-    JobControl& job_;
 };
 
 SearchOutcome runOn(EditBuffer& b, const SearchRun& run, RunControl& control)
@@ -119,7 +113,7 @@ CommandStatus startRun(EditBuffer& b, SearchRun prepared)
         BufferJob job;
         job.busyField = &EditBuffer::searchRunning;
         job.work = [shared](JobControl& c) {
-            JobRunControl control(c);
+            CountingRunControl control(c);
             shared->out = runOn(c.buffer(), shared->run, control);
         };
         job.done = [shared](EditBuffer& buffer, bool stopped) {
@@ -175,15 +169,11 @@ CommandStatus repeatFind(EditBuffer& b)
 SearchRun PrepareSearchRun(const EditBuffer& b, SearchOperation op, bool newSearch)
 {
     const FindAndReplace& f = gProfile.findAndReplace;
-    SearchOptions o;
-    o.caseSensitive = f.CaseSensitive != 0;
-    o.wholeWords = f.WholeWords != 0;
-    o.regularExpressions = f.RegularExpressions != 0;
-    o.escapeCharacters = f.EscapeCharacters != 0;
     SearchRun run;
     run.operation = op;
-    run.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(gProfile.WordSeparators.str()));
-    if (op == SearchOperation::Replace) run.replacement = PrepareReplacement(CurrentReplaceText(f), o.escapeCharacters);
+    SearchTexts texts = PrepareSearchTexts(op);
+    run.pattern = std::move(texts.pattern);
+    run.replacement = std::move(texts.replacement);
     run.backward = f.Direction == 2;
     run.blockScope = f.Scope == 1;
     run.fromScopeStart = newSearch && f.Origin == 2;

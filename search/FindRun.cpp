@@ -378,4 +378,18 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
     return out;
 }
 
+SearchTexts PrepareSearchTexts(SearchOperation op)
+{
+    const FindAndReplace& f = gProfile.findAndReplace;
+    SearchOptions o;
+    o.caseSensitive = f.CaseSensitive != 0;
+    o.wholeWords = f.WholeWords != 0;
+    o.regularExpressions = f.RegularExpressions != 0;
+    o.escapeCharacters = f.EscapeCharacters != 0;
+    SearchTexts t;
+    t.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(gProfile.WordSeparators.str()));
+    if (op == SearchOperation::Replace) t.replacement = PrepareReplacement(CurrentReplaceText(f), o.escapeCharacters);
+    return t;
+}
+
 }  // namespace tev

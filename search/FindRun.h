@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "core/BufferJobs.h"
 #include "core/EditBuffer.h"
 #include "search/FindState.h"
 #include "search/Matcher.h"
@@ -32,6 +33,29 @@ public:
     // Replacements made so far, for the status line (holding no lock).
     virtual void progress(std::int64_t replaced) {}
 };
+
+// The control of a run that is a document job.
+class JobRunControl : public RunControl {
+public:
+    explicit JobRunControl(JobControl& job) : job_(job) {}
+    bool stopRequested() const override { return job_.stopRequested(); }
+    void stepDone() override { job_.stepDone(); }
+    int ask(std::function<void(std::function<void(int)> answer)> question) override
+    {
+        return job_.ask(std::move(question));
+    }
+
+protected:
+    JobControl& job_;
+};
+
+// The pattern (and for a replace the prepared replacement) that the shared
+// find and replace state asks for.
+struct SearchTexts {
+    PreparedPattern pattern;
+    std::string replacement;
+};
+SearchTexts PrepareSearchTexts(SearchOperation op);
 
 struct SearchRun {
     SearchOperation operation = SearchOperation::Find;

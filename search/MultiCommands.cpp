@@ -61,15 +61,11 @@ CommandStatus runBatch(EditBuffer& b, const CommandCall& call, bool replace, std
 MultiRun MultiRunFromSettings(SearchOperation op)
 {
     const FindAndReplace& f = gProfile.findAndReplace;
-    SearchOptions o;
-    o.caseSensitive = f.CaseSensitive != 0;
-    o.wholeWords = f.WholeWords != 0;
-    o.regularExpressions = f.RegularExpressions != 0;
-    o.escapeCharacters = f.EscapeCharacters != 0;
     MultiRun run;
     run.operation = op;
-    run.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(gProfile.WordSeparators.str()));
-    if (op == SearchOperation::Replace) run.replacement = PrepareReplacement(CurrentReplaceText(f), o.escapeCharacters);
+    SearchTexts texts = PrepareSearchTexts(op);
+    run.pattern = std::move(texts.pattern);
+    run.replacement = std::move(texts.replacement);
     run.prompt = f.PromptOnReplace != 0;
     run.path = gProfile.multiFind.SearchPath.str();
     run.masks = gProfile.multiFind.FileMasks.str();

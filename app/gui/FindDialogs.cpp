@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "app/gui/MainFrame.h"
+#include "app/gui/SearchDialogParts.h"
 #include "core/BufferHost.h"
 #include "core/CommandCatalogue.h"
 #include "core/CommandSupport.h"
@@ -29,39 +30,6 @@
 namespace tev {
 
 namespace {
-
-QString fromBytes(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string toBytes(const QString& s)
-{
-    const QByteArray b = s.toLatin1();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
-
-// A drop-down box with an entry field, listing the history's entries from
-// the newest slot down.
-QComboBox* historyBox(QWidget* parent, const std::array<std::string, 10>& history, const QString& text)
-{
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumWidth(320);
-    for (int i = 9; i >= 0; --i)
-        if (!history[static_cast<std::size_t>(i)].empty()) box->addItem(fromBytes(history[static_cast<std::size_t>(i)]));
-    box->setEditText(text);
-    return box;
-}
-
-QCheckBox* check(QWidget* parent, const char* label, const char* name, bool on)
-{
-    auto* c = new QCheckBox(QString::fromLatin1(label), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setChecked(on);
-    return c;
-}
 
 QGroupBox* pair(QWidget* parent, const char* title, QRadioButton*& a, const char* aLabel, const char* aName,
                 QRadioButton*& b, const char* bLabel, const char* bName, bool firstOn)
@@ -89,14 +57,14 @@ FindDialog::FindDialog(int slot, QWidget* owner, bool replace, const QString& in
     f.RepeatCount = 0;
 
     auto* grid = new QGridLayout;
-    find_ = historyBox(this, f.FindHistory, initial.isEmpty() ? fromBytes(CurrentFindText(f)) : initial);
+    find_ = HistoryBox(this, f.FindHistory, initial.isEmpty() ? SearchTextFromBytes(CurrentFindText(f)) : initial);
     find_->setObjectName(QStringLiteral("find"));
     auto* findLabel = new QLabel(QStringLiteral("&Text to find:"), this);
     findLabel->setBuddy(find_);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(find_, 0, 1);
     if (replace) {
-        replace_ = historyBox(this, f.ReplaceHistory, fromBytes(CurrentReplaceText(f)));
+        replace_ = HistoryBox(this, f.ReplaceHistory, SearchTextFromBytes(CurrentReplaceText(f)));
         replace_->setObjectName(QStringLiteral("replace"));
         auto* replaceLabel = new QLabel(QStringLiteral("&New text:"), this);
         replaceLabel->setBuddy(replace_);
@@ -106,14 +74,14 @@ FindDialog::FindDialog(int slot, QWidget* owner, bool replace, const QString& in
 
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
     auto* ol = new QVBoxLayout(options);
-    caseSensitive_ = check(options, "&Case sensitive", "caseSensitive", f.CaseSensitive);
-    wholeWords_ = check(options, "Whole &words", "wholeWords", f.WholeWords);
-    escapes_ = check(options, "Esc&ape char's", "escapes", f.EscapeCharacters);
-    regex_ = check(options, "Reg&ular expressions", "regex", f.RegularExpressions);
+    caseSensitive_ = OptionBox(options, "&Case sensitive", "caseSensitive", f.CaseSensitive);
+    wholeWords_ = OptionBox(options, "Whole &words", "wholeWords", f.WholeWords);
+    escapes_ = OptionBox(options, "Esc&ape char's", "escapes", f.EscapeCharacters);
+    regex_ = OptionBox(options, "Reg&ular expressions", "regex", f.RegularExpressions);
     for (QCheckBox* c : {caseSensitive_, wholeWords_, escapes_, regex_}) ol->addWidget(c);
     if (replace) {
-        prompt_ = check(options, "&Prompt on replace", "prompt", f.PromptOnReplace);
-        replaceAll_ = check(options, "&Replace all", "replaceAll", f.ReplaceAll);
+        prompt_ = OptionBox(options, "&Prompt on replace", "prompt", f.PromptOnReplace);
+        replaceAll_ = OptionBox(options, "&Replace all", "replaceAll", f.ReplaceAll);
         ol->addWidget(prompt_);
         ol->addWidget(replaceAll_);
     }
@@ -153,11 +121,11 @@ FindDialog::FindDialog(int slot, QWidget* owner, bool replace, const QString& in
 std::vector<unsigned char> FindDialog::confirm() const
 {
     FindAndReplace& f = gProfile.findAndReplace;
-    const std::string find = toBytes(find_->currentText());
+    const std::string find = SearchTextToBytes(find_->currentText());
     if (!find.empty()) AddToHistory(f.FindHistory, f.FindIndex, find);
     std::string replacement;
     if (isReplace_) {
-        replacement = toBytes(replace_->currentText());
+        replacement = SearchTextToBytes(replace_->currentText());
         AddToHistory(f.ReplaceHistory, f.ReplaceIndex, replacement);
         f.PromptOnReplace = prompt_->isChecked();
         f.ReplaceAll = replaceAll_->isChecked();
@@ -175,20 +143,7 @@ std::vector<unsigned char> FindDialog::confirm() const
 bool AskFindArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument)
 {
     if (id != cmd::FindText && id != cmd::ReplaceText) return false;
-    std::string initial;
-    if (EditBuffer* b = BufferAt(slot)) {
-        std::lock_guard<std::recursive_mutex> guard(b->lock);
-        initial = SelectedTextForFind(*b);
-    }
-    auto* dialog = new FindDialog(slot, FrameAt(slot), id == cmd::ReplaceText, fromBytes(initial));
-    QPointer<FindDialog> guard(dialog);
-    if (dialog->exec() != QDialog::Accepted || !guard) {
-        delete guard.data();
-        return false;
-    }
-    argument = dialog->confirm();
-    delete dialog;
-    return true;
+    return RunSearchDialog(new FindDialog(slot, FrameAt(slot), id == cmd::ReplaceText, SearchTextAtCursor(slot)), argument);
 }
 
 QPoint PlaceUnderLine(const QRect& window, const QRect& line, const QSize& dialog, const QRect& screen)

@@ -26,6 +26,7 @@
 #include "documents/Documents.h"
 #include "search/MultiCommands.h"
 #include "app/gui/MultiSearchDialogs.h"
+#include "app/gui/SearchDialogParts.h"
 
 namespace tev {
 
@@ -37,22 +38,6 @@ constexpr int kTickMs = 100;
 
 QPointer<FoundTextWindow> gWindow;
 bool gRunning = false;
-
-QString fromBytes(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-class JobRunControl : public RunControl {
-public:
-    explicit JobRunControl(JobControl& job) : job_(job) {}
-    bool stopRequested() const override { return job_.stopRequested(); }
-    void stepDone() override { job_.stepDone(); }
-    int ask(std::function<void(std::function<void(int)>)> question) override { return job_.ask(std::move(question)); }
-
-private:
-    JobControl& job_;
-};
 
 struct RunDocuments {
     std::vector<std::shared_ptr<EditBuffer>> buffers;
@@ -131,7 +116,7 @@ void askAboutFile(const std::string& file, const FoundEntry& hit, std::function<
                     QStringLiteral("Do you want to replace the string?"), QMessageBox::NoButton,
                     gWindow ? static_cast<QWidget*>(gWindow.data()) : nullptr);
     box.setObjectName(QStringLiteral("replaceFilePrompt"));
-    box.setInformativeText(fromBytes(file) + QStringLiteral("\n") + fromBytes(FoundHitLine(hit)));
+    box.setInformativeText(SearchTextFromBytes(file) + QStringLiteral("\n") + SearchTextFromBytes(FoundHitLine(hit)));
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton* all = box.addButton(QStringLiteral("&All"), QMessageBox::YesRole);
@@ -178,7 +163,7 @@ void FoundTextModel::add(const std::vector<FoundEntry>& entries)
     if (lines.empty()) return;
     const int first = static_cast<int>(lines_.size());
     beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-    for (const std::string& l : lines) lines_.push_back(fromBytes(l));
+    for (const std::string& l : lines) lines_.push_back(SearchTextFromBytes(l));
     hitOf_.insert(hitOf_.end(), hitOf.begin(), hitOf.end());
     endInsertRows();
 }
@@ -250,7 +235,7 @@ void FoundTextWindow::poll()
                 break;
             }
     if (!ended_) {
-        searching_->setText(fromBytes(search_->current()));
+        searching_->setText(SearchTextFromBytes(search_->current()));
         if (!replace_) counter_->setText(QString::number(model_->hits()));
     } else if (taken_ >= search_->list()->size()) {
         timer_->stop();

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "app/gui/MainFrame.h"
+#include "app/gui/SearchDialogParts.h"
 #include "core/CommandArgs.h"
 #include "core/CommandCatalogue.h"
 #include "documents/DocumentTable.h"
@@ -26,41 +27,9 @@ namespace tev {
 
 namespace {
 
-QString fromBytes(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string toBytes(const QString& s)
-{
-    const QByteArray b = s.toLatin1();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
-
-QComboBox* historyBox(QWidget* parent, const std::array<std::string, 10>& history, const QString& text, const char* name)
-{
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setMinimumWidth(320);
-    box->setObjectName(QString::fromLatin1(name));
-    for (int i = 9; i >= 0; --i)
-        if (!history[static_cast<std::size_t>(i)].empty()) box->addItem(fromBytes(history[static_cast<std::size_t>(i)]));
-    box->setEditText(text);
-    return box;
-}
-
-QCheckBox* check(QWidget* parent, const char* label, const char* name, bool on)
-{
-    auto* c = new QCheckBox(QString::fromLatin1(label), parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setChecked(on);
-    return c;
-}
-
 QLineEdit* field(QWidget* parent, const std::string& text, const char* name)
 {
-    auto* e = new QLineEdit(fromBytes(text), parent);
+    auto* e = new QLineEdit(SearchTextFromBytes(text), parent);
     e->setMaxLength(259);
     e->setObjectName(QString::fromLatin1(name));
     return e;
@@ -84,13 +53,13 @@ MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, con
 
     auto* grid = new QGridLayout;
     int row = 0;
-    find_ = historyBox(this, f.FindHistory, initial.isEmpty() ? fromBytes(CurrentFindText(f)) : initial, "find");
+    find_ = HistoryBox(this, f.FindHistory, initial.isEmpty() ? SearchTextFromBytes(CurrentFindText(f)) : initial, "find");
     auto* findLabel = new QLabel(QStringLiteral("&Text to find:"), this);
     findLabel->setBuddy(find_);
     grid->addWidget(findLabel, row, 0);
     grid->addWidget(find_, row++, 1);
     if (replace) {
-        replace_ = historyBox(this, f.ReplaceHistory, fromBytes(CurrentReplaceText(f)), "replace");
+        replace_ = HistoryBox(this, f.ReplaceHistory, SearchTextFromBytes(CurrentReplaceText(f)), "replace");
         auto* l = new QLabel(QStringLiteral("&New text:"), this);
         l->setBuddy(replace_);
         grid->addWidget(l, row, 0);
@@ -109,14 +78,14 @@ MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, con
 
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
     auto* ol = new QVBoxLayout(options);
-    caseSensitive_ = check(options, "&Case sensitive", "caseSensitive", f.CaseSensitive);
-    wholeWords_ = check(options, "Whole &words", "wholeWords", f.WholeWords);
-    escapes_ = check(options, "Esc&ape char's", "escapes", f.EscapeCharacters);
-    regex_ = check(options, "Reg&ular expressions", "regex", f.RegularExpressions);
-    subfolders_ = check(options, "&Subdirectories", "subfolders", m.Subdirectories);
+    caseSensitive_ = OptionBox(options, "&Case sensitive", "caseSensitive", f.CaseSensitive);
+    wholeWords_ = OptionBox(options, "Whole &words", "wholeWords", f.WholeWords);
+    escapes_ = OptionBox(options, "Esc&ape char's", "escapes", f.EscapeCharacters);
+    regex_ = OptionBox(options, "Reg&ular expressions", "regex", f.RegularExpressions);
+    subfolders_ = OptionBox(options, "&Subdirectories", "subfolders", m.Subdirectories);
     for (QCheckBox* c : {caseSensitive_, wholeWords_, escapes_, regex_, subfolders_}) ol->addWidget(c);
     if (replace) {
-        prompt_ = check(options, "&Prompt on replace", "prompt", f.PromptOnReplace);
+        prompt_ = OptionBox(options, "&Prompt on replace", "prompt", f.PromptOnReplace);
         ol->addWidget(prompt_);
     }
 
@@ -126,7 +95,7 @@ MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, con
     for (int s = 0; s < kUserSlotCount; ++s) {
         const DocumentRecord* r = DocumentAt(s);
         if (!r || !r->hasWindow) continue;
-        auto* item = new QListWidgetItem(fromBytes(r->fileName), buffers_);
+        auto* item = new QListWidgetItem(SearchTextFromBytes(r->fileName), buffers_);
         item->setData(Qt::UserRole, s);
     }
     auto* buffersBox = new QVBoxLayout;
@@ -179,11 +148,11 @@ std::vector<unsigned char> MultiSearchDialog::confirm() const
     if (f.RegularExpressions) options += 'G';
     if (!f.PromptOnReplace) options += 'N';
     CommandArgs args;
-    args.addText(toBytes(find_->currentText()));
-    if (isReplace_) args.addText(toBytes(replace_->currentText()));
+    args.addText(SearchTextToBytes(find_->currentText()));
+    if (isReplace_) args.addText(SearchTextToBytes(replace_->currentText()));
     args.addText(options);
-    args.addText(toBytes(path_->text()));
-    args.addText(toBytes(masks_->text()));
+    args.addText(SearchTextToBytes(path_->text()));
+    args.addText(SearchTextToBytes(masks_->text()));
     args.addInt32(subfolders_->isChecked() ? 1 : 0);
     return args.bytes();
 }
@@ -191,20 +160,8 @@ std::vector<unsigned char> MultiSearchDialog::confirm() const
 bool AskMultiSearchArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument)
 {
     if (id != cmd::MultiFindText && id != cmd::MultiReplaceText) return false;
-    std::string initial;
-    if (EditBuffer* b = BufferAt(slot)) {
-        std::lock_guard<std::recursive_mutex> guard(b->lock);
-        initial = SelectedTextForFind(*b);
-    }
-    auto* dialog = new MultiSearchDialog(slot, FrameAt(slot), id == cmd::MultiReplaceText, fromBytes(initial));
-    QPointer<MultiSearchDialog> guard(dialog);
-    if (dialog->exec() != QDialog::Accepted || !guard) {
-        delete guard.data();
-        return false;
-    }
-    argument = dialog->confirm();
-    delete dialog;
-    return true;
+    return RunSearchDialog(new MultiSearchDialog(slot, FrameAt(slot), id == cmd::MultiReplaceText, SearchTextAtCursor(slot)),
+                           argument);
 }
 
 }  // namespace tev

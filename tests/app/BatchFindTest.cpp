@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/BatchMode.h"
+#include "tests/app/BatchFolderTest.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {
@@ -18,31 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BatchFindTest : public ::testing::Test {
+class BatchFindTest : public test::BatchFolderTest {
 protected:
-    void SetUp() override
-    {
-        ResetProgramState();
-        dir = fs::temp_directory_path() / ("tev-batch-find-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "home");
-        if (const char* home = std::getenv("TEV_HOME")) savedHome = home;
-        ::setenv("TEV_HOME", (dir / "home").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (savedHome.empty()) ::unsetenv("TEV_HOME");
-        else ::setenv("TEV_HOME", savedHome.c_str(), 1);
-        fs::remove_all(dir);
-        ResetProgramState();
-    }
-    std::string read(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     // Runs one body on a file holding `text`; the file's text afterwards.
     std::string runOn(const std::string& text, const std::string& body, int expectStatus = kBatchOk)
     {
@@ -55,8 +33,6 @@ protected:
         return read(file);
     }
 
-    fs::path dir;
-    std::string savedHome;
     std::string errors;
 };
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/BatchMode.h"
+#include "tests/app/BatchFolderTest.h"
 #include "core/CommandTable.h"
 #include "core/TextStore.h"
 #include "platform/ProgramReset.h"
@@ -19,35 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BatchRunTest : public ::testing::Test {
+class BatchRunTest : public test::BatchFolderTest {
 protected:
-    void SetUp() override
-    {
-        ResetProgramState();
-        dir = fs::temp_directory_path() / ("tev-batch-run-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "home");
-        if (const char* home = std::getenv("TEV_HOME")) savedHome = home;
-        ::setenv("TEV_HOME", (dir / "home").c_str(), 1);
-    }
     void TearDown() override
     {
         SetCommandHandler(cmd::CenterLine, centerLine);
-        if (savedHome.empty()) ::unsetenv("TEV_HOME");
-        else ::setenv("TEV_HOME", savedHome.c_str(), 1);
-        fs::remove_all(dir);
-        ResetProgramState();
-    }
-    std::string read(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        BatchFolderTest::TearDown();
     }
 
-    fs::path dir;
-    std::string savedHome;
     // The engine's own handler, put back after a test borrowed the row.
     const CommandHandler centerLine = CommandRowOf(cmd::CenterLine)->handler;
 };

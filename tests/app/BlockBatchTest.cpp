@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/BatchMode.h"
+#include "tests/app/BatchFolderTest.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {
@@ -18,31 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BlockBatchTest : public ::testing::Test {
+class BlockBatchTest : public test::BatchFolderTest {
 protected:
-    void SetUp() override
-    {
-        ResetProgramState();
-        dir = fs::temp_directory_path() / ("tev-block-batch-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "home");
-        if (const char* home = std::getenv("TEV_HOME")) savedHome = home;
-        ::setenv("TEV_HOME", (dir / "home").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (savedHome.empty()) ::unsetenv("TEV_HOME");
-        else ::setenv("TEV_HOME", savedHome.c_str(), 1);
-        fs::remove_all(dir);
-        ResetProgramState();
-    }
-    std::string read(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
     std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
     int run(const std::string& body, const fs::path& file)
@@ -52,8 +30,6 @@ protected:
         return RunBatchMode(BatchRequest{{body}, {file.string()}}, out, err);
     }
 
-    fs::path dir;
-    std::string savedHome;
     std::ostringstream out;
     std::ostringstream err;
 };

@@ -12,25 +12,12 @@
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
 #include "tests/app/gui/GuiTestSupport.h"
+#include "tests/app/gui/WhenShown.h"
 
 namespace tev::test {
 namespace {
 
 using SmallDialogTest = GuiTest;
-
-// Runs `act` on the first modal dialog of type D once it shows.
-template <class D>
-void whenShown(std::function<void(D&)> act)
-{
-    QTimer::singleShot(0, [act] {
-        ASSERT_TRUE(WaitFor([] { return qobject_cast<D*>(QApplication::activeModalWidget()) != nullptr; }));
-        QPointer<D> d = qobject_cast<D*>(QApplication::activeModalWidget());
-        act(*d);
-        QTimer::singleShot(500, [d] {
-            if (d && d->isVisible()) d->reject();
-        });
-    });
-}
 
 std::string lines(int n)
 {
@@ -51,7 +38,7 @@ TEST_F(SmallDialogTest, JumpToLineShowsTheCursorLineAndJumpsToTheNumberRead)
     } cases[] = {{"12abc", 12, false}, {nullptr, 12, false}, {"-1", 12, false}, {" +3", 3, false}, {"-4", 3, true}};
     for (const Case& c : cases) {
         QString shownText;
-        whenShown<NumberDialog>([&](NumberDialog& d) {
+        WhenShown<NumberDialog>([&](NumberDialog& d) {
             shownText = d.entry()->selectedText();
             EXPECT_EQ(d.owner(), &frame(0));
             if (!c.typed) {
@@ -76,7 +63,7 @@ TEST_F(SmallDialogTest, RepeatDialogSetsTheCountOfTheNextCommand)
     WriteFile(dir / "a.txt", lines(30));
     open({"a.txt"});
     EditBuffer& b = *BufferAt(0);
-    whenShown<NumberDialog>([](NumberDialog& d) {
+    WhenShown<NumberDialog>([](NumberDialog& d) {
         EXPECT_EQ(d.entry()->text(), "1");
         d.entry()->setText("5");
         d.accept();
@@ -92,13 +79,13 @@ TEST_F(SmallDialogTest, InsertDateTypesTheFormatOnlyAfterOk)
     WriteFile(dir / "a.txt", "ab");
     open({"a.txt"});
     EditBuffer& b = *BufferAt(0);
-    whenShown<DateFormatDialog>([](DateFormatDialog& d) { d.reject(); });
+    WhenShown<DateFormatDialog>([](DateFormatDialog& d) { d.reject(); });
     {
         std::lock_guard lock(b.lock);
         ExecuteCommand(b, cmd::InsertDate);
         EXPECT_EQ(TextOf(b), "ab");
     }
-    whenShown<DateFormatDialog>([](DateFormatDialog& d) {
+    WhenShown<DateFormatDialog>([](DateFormatDialog& d) {
         EXPECT_TRUE(d.entry()->text().isEmpty());
         d.entry()->setText("[YYYY]");
         d.accept();
@@ -162,7 +149,7 @@ TEST_F(SmallDialogTest, AboutBoxNamesTheProgramAndItsVersion)
 {
     WriteFile(dir / "a.txt", "a");
     open({"a.txt"});
-    whenShown<AboutDialog>([](AboutDialog& d) {
+    WhenShown<AboutDialog>([](AboutDialog& d) {
         EXPECT_EQ(d.windowTitle(), "About Tev");
         EXPECT_TRUE(d.findChild<QLabel*>("version")->text().startsWith("tev "));
         d.accept();
