@@ -142,6 +142,10 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // start, and the store keeps it right across edits.
     ColumnAnchor columnAnchor;
     std::int32_t hexMode = 0;
+    // The text is read as UTF-8: a character is one valid sequence
+    // (core/Utf8.h). Otherwise every byte is a character of a single-byte
+    // code page. Decided when the document is loaded or created.
+    bool utf8 = false;
     std::int32_t blockHidden = 0;
     std::int32_t macroPlaybackDepth = 0;
     std::int32_t bindingMacrosRunning = 0;

@@ -38,6 +38,7 @@ ByteCounts CountLineFeedsAndTabs(const unsigned char* bytes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         n.lineFeeds += bytes[i] == kLineFeed;
         n.tabs += bytes[i] == kTab;
+        n.highBytes += bytes[i] >> 7;
     }
     return n;
 }
@@ -165,6 +166,7 @@ std::int32_t ChunkChain::adopt(unsigned char* bytes, std::int32_t count, std::in
     const ByteCounts counts = CountLineFeedsAndTabs(bytes, static_cast<std::size_t>(count));
     c.lineFeeds = counts.lineFeeds;
     c.tabs = counts.tabs;
+    c.highBytes = counts.highBytes;
     c.prev = tail_;
     c.next = -1;
     if (tail_ >= 0) (*this)[tail_].next = i;

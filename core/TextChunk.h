@@ -20,6 +20,9 @@ struct TextChunk {
     std::int32_t capacity = 0;
     std::int32_t lineFeeds = 0;  // line feeds among the chunk's bytes
     std::int32_t tabs = 0;       // tabs among them: column walks skip chunks without any
+    // Bytes of 0x80 and above: a UTF-8 text's walks treat a chunk without
+    // any byte by byte, like a single-byte text's.
+    std::int32_t highBytes = 0;
 };
 
 // A place in the chain: byte `offset` of chunk `chunk`, at absolute `pos`.
@@ -116,10 +119,11 @@ private:
 std::int32_t CountLineFeeds(const unsigned char* bytes, std::size_t count);
 std::int32_t CountTabs(const unsigned char* bytes, std::size_t count);
 
-// The line feeds and tabs of some bytes, counted in one pass.
+// The line feeds, tabs and high bytes of some bytes, counted in one pass.
 struct ByteCounts {
     std::int32_t lineFeeds = 0;
     std::int32_t tabs = 0;
+    std::int32_t highBytes = 0;
 };
 ByteCounts CountLineFeedsAndTabs(const unsigned char* bytes, std::size_t count);
 

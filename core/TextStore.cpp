@@ -18,6 +18,7 @@ void countIn(TextChunk& c, const unsigned char* bytes, std::int32_t k)
     const ByteCounts n = CountLineFeedsAndTabs(bytes, static_cast<std::size_t>(k));
     c.lineFeeds += n.lineFeeds;
     c.tabs += n.tabs;
+    c.highBytes += n.highBytes;
 }
 
 void countOut(TextChunk& c, const unsigned char* bytes, std::int32_t k)
@@ -25,6 +26,7 @@ void countOut(TextChunk& c, const unsigned char* bytes, std::int32_t k)
     const ByteCounts n = CountLineFeedsAndTabs(bytes, static_cast<std::size_t>(k));
     c.lineFeeds -= n.lineFeeds;
     c.tabs -= n.tabs;
+    c.highBytes -= n.highBytes;
 }
 
 // Bytes in at the point, which must leave room for them in its chunk.
@@ -80,6 +82,7 @@ void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_
                 countIn(nc, nc.data, tailLen);
                 cur.lineFeeds -= nc.lineFeeds;
                 cur.tabs -= nc.tabs;
+                cur.highBytes -= nc.highBytes;
                 cur.length = p.offset;
                 ch.ensureCapacity(p.chunk, cur.length);
                 ch.linkAfter(p.chunk, fresh);
@@ -142,6 +145,7 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
             cur.length = 0;
             cur.lineFeeds = 0;
             cur.tabs = 0;
+            cur.highBytes = 0;
             ch.ensureCapacity(p.chunk, 0);
         } else {
             remaining -= cur.length;

@@ -39,6 +39,10 @@ void LoadText(EditBuffer& b, const std::string& text)
         std::int32_t tabs = 0;
         for (std::int32_t i = 0; i < t.length; ++i) tabs += t.data[i] == '\t';
         if (tabs != t.tabs) return ::testing::AssertionFailure() << "chunk " << c << " counts " << t.tabs << " tabs, holds " << tabs;
+        std::int32_t high = 0;
+        for (std::int32_t i = 0; i < t.length; ++i) high += t.data[i] >= 0x80;
+        if (high != t.highBytes)
+            return ::testing::AssertionFailure() << "chunk " << c << " counts " << t.highBytes << " high bytes, holds " << high;
         sum += t.length;
         lfs += n;
         ++count;
