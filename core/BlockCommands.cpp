@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
+#include "core/Utf8.h"
 #include "core/TypingCommands.h"
 
 namespace tev {
@@ -144,19 +145,31 @@ std::string ExtractColumnText(EditBuffer& b, ColumnTake take)
     return out;
 }
 
-ColumnShape MeasureColumnText(std::string_view text)
+ColumnShape MeasureColumnText(std::string_view text, bool utf8)
 {
     ColumnShape shape;
     forEachColumnLine(text, [&](std::string_view line) {
         ++shape.lines;
-        shape.width = std::max(shape.width, static_cast<Column>(std::min<std::size_t>(line.size(), kMaxColumn)));
+        // In a UTF-8 text a line is as wide as its characters' columns.
+        std::size_t width = line.size();
+        if (utf8) {
+            width = 0;
+            const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+            for (std::size_t i = 0; i < line.size();) {
+                char32_t code = s[i];
+                const int n = Utf8SequenceAt(s + i, line.size() - i, &code);
+                width += n > 1 ? static_cast<std::size_t>(CharColumns(code)) : 1;
+                i += static_cast<std::size_t>(std::max(n, 1));
+            }
+        }
+        shape.width = std::max(shape.width, static_cast<Column>(std::min<std::size_t>(width, kMaxColumn)));
     });
     return shape;
 }
 
 bool InsertColumnText(EditBuffer& b, std::string_view text)
 {
-    const ColumnShape shape = MeasureColumnText(text);
+    const ColumnShape shape = MeasureColumnText(text, b.utf8);
     if (shape.lines == 0) return true;
     const Column column = b.cursorColumn;
     const LineNo top = b.cursorLine;
@@ -279,7 +292,7 @@ int MoveBlockHere(EditBuffer& b)
 
 void MarkCurrentWord(EditBuffer& b)
 {
-    const WordSeparators seps;
+    const WordSeparators seps(b);
     const Pos length = b.length();
     // CharAt gives 0 outside the text: both scans stop at the ends first.
     Pos begin = std::min(b.cursorPos, length);

@@ -40,7 +40,7 @@ struct ColumnShape {
     std::int32_t lines = 0;
     Column width = 0;
 };
-ColumnShape MeasureColumnText(std::string_view text);
+ColumnShape MeasureColumnText(std::string_view text, bool utf8);
 
 // Inserts the text as a column block with its top left corner at the
 // cursor, appending the lines the text needs below the last one; the

@@ -22,9 +22,11 @@ void RepaintLines(EditBuffer& b, LineNo first, LineNo last)
     if (BufferHost* h = PaintingHost(b)) h->repaintLines(TextLine(first), TextLine(last));
 }
 
-WordSeparators::WordSeparators()
+WordSeparators::WordSeparators(const EditBuffer& b)
 {
     for (const char c : gProfile.WordSeparators.str()) table_[static_cast<unsigned char>(c)] = true;
+    if (b.utf8)
+        for (std::size_t c = 0x80; c < table_.size(); ++c) table_[c] = false;
 }
 
 bool IsLineEnd(EditBuffer& b, Pos pos)

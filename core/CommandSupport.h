@@ -25,10 +25,12 @@ inline void RequestRepaint(EditBuffer& b)
 void RepaintLines(EditBuffer& b, LineNo first, LineNo last);
 
 // The word separator set of the settings as a lookup table, taken once per
-// command so that a scan costs one array read per byte.
+// command so that a scan costs one array read per byte. In a UTF-8 text
+// every byte of 0x80 and above is a word byte, so that letters of any
+// script make words and word motion keeps to character starts.
 class WordSeparators {
 public:
-    WordSeparators();
+    explicit WordSeparators(const EditBuffer& b);
     bool contains(unsigned char c) const { return table_[c]; }
 
 private:

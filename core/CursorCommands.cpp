@@ -174,7 +174,7 @@ int GotoDocEnd(EditBuffer& b)
 
 int WordForward(EditBuffer& b)
 {
-    const WordSeparators separators;
+    const WordSeparators separators(b);
     const LineNo topBefore = b.topLine;
     const Pos start = b.cursorPos;
     if (moveRightWhile(b, separators, false)) moveRightWhile(b, separators, true);
@@ -185,7 +185,7 @@ int WordForward(EditBuffer& b)
 
 int WordBackward(EditBuffer& b)
 {
-    const WordSeparators separators;
+    const WordSeparators separators(b);
     const LineNo topBefore = b.topLine;
     const Pos start = b.cursorPos;
     bool inVirtualColumn =

@@ -90,9 +90,11 @@ void addMotion(Handlers& h)
 void addTyping(Handlers& h)
 {
     h.emplace_back(cmd::TypedCharacter, [](EditBuffer& b, const CommandCall& c) {
-        // The character is a byte; a signed char from the caller is taken as its byte.
-        if (c.p3 < -128 || c.p3 > 255) return CommandStatus::RefusedBadArgument;
-        TypeCharacter(b, static_cast<unsigned char>(c.p3));
+        // A byte, or in a UTF-8 text a character; a signed char from the
+        // caller is taken as its byte.
+        const std::int64_t code = c.p3 < 0 && c.p3 >= -128 ? c.p3 + 256 : c.p3;
+        if (!TypableCharacter(b, code)) return CommandStatus::RefusedBadArgument;
+        TypeCharacter(b, static_cast<char32_t>(code));
         return CommandStatus::Done;
     });
     h.emplace_back(cmd::Space, always([](EditBuffer& b) { TypeCharacter(b, ' '); }));

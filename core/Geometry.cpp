@@ -7,6 +7,7 @@
 #include "core/CommandSupport.h"
 #include "core/LineColumns.h"
 #include "core/TextStore.h"
+#include "core/Utf8.h"
 #include "core/BufferHost.h"
 
 namespace tev {
@@ -48,7 +49,8 @@ Column storedColumn(WideColumn c)
 // Notes a place on the cursor's line as the column anchor.
 void anchorOnCursorLine(EditBuffer& b, Pos pos, WideColumn column)
 {
-    b.columnAnchor = ColumnAnchor{b.cursorLineStart, pos, column, EffectiveTabSize()};
+    const ColumnRules rules = ColumnRulesOf(b);
+    b.columnAnchor = ColumnAnchor{b.cursorLineStart, pos, column, rules.tabSize, rules.utf8};
 }
 
 // Start of line `target` counted from a known line start.
@@ -64,6 +66,11 @@ Pos lineStartFrom(EditBuffer& b, Pos anchorPos, LineNo anchorLine, LineNo target
 }
 
 }  // namespace
+
+ColumnRules ColumnRulesOf(const EditBuffer& b)
+{
+    return ColumnRules{EffectiveTabSize(), b.utf8};
+}
 
 Column NextTabColumn(Column c)
 {
@@ -87,8 +94,10 @@ Pos LineEndOf(EditBuffer& b, Pos pos)
 
 Column ColumnOfPosition(EditBuffer& b, Pos lineStart, Pos pos)
 {
-    const int tabSize = EffectiveTabSize();
-    const WideColumn column = ColumnOfPlace(b.chunks, b.point, lineStart, b.columnAnchor, pos, tabSize);
+    const WideColumn column = ColumnOfPlace(b.chunks, b.point, lineStart, b.columnAnchor, pos, ColumnRulesOf(b));
+    // The column is that of the character holding pos; an anchor names the
+    // character's start, which stays one while the bytes before it stay.
+    if (b.utf8) pos = CharacterStart(b.chunks, b.point, pos);
     if (lineStart == b.cursorLineStart) anchorOnCursorLine(b, pos, column);
     return storedColumn(column);
 }
@@ -127,34 +136,35 @@ void ColumnOfCursor(EditBuffer& b)
 
 void CursorToColumn(EditBuffer& b, int mode)
 {
-    const int tabSize = EffectiveTabSize();
+    const ColumnRules rules = ColumnRulesOf(b);
     b.cursorColumn = std::clamp<Column>(b.cursorColumn, 1, kMaxColumn);
     const WideColumn target = b.cursorColumn;
     const ColumnAnchor& a = b.columnAnchor;
     // Past kMaxColumn many bytes share the stored column: the cursor's own
     // byte is the one it stands on.
-    if (a.serves(b.cursorLineStart, tabSize) && a.pos == b.cursorPos && storedColumn(a.column) == target) {
+    if (a.serves(b.cursorLineStart, rules) && a.pos == b.cursorPos && storedColumn(a.column) == target &&
+        (!rules.utf8 || CharacterStart(b.chunks, b.point, b.cursorPos) == b.cursorPos)) {
         stepOffLineFeedOfCrLf(b);
         return;
     }
-    const LinePlace at = FindColumn(b.chunks, b.point, b.cursorLineStart, a, target, tabSize);
+    const LinePlace at = FindColumn(b.chunks, b.point, b.cursorLineStart, a, target, rules);
     b.cursorPos = at.pos;
     WideColumn reached = at.column;
     if (at.column < target && !atLineFeedOrEnd(b, at.pos)) {
-        // A tab takes in the column beyond its start.
-        const WideColumn after = TabStopAfter(at.column, tabSize);
-        if (atLineFeedOrEnd(b, at.pos + 1)) {
-            // The tab ends the line: the cursor stands after it, in a
-            // virtual column.
-            ++b.cursorPos;
-            reached = after;
-        } else if (mode == 1 && after <= kMaxColumn) {
-            ++b.cursorPos;
-            b.cursorColumn = static_cast<Column>(after);
-            reached = after;
+        // A tab or a wide character takes in the column beyond its start.
+        const LinePlace after = StepOverCharacter(b.chunks, b.point, at, rules);
+        if (CharAt(b, at.pos) == kTab && atLineFeedOrEnd(b, after.pos)) {
+            // A tab that ends the line is blank space: the cursor stands
+            // after it, in a virtual column.
+            b.cursorPos = after.pos;
+            reached = after.column;
+        } else if (mode == 1 && after.column <= kMaxColumn) {
+            b.cursorPos = after.pos;
+            b.cursorColumn = static_cast<Column>(after.column);
+            reached = after.column;
         } else {
-            // A tab that ends beyond the last column cannot be stepped
-            // over: the cursor stays on it, whatever the mode.
+            // One that ends beyond the last column cannot be stepped over:
+            // the cursor stays on it, whatever the mode.
             b.cursorColumn = storedColumn(at.column);
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/EditBuffer.h"
+#include "core/LineColumns.h"
 
 namespace tev {
 
@@ -12,8 +13,9 @@ void LineStartOfCursor(EditBuffer& b);
 // column beyond kMaxColumn is stored as kMaxColumn).
 void ColumnOfCursor(EditBuffer& b);
 // Moves the cursor within its line to cursorColumn (kept within 1 to
-// kMaxColumn). mode 1: a column inside a tab goes after the tab; mode 2:
-// onto the tab. A cursor already standing in that column stays.
+// kMaxColumn), onto a character start. mode 1: a column inside a tab (or
+// a wide character) goes after it; mode 2: onto it. A cursor already
+// standing in that column stays.
 void CursorToColumn(EditBuffer& b, int mode);
 int NextLine(EditBuffer& b);
 int PrevLine(EditBuffer& b);
@@ -30,6 +32,10 @@ int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll);
 int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint);
 int SaveSlot(EditBuffer& b, int n);
 int RestoreSlot(EditBuffer& b, int n, bool restoreView);
+
+// How the buffer's columns are counted: the tab size of the settings, and
+// whether the text is UTF-8.
+ColumnRules ColumnRulesOf(const EditBuffer& b);
 
 // Column of `pos` on the line starting at lineStart, at most kMaxColumn.
 // Reads through the main point; counts from the column anchor where it

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Utf8.h"
+
 namespace tev {
 
 namespace {
@@ -21,23 +23,129 @@ WideColumn columnOverBytes(const unsigned char* bytes, std::int32_t n, WideColum
     return column;
 }
 
+// The character at byte `off` of chunk c (at `pos`) of a UTF-8 text,
+// which is neither a tab nor a line feed: its bytes, and its columns in
+// `columns`. A byte outside any valid sequence is one byte of one column.
+int characterAt(const ChunkChain& ch, std::int32_t c, std::int32_t off, Pos pos, int& columns)
+{
+    const TextChunk& k = ch[c];
+    columns = 1;
+    if (k.data[off] < 0x80) return 1;
+    char32_t code = 0;
+    int n = 0;
+    if (k.length - off >= 4) {
+        n = Utf8SequenceAt(k.data + off, 4, &code);
+    } else {
+        ReadPoint q{c, off, pos};  // the sequence may go on in the next chunk
+        n = Utf8SequenceAt(ch, q, pos, &code);
+    }
+    if (n == 0) return 1;
+    columns = CharColumns(code);
+    return n;
+}
+
+// After a character that ended `off - length` bytes into the chunks after
+// chunk c: the chunk and offset where the walk goes on (c < 0 at the end).
+void nextChunk(const ChunkChain& ch, std::int32_t& c, std::int32_t& off)
+{
+    std::int32_t carry = off - ch[c].length;
+    c = ch[c].next;
+    while (c >= 0 && carry >= ch[c].length && ch[c].next >= 0) {
+        carry -= ch[c].length;
+        c = ch[c].next;
+    }
+    off = carry;
+}
+
+// Whether the anchor may be used for the line at lineStart.
+bool usable(const ChunkChain& ch, ReadPoint& p, Pos lineStart, const ColumnAnchor& anchor, ColumnRules rules)
+{
+    if (!anchor.serves(lineStart, rules)) return false;
+    return !rules.utf8 || CharacterStart(ch, p, anchor.pos) == anchor.pos;
+}
+
 // The column of `pos`, which lies before the known place on the same line.
 // After the last tab before pos (or at the line start) a tab stop begins;
 // a walk from there to the known place that starts in column 1 ends as far
 // before the known column as that stop lies after column 1, since moving a
-// walk's start by whole tab stops moves its end by as much.
-WideColumn columnBefore(const ChunkChain& ch, ReadPoint& p, Pos lineStart, LinePlace known, Pos pos, int tabSize)
+// walk's start by whole tab stops moves its end by as much. Without a tab
+// before pos, a UTF-8 text counts back from the known place when no tab
+// lies between (the width of tab-free characters does not depend on where
+// they start).
+WideColumn columnBefore(const ChunkChain& ch, ReadPoint& p, Pos lineStart, LinePlace known, Pos pos, ColumnRules rules)
 {
     const Pos tab = FindTabBackward(ch, p, lineStart, pos);
-    if (tab < 0) return pos - lineStart + 1;
-    const WideColumn walked = ColumnAt(ch, p, LinePlace{tab + 1, 1}, known.pos, tabSize);
+    if (tab < 0) {
+        if (!rules.utf8) return pos - lineStart + 1;
+        if (FindTabBackward(ch, p, pos, known.pos) < 0)
+            return known.column - (ColumnAt(ch, p, LinePlace{pos, 1}, known.pos, rules) - 1);
+        return ColumnAt(ch, p, LinePlace{lineStart, 1}, pos, rules);
+    }
+    const WideColumn walked = ColumnAt(ch, p, LinePlace{tab + 1, 1}, known.pos, rules);
     const WideColumn stop = 1 + (known.column - walked);
+    if (rules.utf8) return ColumnAt(ch, p, LinePlace{tab + 1, stop}, pos, rules);
     return stop + (pos - tab - 1);
+}
+
+// Steps of PlaceOfColumn over bytes [off, end) of a chunk in which every
+// byte but a tab takes one column. True when the place is found (pos and
+// column are then its own).
+bool placeInSingleByteRun(const TextChunk& k, std::int32_t& off, std::int32_t end, Pos& pos, WideColumn& column,
+                          WideColumn target, int tabSize)
+{
+    while (off < end) {
+        // Bytes that are not tabs take one column each: step over those
+        // that start before target, up to the next tab.
+        const std::int64_t room = target - column;
+        if (room <= 0) return true;
+        auto run = static_cast<std::int32_t>(std::min<std::int64_t>(end - off, room));
+        if (k.tabs > 0) {
+            if (const void* tab = std::memchr(k.data + off, kTab, static_cast<std::size_t>(run)))
+                run = static_cast<std::int32_t>(static_cast<const unsigned char*>(tab) - (k.data + off));
+        }
+        pos += run;
+        column += run;
+        off += run;
+        if (off < end && column < target && k.data[off] == kTab) {
+            const WideColumn next = TabStopAfter(column, tabSize);
+            if (next > target) return true;
+            column = next;
+            ++pos;
+            ++off;
+        }
+    }
+    return false;
+}
+
+// The same over bytes of a UTF-8 chunk, character by character; `off` may
+// end beyond the chunk when its last character goes on in the next one.
+bool placeInUtf8Run(const ChunkChain& ch, std::int32_t c, std::int32_t& off, std::int32_t end, Pos& pos,
+                    WideColumn& column, WideColumn target, int tabSize)
+{
+    const TextChunk& k = ch[c];
+    while (off < end) {
+        if (column >= target) return true;
+        const unsigned char b = k.data[off];
+        WideColumn next = column + 1;
+        int n = 1;
+        if (b == kTab) {
+            next = TabStopAfter(column, tabSize);
+        } else if (b >= 0x80) {
+            int w = 1;
+            n = characterAt(ch, c, off, pos, w);
+            next = column + w;
+        }
+        if (next > target) return true;
+        column = next;
+        pos += n;
+        off += n;
+    }
+    return false;
 }
 
 }  // namespace
 
-WideColumn ColumnAt(const ChunkChain& ch, ReadPoint& p, LinePlace from, Pos to, int tabSize)
+WideColumn ColumnAt(const ChunkChain& ch, ReadPoint& p, LinePlace from, Pos to, ColumnRules rules)
 {
     WideColumn column = from.column;
     Pos pos = from.pos;
@@ -49,15 +157,37 @@ WideColumn ColumnAt(const ChunkChain& ch, ReadPoint& p, LinePlace from, Pos to, 
     while (c >= 0 && pos < to) {
         const TextChunk& k = ch[c];
         const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(k.length - off, to - pos));
-        column = k.tabs == 0 ? column + n : columnOverBytes(k.data + off, n, column, tabSize);
-        pos += n;
-        c = k.next;
-        off = 0;
+        if (!rules.utf8 || k.highBytes == 0) {
+            column = k.tabs == 0 ? column + n : columnOverBytes(k.data + off, n, column, rules.tabSize);
+            pos += n;
+            off += n;
+        } else {
+            const std::int32_t end = off + n;
+            while (off < end) {
+                const unsigned char b = k.data[off];
+                int bytes = 1;
+                if (b == kTab) {
+                    column = TabStopAfter(column, rules.tabSize);
+                } else if (b < 0x80) {
+                    ++column;
+                } else {
+                    int w = 1;
+                    bytes = characterAt(ch, c, off, pos, w);
+                    // A place inside a character has the column of its start.
+                    if (pos + bytes > to) return column;
+                    column += w;
+                }
+                pos += bytes;
+                off += bytes;
+            }
+        }
+        if (pos >= to) break;
+        nextChunk(ch, c, off);
     }
     return column;
 }
 
-LinePlace PlaceOfColumn(const ChunkChain& ch, ReadPoint& p, LinePlace from, WideColumn target, int tabSize)
+LinePlace PlaceOfColumn(const ChunkChain& ch, ReadPoint& p, LinePlace from, WideColumn target, ColumnRules rules)
 {
     Pos pos = from.pos;
     WideColumn column = from.column;
@@ -69,34 +199,16 @@ LinePlace PlaceOfColumn(const ChunkChain& ch, ReadPoint& p, LinePlace from, Wide
         const TextChunk& k = ch[c];
         // The walk ends at the first line feed ahead in this chunk, if any.
         std::int32_t end = k.length;
-        if (k.lineFeeds > 0) {
+        if (k.lineFeeds > 0 && off < k.length) {
             if (const void* lf = std::memchr(k.data + off, kLineFeed, static_cast<std::size_t>(k.length - off)))
                 end = static_cast<std::int32_t>(static_cast<const unsigned char*>(lf) - k.data);
         }
-        while (off < end) {
-            // Bytes that are not tabs take one column each: step over those
-            // that start before target, up to the next tab.
-            const std::int64_t room = target - column;
-            if (room <= 0) return LinePlace{pos, column};
-            auto run = static_cast<std::int32_t>(std::min<std::int64_t>(end - off, room));
-            if (k.tabs > 0) {
-                if (const void* tab = std::memchr(k.data + off, kTab, static_cast<std::size_t>(run)))
-                    run = static_cast<std::int32_t>(static_cast<const unsigned char*>(tab) - (k.data + off));
-            }
-            pos += run;
-            column += run;
-            off += run;
-            if (off < end && column < target && k.data[off] == kTab) {
-                const WideColumn next = TabStopAfter(column, tabSize);
-                if (next > target) return LinePlace{pos, column};
-                column = next;
-                ++pos;
-                ++off;
-            }
-        }
-        if (end < k.length) return LinePlace{pos, column};
-        c = k.next;
-        off = 0;
+        const bool found = !rules.utf8 || k.highBytes == 0
+                               ? placeInSingleByteRun(k, off, end, pos, column, target, rules.tabSize)
+                               : placeInUtf8Run(ch, c, off, end, pos, column, target, rules.tabSize);
+        if (found || end < k.length) return LinePlace{pos, column};
+        if (pos >= ch.length()) break;
+        nextChunk(ch, c, off);
     }
     return LinePlace{pos, column};
 }
@@ -127,32 +239,50 @@ Pos FindTabBackward(const ChunkChain& ch, ReadPoint& p, Pos from, Pos to)
 }
 
 WideColumn ColumnOfPlace(const ChunkChain& ch, ReadPoint& p, Pos lineStart, const ColumnAnchor& anchor, Pos pos,
-                         int tabSize)
+                         ColumnRules rules)
 {
-    if (anchor.serves(lineStart, tabSize)) {
-        if (anchor.pos <= pos) return ColumnAt(ch, p, LinePlace{anchor.pos, anchor.column}, pos, tabSize);
+    if (rules.utf8) pos = CharacterStart(ch, p, pos);
+    if (usable(ch, p, lineStart, anchor, rules)) {
+        if (anchor.pos <= pos) return ColumnAt(ch, p, LinePlace{anchor.pos, anchor.column}, pos, rules);
         // Back from the anchor only when it is nearer than the line start.
         if (anchor.pos - pos < pos - lineStart)
-            return columnBefore(ch, p, lineStart, LinePlace{anchor.pos, anchor.column}, pos, tabSize);
+            return columnBefore(ch, p, lineStart, LinePlace{anchor.pos, anchor.column}, pos, rules);
     }
-    return ColumnAt(ch, p, LinePlace{lineStart, 1}, pos, tabSize);
+    return ColumnAt(ch, p, LinePlace{lineStart, 1}, pos, rules);
 }
 
 LinePlace FindColumn(const ChunkChain& ch, ReadPoint& p, Pos lineStart, const ColumnAnchor& anchor, WideColumn target,
-                     int tabSize)
+                     ColumnRules rules)
 {
     LinePlace from{lineStart, 1};
-    if (anchor.serves(lineStart, tabSize)) {
+    if (usable(ch, p, lineStart, anchor, rules)) {
         if (anchor.column <= target) {
             from = LinePlace{anchor.pos, anchor.column};
         } else {
-            // Every byte takes at least one column, so the byte that many
-            // bytes before the anchor starts in target or before it.
-            const Pos back = static_cast<Pos>(std::max<WideColumn>(lineStart, anchor.pos - (anchor.column - target)));
-            if (back > lineStart) from = LinePlace{back, ColumnOfPlace(ch, p, lineStart, anchor, back, tabSize)};
+            // Every character takes at least one column and at most one
+            // byte (four in a UTF-8 text) a column, so the character that
+            // many bytes before the anchor starts in target or before it.
+            const WideColumn bytesPerColumn = rules.utf8 ? 4 : 1;
+            Pos back = static_cast<Pos>(
+                std::max<WideColumn>(lineStart, anchor.pos - bytesPerColumn * (anchor.column - target)));
+            if (rules.utf8) back = CharacterStart(ch, p, back);
+            if (back > lineStart) from = LinePlace{back, ColumnOfPlace(ch, p, lineStart, anchor, back, rules)};
         }
     }
-    return PlaceOfColumn(ch, p, from, target, tabSize);
+    return PlaceOfColumn(ch, p, from, target, rules);
+}
+
+LinePlace StepOverCharacter(const ChunkChain& ch, ReadPoint& p, LinePlace at, ColumnRules rules)
+{
+    if (at.pos >= ch.length()) return at;
+    const unsigned char b = ch.byteAt(p, at.pos);
+    if (b == kLineFeed) return at;
+    if (b == kTab) return LinePlace{at.pos + 1, TabStopAfter(at.column, rules.tabSize)};
+    if (rules.utf8 && b >= 0x80) {
+        char32_t code = 0;
+        if (const int n = Utf8SequenceAt(ch, p, at.pos, &code)) return LinePlace{at.pos + n, at.column + CharColumns(code)};
+    }
+    return LinePlace{at.pos + 1, at.column + 1};
 }
 
 WideColumn LineWidthBound(const ChunkChain& ch, ReadPoint& p, Pos lineStart, Pos lineEnd, int tabSize)

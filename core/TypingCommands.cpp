@@ -12,6 +12,7 @@
 #include "core/Journal.h"
 #include "core/Paragraphs.h"
 #include "core/TextStore.h"
+#include "core/Utf8.h"
 #include "core/BufferHost.h"
 
 namespace tev {
@@ -70,6 +71,25 @@ std::int64_t fillLength(Column from, Column end, Column tabSize, bool useTabs)
     return tabs + (end - afterTabs);
 }
 
+// The bytes of the character at pos: in a UTF-8 text a whole valid
+// sequence, otherwise (and for a byte outside any sequence) one.
+std::int32_t characterLength(EditBuffer& b, Pos pos)
+{
+    if (!b.utf8) return 1;
+    return std::max(1, Utf8SequenceAt(b.chunks, b.point, pos));
+}
+
+// The characters of typed bytes, as characterLength counts them.
+std::int32_t charactersOf(const EditBuffer& b, std::string_view bytes)
+{
+    if (!b.utf8) return static_cast<std::int32_t>(bytes.size());
+    std::int32_t n = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size(); ++n)
+        i += static_cast<std::size_t>(std::max(1, Utf8SequenceAt(s + i, bytes.size() - i)));
+    return n;
+}
+
 }  // namespace
 
 bool FillToColumn(EditBuffer& b, Column end, bool useTabs)
@@ -119,9 +139,12 @@ void TypeText(EditBuffer& b, std::string_view bytes)
         UndoGroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
         if (virtualColumn && !FillToCursor(b)) return;
         if (overwrite) {
-            // Overwrite replaces bytes of this line only: never its line end.
+            // Overwrite replaces as many characters as it types, whatever
+            // their bytes, on this line only: never its line end.
+            const std::int32_t characters = charactersOf(b, bytes);
             std::int32_t n = 0;
-            while (n < count && !IsLineEnd(b, b.cursorPos + n)) ++n;
+            for (std::int32_t k = 0; k < characters && !IsLineEnd(b, b.cursorPos + n); ++k)
+                n += characterLength(b, b.cursorPos + n);
             if (n > 0) DeleteText(b, b.cursorPos, n, b.cursorLine);
         }
         if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return;
@@ -146,12 +169,24 @@ bool ClearBlockForTyping(EditBuffer& b)
     return true;
 }
 
-void TypeCharacter(EditBuffer& b, unsigned char c)
+bool TypableCharacter(const EditBuffer& b, std::int64_t c)
+{
+    if (!b.utf8 || b.hexMode) return c >= 0 && c <= 255;
+    return c >= 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+void TypeCharacter(EditBuffer& b, char32_t c)
 {
     UndoGroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
-    if (b.hexMode) HexTypeCharacter(b, c);
-    else TypeText(b, std::string_view(reinterpret_cast<const char*>(&c), 1));
+    if (b.hexMode) {
+        HexTypeCharacter(b, static_cast<unsigned char>(c));
+        return;
+    }
+    std::string bytes;
+    if (b.utf8) AppendUtf8(bytes, c);
+    else bytes += static_cast<char>(c);
+    TypeText(b, bytes);
 }
 
 void TabCommand(EditBuffer& b)
@@ -236,7 +271,7 @@ int DeleteAtCursor(EditBuffer& b)
     const Pos pos = b.cursorPos;
     if (pos >= b.length()) return 0;
     const bool lineBreak = IsLineEnd(b, pos);
-    const std::int32_t count = lineBreak ? afterLineBreak(b, pos) - pos : 1;
+    const std::int32_t count = lineBreak ? afterLineBreak(b, pos) - pos : characterLength(b, pos);
     DeleteText(b, pos, count, b.cursorLine);
     repaintEdit(b, b.cursorLine, b.cursorLineStart, lineBreak ? -1 : 0);
     return 1;
@@ -276,7 +311,7 @@ void DeleteWordCommand(EditBuffer& b)
 {
     const Pos start = b.cursorPos;
     if (start >= b.length()) return;
-    const WordSeparators separators;
+    const WordSeparators separators(b);
     const unsigned char first = CharAt(b, start);
     const bool word = !separators.contains(first);
     // A word goes with the rest of its word; a separator with the run of

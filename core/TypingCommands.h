@@ -29,7 +29,11 @@ bool BlockGoesWhenTyping(const EditBuffer& b);
 
 // The commands. Each deletes a non-persistent block first where typing
 // does, and is one undo step with it.
-void TypeCharacter(EditBuffer& b, unsigned char c);  // the typed character and Space
+// The typed character and Space: a byte in a single-byte text; in a UTF-8
+// text a character (a Unicode scalar value), typed as its UTF-8 bytes.
+void TypeCharacter(EditBuffer& b, char32_t c);
+// Whether `c` is a character TypeCharacter takes for this buffer.
+bool TypableCharacter(const EditBuffer& b, std::int64_t c);
 void TabCommand(EditBuffer& b);
 bool BreakLine(EditBuffer& b);                         // NewLine; false when refused
 void InsertNewLineCommand(EditBuffer& b);              // split the line, cursor stays

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Utf8.h"
+
 namespace tev::test {
 
 void LoadText(EditBuffer& b, const std::string& text)
@@ -106,11 +108,23 @@ void LoadText(EditBuffer& b, const std::string& text)
     if (a.lineStart > len || (a.lineStart > 0 && model[static_cast<std::size_t>(a.lineStart - 1)] != '\n'))
         return ::testing::AssertionFailure() << "column anchor's line start " << a.lineStart << " is not a line start";
     if (a.pos < a.lineStart || a.pos > len) return ::testing::AssertionFailure() << "column anchor at " << a.pos << " outside its line";
+    // A UTF-8 anchor that no longer stands on a character start is not
+    // used; one that does names the column of its character.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(model.data());
     WideColumn column = 1;
-    for (Pos p = a.lineStart; p < a.pos; ++p) {
+    for (Pos p = a.lineStart; p < a.pos;) {
         const char c = model[static_cast<std::size_t>(p)];
         if (c == '\n') return ::testing::AssertionFailure() << "column anchor at " << a.pos << " beyond its line's end " << p;
+        char32_t code = 0;
+        const int n = a.utf8 ? Utf8SequenceAt(bytes + p, model.size() - static_cast<std::size_t>(p), &code) : 0;
+        if (n > 1) {
+            if (p + n > a.pos) return ::testing::AssertionSuccess();
+            column += CharColumns(code);
+            p += n;
+            continue;
+        }
         column = c == '\t' ? TabStopAfter(column, a.tabSize) : column + 1;
+        ++p;
     }
     if (column != a.column)
         return ::testing::AssertionFailure() << "column anchor says column " << a.column << " at " << a.pos << ", the text "

@@ -10,6 +10,7 @@
 #include "core/Geometry.h"
 #include "core/HexCommands.h"
 #include "core/TextStore.h"
+#include "core/Utf8.h"
 #include "tests/support/BufferCheck.h"
 #include "platform/ProgramReset.h"
 
@@ -25,12 +26,24 @@ std::vector<std::string> words(const std::string& s)
     return out;
 }
 
-Column columnInText(const std::string& text, Pos pos)
+// In a UTF-8 text a character is a valid sequence of one or two columns.
+Column columnInText(const std::string& text, Pos pos, bool utf8)
 {
     Pos start = pos;
     while (start > 0 && text[static_cast<std::size_t>(start - 1)] != '\n') --start;
     Column col = 1;
-    for (Pos p = start; p < pos; ++p) col = text[static_cast<std::size_t>(p)] == '\t' ? NextTabColumn(col) : col + 1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (Pos p = start; p < pos;) {
+        char32_t code = 0;
+        const int n = utf8 ? Utf8SequenceAt(bytes + p, text.size() - static_cast<std::size_t>(p), &code) : 0;
+        if (n > 1) {
+            col += CharColumns(code);
+            p += n;
+            continue;
+        }
+        col = text[static_cast<std::size_t>(p)] == '\t' ? NextTabColumn(col) : col + 1;
+        ++p;
+    }
     return std::min(col, kMaxColumn);
 }
 
@@ -58,7 +71,7 @@ void setCorner(EditBuffer& b, const std::string& text, Pos pos, bool begin)
 {
     (begin ? b.blockBeginPos : b.blockEndPos) = pos;
     (begin ? b.blockBeginLine : b.blockEndLine) = lineInText(text, pos);
-    (begin ? b.blockBeginColumn : b.blockEndColumn) = columnInText(text, pos);
+    (begin ? b.blockBeginColumn : b.blockEndColumn) = columnInText(text, pos, b.utf8);
 }
 
 }  // namespace
@@ -101,6 +114,7 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
     bool hex = false;
     bool digits = false;
     bool full = false;
+    bool utf8 = false;
     for (const std::string& o : words(options)) {
         if (o == "ro") gProgram.ReadOnlyMode = 1;
         else if (o == "printing") b.printing = 1;
@@ -114,6 +128,8 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
         else if (o == "persistent") gSettings.PersistentBlocks = 1;
         else if (o == "columns") gSettings.ColumnBlocks = 1;
         else if (o == "crlf") gSettings.EndOfLine = kEolCrLf;
+        else if (o == "utf8") utf8 = true;
+        else if (o == "highsep") gProfile.WordSeparators.assign(gProfile.WordSeparators.str() + "\xAB\xBB");
         else if (o == "full") full = true;
         else if (o == "noafter") gSettings.CursorAfterBlock = 0;
         else if (o.rfind("indent=", 0) == 0) gSettings.IndentSteps = std::stoi(o.substr(7));
@@ -136,6 +152,7 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
     b.printing = printing;
     b.view = view;
     b.hex.rows = hexRows;
+    b.utf8 = utf8;
     GotoPosition(b, m.cursor, true, true);
     if (startColumn > 0) b.cursorColumn = startColumn;
     if (m.blockBegin >= 0) setCorner(b, m.text, m.blockBegin, true);
@@ -159,7 +176,15 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
 
     if (command.rfind("Type:", 0) == 0) {
         CommandStatus s = CommandStatus::Done;
-        for (const char c : command.substr(5)) s = ExecuteCommand(b, cmd::TypedCharacter, 0, 0, static_cast<unsigned char>(c));
+        // In a UTF-8 text each character goes as one typed character.
+        const std::string typed = command.substr(5);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(typed.data());
+        for (std::size_t i = 0; i < typed.size();) {
+            char32_t code = bytes[i];
+            const int n = b.utf8 ? Utf8SequenceAt(bytes + i, typed.size() - i, &code) : 0;
+            i += static_cast<std::size_t>(std::max(n, 1));
+            s = ExecuteCommand(b, cmd::TypedCharacter, 0, 0, static_cast<std::int32_t>(code));
+        }
         return s;
     }
     std::string name = command;
@@ -200,7 +225,7 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
     if (b.cursorPos != want.cursor) return fail() << "cursor position differs";
     if (b.cursorLine != lineInText(want.text, want.cursor)) return fail() << "cursor line " << b.cursorLine;
     if (!b.hexMode) {
-        const Column column = f.column > 0 ? f.column : columnInText(want.text, want.cursor);
+        const Column column = f.column > 0 ? f.column : columnInText(want.text, want.cursor, b.utf8);
         if (b.cursorColumn != column) return fail() << "column " << b.cursorColumn << ", expected " << column;
     }
     if (want.blockBegin >= 0 || want.blockEnd >= 0) {

@@ -32,7 +32,8 @@ struct CommandFixture {
     // tab=N rows=N cols=N margin=N (right margin); wrap (word wrap
     // reflowing paragraphs), wrapline (word wrap of the cursor line only);
     // noafter (CursorAfterBlock off) indent=N style=N (FrameDrawStyle);
-    // full: the store takes the text for one of the
+    // utf8 (the text is UTF-8); highsep (the word separators take bytes
+    // 0xAB and 0xBB too); full: the store takes the text for one of the
     // largest it can hold (keep the cursor inside the text: nothing may be
     // read beyond it).
     const char* options;

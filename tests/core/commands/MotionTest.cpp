@@ -79,7 +79,7 @@ TEST_F(MotionTest, WordMotionMatchesAByteByByteModel)
 {
     std::mt19937 rng(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const WordSeparators separators;
+    const WordSeparators separators{EditBuffer{}};
     for (int round = 0; round < 20; ++round) {
         std::string text;
         while (text.size() < 40000) {
