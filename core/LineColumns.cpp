@@ -44,6 +44,41 @@ int characterAt(const ChunkChain& ch, std::int32_t c, std::int32_t off, Pos pos,
     return n;
 }
 
+// The walk note of a UTF-8 chunk without tabs for a walk that enters it at
+// `entry` (TextChunk::WalkNote), made when the chunk has none for it.
+const TextChunk::WalkNote& walkNote(const TextChunk& k, std::int32_t entry)
+{
+    if (k.walk.entry == entry) return k.walk;
+    std::int32_t off = entry;
+    std::int64_t columns = 0;
+    while (off < k.length) {
+        // Eight ASCII bytes at a time.
+        std::uint64_t w = 0;
+        if (k.length - off >= 8 && (std::memcpy(&w, k.data + off, 8), (w & 0x8080808080808080ull) == 0)) {
+            columns += 8;
+            off += 8;
+            continue;
+        }
+        if (k.data[off] < 0x80) {
+            ++columns;
+            ++off;
+            continue;
+        }
+        char32_t code = 0;
+        const int n = Utf8SequenceAt(k.data + off, static_cast<std::size_t>(std::min(4, k.length - off)), &code);
+        if (n == 0) {
+            if (k.length - off < 4) break;  // it may go on in the next chunk
+            ++columns;
+            ++off;
+            continue;
+        }
+        columns += CharColumns(code);
+        off += n;
+    }
+    k.walk = TextChunk::WalkNote{entry, off, columns};
+    return k.walk;
+}
+
 // After a character that ended `off - length` bytes into the chunks after
 // chunk c: the chunk and offset where the walk goes on (c < 0 at the end).
 void nextChunk(const ChunkChain& ch, std::int32_t& c, std::int32_t& off)
@@ -123,6 +158,14 @@ bool placeInUtf8Run(const ChunkChain& ch, std::int32_t c, std::int32_t& off, std
                     WideColumn& column, WideColumn target, int tabSize)
 {
     const TextChunk& k = ch[c];
+    if (k.tabs == 0 && end == k.length && off < end) {
+        const TextChunk::WalkNote& note = walkNote(k, off);
+        if (column + note.columns <= target) {
+            column += note.columns;
+            pos += note.stop - off;
+            off = note.stop;
+        }
+    }
     while (off < end) {
         if (column >= target) return true;
         const unsigned char b = k.data[off];
@@ -163,6 +206,12 @@ WideColumn ColumnAt(const ChunkChain& ch, ReadPoint& p, LinePlace from, Pos to, 
             off += n;
         } else {
             const std::int32_t end = off + n;
+            if (k.tabs == 0 && end == k.length) {
+                const TextChunk::WalkNote& note = walkNote(k, off);
+                column += note.columns;
+                pos += note.stop - off;
+                off = note.stop;
+            }
             while (off < end) {
                 const unsigned char b = k.data[off];
                 int bytes = 1;

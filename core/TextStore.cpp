@@ -19,6 +19,7 @@ void countIn(TextChunk& c, const unsigned char* bytes, std::int32_t k)
     c.lineFeeds += n.lineFeeds;
     c.tabs += n.tabs;
     c.highBytes += n.highBytes;
+    c.walk.entry = -1;
 }
 
 void countOut(TextChunk& c, const unsigned char* bytes, std::int32_t k)
@@ -27,6 +28,7 @@ void countOut(TextChunk& c, const unsigned char* bytes, std::int32_t k)
     c.lineFeeds -= n.lineFeeds;
     c.tabs -= n.tabs;
     c.highBytes -= n.highBytes;
+    c.walk.entry = -1;
 }
 
 // Bytes in at the point, which must leave room for them in its chunk.
@@ -83,6 +85,7 @@ void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_
                 cur.lineFeeds -= nc.lineFeeds;
                 cur.tabs -= nc.tabs;
                 cur.highBytes -= nc.highBytes;
+                cur.walk.entry = -1;
                 cur.length = p.offset;
                 ch.ensureCapacity(p.chunk, cur.length);
                 ch.linkAfter(p.chunk, fresh);
@@ -146,6 +149,7 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
             cur.lineFeeds = 0;
             cur.tabs = 0;
             cur.highBytes = 0;
+            cur.walk.entry = -1;
             ch.ensureCapacity(p.chunk, 0);
         } else {
             remaining -= cur.length;
@@ -461,6 +465,15 @@ std::string TextOf(const EditBuffer& b)
     for (std::int32_t c = b.chunks.head(); c >= 0; c = b.chunks[c].next)
         out.append(reinterpret_cast<const char*>(b.chunks[c].data), static_cast<std::size_t>(b.chunks[c].length));
     return out;
+}
+
+void WriteOverInChunk(ChunkChain& ch, std::int32_t c, std::int32_t offset, const unsigned char* bytes,
+                      std::int32_t count)
+{
+    TextChunk& k = ch[c];
+    countOut(k, k.data + offset, count);
+    std::memcpy(k.data + offset, bytes, static_cast<std::size_t>(count));
+    countIn(k, k.data + offset, count);
 }
 
 }  // namespace tev

@@ -21,6 +21,11 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
 int OverwriteText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t oldCount, std::int32_t newCount, LineNo line);
 // Inserts the line end of the EndOfLine setting.
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line);
+// Writes `count` bytes over as many of chunk c from `offset` on (all within
+// the chunk; neither side holds a line feed or tab), keeping the chunk's
+// counts. No journal, no watchers: the caller's own.
+void WriteOverInChunk(ChunkChain& ch, std::int32_t c, std::int32_t offset, const unsigned char* bytes,
+                      std::int32_t count);
 // Whether the text may grow by `count` bytes; when it may not, the change
 // is refused as by InsertText. For callers that would build a large
 // insertion before making it.

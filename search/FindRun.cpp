@@ -78,10 +78,13 @@ bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::stri
     const std::int32_t oldLen = m.end - m.start;
     const auto newLen = static_cast<std::int32_t>(repl.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(repl.data());
-    if (oldLen == newLen && oldLen > 0) {
+    // (Not in a UTF-8 text, where bytes of the same length may take other columns.)
+    if (oldLen == newLen && oldLen > 0 && !b.utf8) {
         b.chunks.seek(rp, m.start);
-        TextChunk& k = b.chunks[rp.chunk];
-        unsigned char* at = k.data + rp.offset;
+        const std::int32_t chunk = rp.chunk;  // rp may move while the journal reads the text
+        const std::int32_t offset = rp.offset;
+        TextChunk& k = b.chunks[chunk];
+        unsigned char* at = k.data + offset;
         if (rp.offset + oldLen <= k.length && !hasLineFeedOrTab(at, static_cast<std::size_t>(oldLen)) &&
             !hasLineFeedOrTab(bytes, static_cast<std::size_t>(newLen))) {
             if (journal) {
@@ -89,7 +92,7 @@ bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::stri
                 JournalAppend(b, m.start, line, oldLen, 0, at, kJournalDeletion);
                 JournalAppend(b, m.start, line, newLen, 0, bytes, kJournalInsertion);
             }
-            std::memcpy(at, bytes, static_cast<std::size_t>(newLen));
+            WriteOverInChunk(b.chunks, chunk, offset, bytes, newLen);
             MarkModified(b);
             return true;
         }

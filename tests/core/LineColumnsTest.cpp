@@ -129,8 +129,10 @@ protected:
                 const int run = pick(0, 3) == 0 ? pick(2000, 8000) : pick(0, 30);
                 for (int i = 0; i < run; ++i) s += pick(0, 2) == 0 ? std::string(1, 'x') : pieces[pick(0, 11)];
             }
+            // Fewer tabs than in randomText: chunks without any take the
+            // walk's per-chunk notes.
             const int kind = pick(0, 9);
-            s += kind < 6 ? '\t' : kind < 8 ? '\n' : 'z';
+            s += kind < 3 ? '\t' : kind < 6 ? ' ' : kind < 8 ? '\n' : 'z';
         }
         return s;
     }
@@ -198,6 +200,38 @@ TEST_F(LineColumnsTest, Utf8WalksMatchTheModel)
     }
 }
 
+// The per-chunk notes of UTF-8 walks follow every kind of change of a
+// chunk's bytes: bytes in, bytes out, and bytes written over in place.
+TEST_F(LineColumnsTest, Utf8WalkNotesFollowEdits)
+{
+    std::string model;
+    while (model.size() < 35000) model += "\xD0\x9F\xD1\x80\xD0\xB8 \xC3\xA9 ";
+    EditBuffer b;
+    LoadText(b, model);
+    const ColumnRules rules{8, true};
+    ReadPoint p{b.chunks.head(), 0, 0};
+    auto check = [&](const char* what) {
+        const auto len = static_cast<Pos>(model.size());
+        ASSERT_EQ(ColumnAt(b.chunks, p, LinePlace{0, 1}, len, rules), modelColumn(model, 0, len, rules)) << what;
+        const LinePlace want = modelPlace(model, 0, 12345, rules);
+        const LinePlace got = FindColumn(b.chunks, p, 0, ColumnAnchor{}, 12345, rules);
+        ASSERT_EQ(got.pos, want.pos) << what;
+        ASSERT_EQ(got.column, want.column) << what;
+    };
+    check("loaded");
+    DeleteText(b, 15000, 10, 1);  // room in the chunk, so that the insert stays in it
+    model.erase(15000, 10);
+    check("deleted");
+    InsertText(b, 15000, "\xE4\xB8\xAD\xE4\xB8\xAD" "abc", 9, 1);
+    model.insert(15000, "\xE4\xB8\xAD\xE4\xB8\xAD" "abc");
+    check("inserted");
+    WriteOverInChunk(b.chunks, 0, 100, reinterpret_cast<const unsigned char*>("\xE4\xB8\xAD"), 3);
+    model.replace(100, 3, "\xE4\xB8\xAD");
+    check("written over");
+    ASSERT_EQ(TextOf(b), model);
+    EXPECT_TRUE(test::ChainIsSound(b));
+}
+
 // An anchor left inside a character by an edit after it (the edit
 // completed a sequence across it) is not used.
 TEST_F(LineColumnsTest, Utf8AnchorInsideACharacterIsNotUsed)
@@ -246,6 +280,7 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
         // and cut characters around the anchor.
         for (int i = 0; i < n; ++i) {
             if (utf8 && pick(0, 2) == 0) s += "\xE4\xB8\xAD\xC3\xA9\x80"[pick(0, 5)];
+            else if (utf8) s += "ab\t\n"[pick(0, 19) < 17 ? pick(0, 1) : pick(2, 3)];
             else s += "ab\t\n"[pick(0, 9) < 6 ? 0 : pick(1, 3)];
         }
         return s;
@@ -261,6 +296,11 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
         // Edits near the anchor as often as anywhere.
         const Pos near = std::clamp<Pos>(b.columnAnchor.pos + pick(-20, 20), 0, len);
         const Pos pos = pick(0, 1) ? near : pick(0, len);
+        if (utf8) {
+            ReadPoint p{b.chunks.head(), 0, 0};
+            const Pos start = modelLineStart(model, pos);
+            (void)ColumnAt(b.chunks, p, LinePlace{start, 1}, modelLineEnd(model, pos), ColumnRules{4, true});
+        }
         if (pick(0, 1) && len > 0) {
             const Pos at = std::min(pos, len - 1);
             const std::int32_t count = std::min(len - at, pick(1, 3) == 1 ? pick(1, 12000) : pick(1, 5));
@@ -273,6 +313,17 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
         }
         anchored += b.columnAnchor.lineStart >= 0;
         ASSERT_TRUE(test::ColumnAnchorIsSound(b, model)) << "step " << step;
+        if (utf8 && step % 5 == 0) {
+            // The edited line walked afresh (as before the edit): the chunks'
+            // walk notes follow the edits.
+            const Pos at = std::min<Pos>(pos, static_cast<Pos>(model.size()));
+            const Pos start = modelLineStart(model, at);
+            const Pos end = modelLineEnd(model, at);
+            ReadPoint p{b.chunks.head(), 0, 0};
+            ASSERT_EQ(ColumnAt(b.chunks, p, LinePlace{start, 1}, end, ColumnRules{4, true}),
+                      modelColumn(model, start, end, ColumnRules{4, true}))
+                << "step " << step;
+        }
         if (step % 97 == 0) {
             ASSERT_EQ(TextOf(b), model);
             ASSERT_TRUE(test::ChainIsSound(b));

@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindFixture{"AllAdjacentRegexHitsFromZero", "", "aaaa|", V{"Replace=a/b/GNAD"}, "bbbb|"},
         FindFixture{"ResumesAfterTheInsertedText", "", "|aaa", V{"Replace=a/aa/NA"}, "aaaaaa|"},
         FindFixture{"ShorterAndLonger", "", "|ab\nab", V{"Replace=ab/xyz/NA"}, "xyz\nxyz|"},
+        // In place, the chunk's counts of high bytes follow the bytes.
+        FindFixture{"SameLengthHighBytes", "", "|ab ab", V{"Replace=ab/\xC3\xA9/NA"}, "\xC3\xA9 \xC3\xA9|"},
+        FindFixture{"SameLengthInUtf8Text", "utf8", "|ab\xC3\xA9 ab", V{"Replace=ab/\xC3\xA9/NA", "CursorLeft"},
+                    "\xC3\xA9\xC3\xA9 |\xC3\xA9"},
         FindFixture{"ByNothing", "", "|abcab", V{"Replace=ab//NA"}, "c|"},
         FindFixture{"LineFeedsInTheReplacement", "", "|a-b", V{"Replace=-/\\010/ENA"}, "a\n|b"},
         FindFixture{"CountOfThree", "", "|ab ab ab ab", V{"Replace=ab/x/N3"}, "x x x| ab"},
