@@ -44,39 +44,58 @@ int characterAt(const ChunkChain& ch, std::int32_t c, std::int32_t off, Pos pos,
     return n;
 }
 
-// The walk note of a UTF-8 chunk without tabs for a walk that enters it at
-// `entry` (TextChunk::WalkNote), made when the chunk has none for it.
-const TextChunk::WalkNote& walkNote(const TextChunk& k, std::int32_t entry)
+// Whether none of eight bytes is 0x80 or above or a tab.
+bool plainEight(const unsigned char* q)
 {
-    if (k.walk.entry == entry) return k.walk;
+    std::uint64_t w = 0;
+    std::memcpy(&w, q, 8);
+    if (w & 0x8080808080808080ull) return false;
+    const std::uint64_t t = w ^ 0x0909090909090909ull;  // a tab byte becomes zero
+    return ((t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull) == 0;
+}
+
+// The walk note of a UTF-8 chunk for a walk that enters it at `entry`
+// (TextChunk::WalkNote), made when the chunk has none that serves. After
+// the first tab a tab stop begins, so what follows it gains the same
+// columns wherever that stop lies.
+const TextChunk::WalkNote& walkNote(const TextChunk& k, std::int32_t entry, int tabSize)
+{
+    if (k.walk.entry == entry && (k.walk.tabSize == 0 || k.walk.tabSize == tabSize)) return k.walk;
     std::int32_t off = entry;
-    std::int64_t columns = 0;
+    std::int64_t before = 0;
+    WideColumn column = 1;  // after the first tab, counted from its stop as 1
+    bool tabbed = false;
     while (off < k.length) {
-        // Eight ASCII bytes at a time.
-        std::uint64_t w = 0;
-        if (k.length - off >= 8 && (std::memcpy(&w, k.data + off, 8), (w & 0x8080808080808080ull) == 0)) {
-            columns += 8;
+        std::int64_t w = 1;
+        if (k.length - off >= 8 && plainEight(k.data + off)) {
+            w = 8;
             off += 8;
-            continue;
-        }
-        if (k.data[off] < 0x80) {
-            ++columns;
+        } else if (k.data[off] == kTab) {
+            if (tabbed) column = TabStopAfter(column, tabSize);
+            tabbed = true;
             ++off;
             continue;
-        }
-        char32_t code = 0;
-        const int n = Utf8SequenceAt(k.data + off, static_cast<std::size_t>(std::min(4, k.length - off)), &code);
-        if (n == 0) {
-            if (k.length - off < 4) break;  // it may go on in the next chunk
-            ++columns;
+        } else if (k.data[off] < 0x80) {
             ++off;
-            continue;
+        } else {
+            char32_t code = 0;
+            const int n = Utf8SequenceAt(k.data + off, static_cast<std::size_t>(std::min(4, k.length - off)), &code);
+            if (n == 0 && k.length - off < 4) break;  // it may go on in the next chunk
+            if (n > 0) w = CharColumns(code);
+            off += std::max(n, 1);
         }
-        columns += CharColumns(code);
-        off += n;
+        if (tabbed) column += w;
+        else before += w;
     }
-    k.walk = TextChunk::WalkNote{entry, off, columns};
+    k.walk = TextChunk::WalkNote{entry, off, tabbed ? tabSize : 0, before, tabbed ? column - 1 : 0};
     return k.walk;
+}
+
+// The column after a chunk's noted characters that start in `column`.
+WideColumn columnAfterNote(const TextChunk::WalkNote& note, WideColumn column)
+{
+    if (note.tabSize == 0) return column + note.before;
+    return TabStopAfter(column + note.before, note.tabSize) + note.after;
 }
 
 // After a character that ended `off - length` bytes into the chunks after
@@ -158,10 +177,13 @@ bool placeInUtf8Run(const ChunkChain& ch, std::int32_t c, std::int32_t& off, std
                     WideColumn& column, WideColumn target, int tabSize)
 {
     const TextChunk& k = ch[c];
-    if (k.tabs == 0 && end == k.length && off < end) {
-        const TextChunk::WalkNote& note = walkNote(k, off);
-        if (column + note.columns <= target) {
-            column += note.columns;
+    if (end == k.length && off < end) {
+        // Columns only grow along the line: when the noted characters end
+        // in target or before it, none of them takes it in.
+        const TextChunk::WalkNote& note = walkNote(k, off, tabSize);
+        const WideColumn after = columnAfterNote(note, column);
+        if (after <= target) {
+            column = after;
             pos += note.stop - off;
             off = note.stop;
         }
@@ -206,9 +228,9 @@ WideColumn ColumnAt(const ChunkChain& ch, ReadPoint& p, LinePlace from, Pos to, 
             off += n;
         } else {
             const std::int32_t end = off + n;
-            if (k.tabs == 0 && end == k.length) {
-                const TextChunk::WalkNote& note = walkNote(k, off);
-                column += note.columns;
+            if (end == k.length) {
+                const TextChunk::WalkNote& note = walkNote(k, off, rules.tabSize);
+                column = columnAfterNote(note, column);
                 pos += note.stop - off;
                 off = note.stop;
             }

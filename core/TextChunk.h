@@ -23,16 +23,20 @@ struct TextChunk {
     // Bytes of 0x80 and above: a UTF-8 text's walks treat a chunk without
     // any byte by byte, like a single-byte text's.
     std::int32_t highBytes = 0;
-    // A UTF-8 column walk's note of a chunk without tabs, good until the
-    // chunk's bytes change (the store drops it then): from offset `entry`
-    // the characters that end inside the chunk reach offset `stop` and take
-    // `columns` columns. It depends on the chunk's own bytes only (a
-    // sequence that may go on in the next chunk is left after `stop`). Read
-    // and written under the document's lock like the bytes.
+    // A UTF-8 column walk's note of the chunk, good until the chunk's bytes
+    // change (the store drops it then): from offset `entry` the characters
+    // that end inside the chunk reach offset `stop`; those before the first
+    // tab take `before` columns, and when there is a tab (counted with
+    // `tabSize`), the rest take `after` columns beyond the stop the first
+    // tab reaches. It depends on the chunk's own bytes only (a sequence
+    // that may go on in the next chunk is left after `stop`). Read and
+    // written under the document's lock like the bytes.
     struct WalkNote {
         std::int32_t entry = -1;  // -1: none
         std::int32_t stop = 0;
-        std::int64_t columns = 0;
+        std::int32_t tabSize = 0;  // 0: no tab in [entry, stop)
+        std::int64_t before = 0;
+        std::int64_t after = 0;
     };
     mutable WalkNote walk;
 };
@@ -136,16 +140,20 @@ struct ByteCounts {
     std::int32_t lineFeeds = 0;
     std::int32_t tabs = 0;
     std::int32_t highBytes = 0;
-    // A UTF-8 column walk's note of a chunk without tabs, good until the
-    // chunk's bytes change (the store drops it then): from offset `entry`
-    // the characters that end inside the chunk reach offset `stop` and take
-    // `columns` columns. It depends on the chunk's own bytes only (a
-    // sequence that may go on in the next chunk is left after `stop`). Read
-    // and written under the document's lock like the bytes.
+    // A UTF-8 column walk's note of the chunk, good until the chunk's bytes
+    // change (the store drops it then): from offset `entry` the characters
+    // that end inside the chunk reach offset `stop`; those before the first
+    // tab take `before` columns, and when there is a tab (counted with
+    // `tabSize`), the rest take `after` columns beyond the stop the first
+    // tab reaches. It depends on the chunk's own bytes only (a sequence
+    // that may go on in the next chunk is left after `stop`). Read and
+    // written under the document's lock like the bytes.
     struct WalkNote {
         std::int32_t entry = -1;  // -1: none
         std::int32_t stop = 0;
-        std::int64_t columns = 0;
+        std::int32_t tabSize = 0;  // 0: no tab in [entry, stop)
+        std::int64_t before = 0;
+        std::int64_t after = 0;
     };
     mutable WalkNote walk;
 };

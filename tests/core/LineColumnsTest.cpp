@@ -205,18 +205,20 @@ TEST_F(LineColumnsTest, Utf8WalksMatchTheModel)
 TEST_F(LineColumnsTest, Utf8WalkNotesFollowEdits)
 {
     std::string model;
-    while (model.size() < 35000) model += "\xD0\x9F\xD1\x80\xD0\xB8 \xC3\xA9 ";
+    while (model.size() < 35000) model += model.size() % 7 == 0 ? "\xD0\x9F\xD1\x80\t\xD0\xB8 " : "\xC3\xA9 ";
     EditBuffer b;
     LoadText(b, model);
-    const ColumnRules rules{8, true};
     ReadPoint p{b.chunks.head(), 0, 0};
+    // Each with two tab sizes: a note counted with one does not serve the other.
     auto check = [&](const char* what) {
-        const auto len = static_cast<Pos>(model.size());
-        ASSERT_EQ(ColumnAt(b.chunks, p, LinePlace{0, 1}, len, rules), modelColumn(model, 0, len, rules)) << what;
-        const LinePlace want = modelPlace(model, 0, 12345, rules);
-        const LinePlace got = FindColumn(b.chunks, p, 0, ColumnAnchor{}, 12345, rules);
-        ASSERT_EQ(got.pos, want.pos) << what;
-        ASSERT_EQ(got.column, want.column) << what;
+        for (const ColumnRules rules : {ColumnRules{8, true}, ColumnRules{3, true}}) {
+            const auto len = static_cast<Pos>(model.size());
+            ASSERT_EQ(ColumnAt(b.chunks, p, LinePlace{0, 1}, len, rules), modelColumn(model, 0, len, rules)) << what;
+            const LinePlace want = modelPlace(model, 0, 12345, rules);
+            const LinePlace got = FindColumn(b.chunks, p, 0, ColumnAnchor{}, 12345, rules);
+            ASSERT_EQ(got.pos, want.pos) << what;
+            ASSERT_EQ(got.column, want.column) << what;
+        }
     };
     check("loaded");
     DeleteText(b, 15000, 10, 1);  // room in the chunk, so that the insert stays in it
