@@ -1,8 +1,9 @@
 // Columns at the end of a 100 MB line of UTF-8 text: non-ASCII throughout,
 // mostly ASCII (a two-byte character every kilobyte), and pure ASCII read as
 // UTF-8 and as a single-byte text, so that the figures compare. A walk from
-// the line start (no anchor) is the worst case; typing and stepping at the
-// line end count from the cursor's own column and stay near constant.
+// the line start (no anchor) is the worst case: once per line after loading
+// or changing it (cold), then from the chunks' walk notes; typing and
+// stepping at the line end count from the cursor's own column.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchText.h"
@@ -69,6 +70,22 @@ void BM_ColumnOfLineEndFromStart(benchmark::State& state)
     state.SetLabel(nameOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ColumnOfLineEndFromStart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same with the chunks' walk notes dropped first: the first walk of a
+// line after it was loaded or after every chunk of it changed.
+void BM_ColumnOfLineEndFromStartCold(benchmark::State& state)
+{
+    const auto b = lineOf(static_cast<int>(state.range(0)));
+    ReadPoint p{b->chunks.head(), 0, 0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::int32_t c = b->chunks.head(); c >= 0; c = b->chunks[c].next) b->chunks[c].walk.entry = -1;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ColumnOfPlace(b->chunks, p, 0, ColumnAnchor{}, b->length(), ColumnRulesOf(*b)));
+    }
+    state.SetLabel(nameOf(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ColumnOfLineEndFromStartCold)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The byte of the last column found from the line start.
 void BM_FindLastColumnFromStart(benchmark::State& state)
