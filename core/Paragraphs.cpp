@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
+#include "core/Utf8.h"
 
 namespace tev {
 
@@ -60,9 +61,25 @@ Column columnAfter(unsigned char c, Column col)
     return c == '\t' ? NextTabColumn(col) : col + 1;
 }
 
+// Steps over the character at p, which starts in column col: the position
+// after it (a whole valid sequence in a UTF-8 text).
+Pos stepCharacter(EditBuffer& b, Pos p, Column& col)
+{
+    const unsigned char c = CharAt(b, p);
+    if (b.utf8 && c >= 0x80) {
+        char32_t code = 0;
+        if (const int n = Utf8SequenceAt(b.chunks, b.point, p, &code)) {
+            col += CharColumns(code);
+            return p + n;
+        }
+    }
+    col = columnAfter(c, col);
+    return p + 1;
+}
+
 // The first position of the line at ls whose column exceeds `limit`, or
 // the line end when the whole line fits in columns 1..limit. Walks at most
-// limit bytes.
+// limit characters.
 Pos positionPast(EditBuffer& b, Pos ls, Column limit, bool& fits)
 {
     Column col = 1;
@@ -75,8 +92,7 @@ Pos positionPast(EditBuffer& b, Pos ls, Column limit, bool& fits)
             fits = false;
             return p;
         }
-        col = columnAfter(c, col);
-        ++p;
+        p = stepCharacter(b, p, col);
     }
     fits = col <= limit + 1;
     return p;
@@ -101,7 +117,7 @@ std::int32_t breakLength(EditBuffer& b, Pos pos)
 Column widthOf(EditBuffer& b, Pos from, Pos to)
 {
     Column col = 1;
-    for (Pos p = from; p < to; ++p) col = columnAfter(CharAt(b, p), col);
+    for (Pos p = from; p < to;) p = stepCharacter(b, p, col);
     return col - 1;
 }
 

@@ -83,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xE2\x86\x92|\xC3\xA9"},
         CommandFixture{"OverwriteInvalidByte", "utf8 overwrite", "|\xFF" "b", V{"Type:\xC3\xA9"}, "\xC3\xA9|b"},
         CommandFixture{"OverwriteStopsAtCrLf", "utf8 overwrite", "|\r\nb", V{"Type:\xC3\xA9"}, "\xC3\xA9|\r\nb"},
+        // Word wrap counts columns, not bytes: ten two-byte characters fit.
+        CommandFixture{"WrapCountsCharacters", "utf8 margin=10 wrapline", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9|",
+                       V{"Type:\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9|"},
+        CommandFixture{"WrapMovesTheWordDown", "utf8 margin=6 wrapline", "\xE4\xB8\xAD\xE4\xB8\xAD \xE4\xB8\xAD|",
+                       V{"Type:\xE4\xB8\xAD"}, "\xE4\xB8\xAD\xE4\xB8\xAD\n\xE4\xB8\xAD\xE4\xB8\xAD|", 5},
         CommandFixture{"DeleteWordOverHighSeparatorBytes", "utf8 highsep", "|\xD0\xAB\xC2\xBB x", V{"DeleteWord"},
                        "| x"}),
     fixtureName);
