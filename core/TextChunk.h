@@ -140,22 +140,6 @@ struct ByteCounts {
     std::int32_t lineFeeds = 0;
     std::int32_t tabs = 0;
     std::int32_t highBytes = 0;
-    // A UTF-8 column walk's note of the chunk, good until the chunk's bytes
-    // change (the store drops it then): from offset `entry` the characters
-    // that end inside the chunk reach offset `stop`; those before the first
-    // tab take `before` columns, and when there is a tab (counted with
-    // `tabSize`), the rest take `after` columns beyond the stop the first
-    // tab reaches. It depends on the chunk's own bytes only (a sequence
-    // that may go on in the next chunk is left after `stop`). Read and
-    // written under the document's lock like the bytes.
-    struct WalkNote {
-        std::int32_t entry = -1;  // -1: none
-        std::int32_t stop = 0;
-        std::int32_t tabSize = 0;  // 0: no tab in [entry, stop)
-        std::int64_t before = 0;
-        std::int64_t after = 0;
-    };
-    mutable WalkNote walk;
 };
 ByteCounts CountLineFeedsAndTabs(const unsigned char* bytes, std::size_t count);
 
