@@ -1,7 +1,6 @@
 #include "view/CodePage.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,21 +13,6 @@ namespace tev {
 
 namespace {
 
-// The code page a locale's character set name stands for, if offered.
-int codePageOfCharset(const char* name)
-{
-    if (!name) return -1;
-    std::string n(name);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    for (const char* prefix : {"CP", "IBM", "IBM-"}) {
-        if (n.rfind(prefix, 0) != 0) continue;
-        const int number = std::atoi(n.c_str() + std::strlen(prefix));
-        for (int cp : kSingleByteCodePages)
-            if (cp == number) return cp;
-    }
-    return -1;
-}
-
 // The PC character set's pictures of the control bytes 0x00-0x1F. The
 // null byte, blank there, shows as a small circle so that it is never
 // taken for a space.
@@ -40,13 +24,6 @@ constexpr std::array<char32_t, 32> kControlPictures = {
 };
 
 }  // namespace
-
-int ResolveCodePage(int setting)
-{
-    if (setting != -1) return setting;
-    const int fromLocale = codePageOfCharset(nl_langinfo(CODESET));
-    return fromLocale > 0 ? fromLocale : 850;
-}
 
 CodePageTable::CodePageTable(int codePage) : codePage_(codePage)
 {

@@ -18,7 +18,8 @@ namespace {
 
 const char* const kCodePageNames[] = {"Canadian/French(863)", "Windows(1004)", "Iceland(861)",
                                       "Latin 1(850)",         "Latin 2(852)",  "Nordic(865)",
-                                      "Portugese(860)",       "Turkey(857)",   "IBM PC(437)"};
+                                      "Portugese(860)",       "Turkey(857)",   "IBM PC(437)",
+                                      "UTF-8(1208)"};
 
 QComboBox* pageBox(QWidget* parent, int page)
 {

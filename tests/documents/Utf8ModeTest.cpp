@@ -1,0 +1,174 @@
+// Whether a document is read as UTF-8: decided from the code page setting
+// (its default by the locale's character set) and the bytes as they are
+// loaded, the same way for every way a document gets its text; and the
+// bytes always come back exactly as they were read.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "core/TextStore.h"
+#include "documents/Documents.h"
+#include "documents/Loader.h"
+#include "documents/Saving.h"
+#include "settings/CodePages.h"
+#include "tests/documents/DocumentsTestSupport.h"
+#include "tests/support/BufferCheck.h"
+
+namespace tev::test {
+namespace {
+
+// Puts the character set of the locale in place for a test, and back.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : previous_(std::setlocale(LC_CTYPE, nullptr))
+    {
+        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+    bool ok() const { return ok_; }
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
+class Utf8ModeTest : public DocumentsTest {
+protected:
+    std::unique_ptr<DocumentRecord> windowless()
+    {
+        auto r = NewDocumentRecord(kScratchSlot, -1);
+        r->hasWindow = 0;
+        return r;
+    }
+    bool loadsAsUtf8(const std::string& bytes)
+    {
+        WriteFile(home / "f.txt", bytes);
+        auto r = windowless();
+        EditBuffer b;
+        ReadFileIntoBuffer(*r, b, home / "f.txt");
+        EXPECT_EQ(TextOf(b), bytes);
+        return b.utf8;
+    }
+};
+
+// A text of several chunks with a sequence across every chunk border.
+std::string longUtf8(std::size_t size)
+{
+    std::string s;
+    while (s.size() < size) s += "ab\xE2\x86\x92\xD0\x96 \xF0\x9F\x98\x80\n";
+    return s;
+}
+
+TEST_F(Utf8ModeTest, TheSettingTheLocaleAndTheBytesDecide)
+{
+    const std::string valid = "caf\xC3\xA9 \xE2\x86\x92\n";
+    const std::string latin1 = "caf\xE9\n";
+    std::string lateInvalid = longUtf8(30000);
+    lateInvalid[25000] = '\xFF';
+    struct Case {
+        const char* locale;
+        int setting;
+        std::string bytes;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", -1, valid, true},
+        {"C.UTF-8", -1, latin1, false},
+        {"C.UTF-8", -1, "", true},
+        {"C.UTF-8", -1, "ab\xE2\x86", false},  // a sequence cut by the end of the file
+        {"C.UTF-8", -1, longUtf8(30000), true},
+        {"C.UTF-8", -1, lateInvalid, false},
+        {"C.UTF-8", -1, std::string("\0\x01\x7F", 3), true},  // control bytes are ASCII
+        {"C.UTF-8", 850, valid, false},
+        {"C.UTF-8", 1208, valid, true},
+        {"C", -1, valid, false},
+        {"C", -1, "", false},
+        {"C", 1208, valid, true},
+        {"C", 1208, latin1, false},
+        {"C", 437, valid, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.setting) + " " + std::to_string(c.bytes.size()));
+        const LocaleScope locale(c.locale);
+        ASSERT_TRUE(locale.ok());
+        gSettings.CodePage = static_cast<std::int16_t>(c.setting);
+        EXPECT_EQ(loadsAsUtf8(c.bytes), c.utf8);
+    }
+}
+
+TEST_F(Utf8ModeTest, TheDocumentsPageAndItsName)
+{
+    const LocaleScope locale("C.UTF-8");
+    ASSERT_TRUE(locale.ok());
+    char buffer[16];
+    struct Case {
+        int setting;
+        bool utf8;
+        int page;
+        const char* name;
+    } cases[] = {
+        {-1, true, 1208, "UTF-8"}, {-1, false, 850, "CP850"}, {1208, false, 850, "CP850"}, {437, false, 437, "CP437"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DocumentCodePage(c.setting, c.utf8), c.page) << c.setting;
+        EXPECT_STREQ(CodePageShortName(c.page, buffer), c.name);
+    }
+}
+
+TEST_F(Utf8ModeTest, OpeningNewAndReloadingDecideAlike)
+{
+    const LocaleScope locale("C.UTF-8");
+    ASSERT_TRUE(locale.ok());
+    WriteFile(home / "u.txt", "\xE4\xB8\xAD\n");
+    WriteFile(home / "l.txt", "\xE4\xB8\n");
+    const int u = FirstFreeSlot();
+    OpenDocumentWindow(NewDocumentRecord(u, -1), home / "u.txt", false);
+    waitForLoad(u);
+    const int l = FirstFreeSlot();
+    OpenDocumentWindow(NewDocumentRecord(l, -1), home / "l.txt", false);
+    waitForLoad(l);
+    const int n = FirstFreeSlot();
+    OpenDocumentWindow(NewDocumentRecord(n, -1), home / "new.txt", false);
+    waitForLoad(n);
+    EXPECT_TRUE(BufferAt(u)->utf8);
+    EXPECT_FALSE(BufferAt(l)->utf8);
+    EXPECT_TRUE(BufferAt(n)->utf8);  // a new file is empty
+
+    // Reloading reads the bytes again: the file became valid UTF-8.
+    WriteFile(home / "l.txt", "\xE4\xB8\xAD\n");
+    ReplaceDocument(l, home / "l.txt");
+    waitForLoad(l);
+    EXPECT_TRUE(BufferAt(l)->utf8);
+
+    // The scratch document of the searches across files starts empty.
+    OpenScratchDocument(NewDocumentRecord(kScratchSlot, -1), kNoName, true);
+    EXPECT_TRUE(BufferAt(kScratchSlot)->utf8);
+    gSettings.CodePage = 850;
+    OpenScratchDocument(NewDocumentRecord(kScratchSlot, -1), kNoName, true);
+    EXPECT_FALSE(BufferAt(kScratchSlot)->utf8);
+}
+
+TEST_F(Utf8ModeTest, RoundTripsAreByteExact)
+{
+    const LocaleScope locale("C.UTF-8");
+    ASSERT_TRUE(locale.ok());
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i) everyByte += static_cast<char>(i);
+    const std::string texts[] = {
+        "caf\xC3\xA9\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80\n", "caf\xE9\n", everyByte, "\xEF\xBB\xBF" "bom\n",
+        "\xC0\xAF overlong, \xED\xA0\x80 surrogate", longUtf8(25000), "",
+    };
+    for (const std::string& text : texts) {
+        WriteFile(home / "in.txt", text);
+        auto r = windowless();
+        EditBuffer b;
+        ReadFileIntoBuffer(*r, b, home / "in.txt");
+        r->named = 1;
+        ASSERT_EQ(SaveDocument(*r, b, home / "out.txt", false), 1);
+        EXPECT_EQ(ReadFile(home / "out.txt"), text) << text.size();
+    }
+}
+
+}  // namespace
+}  // namespace tev::test
