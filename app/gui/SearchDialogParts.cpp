@@ -68,7 +68,7 @@ QString SearchTextAtCursor(int slot)
     EditBuffer* b = BufferAt(slot);
     if (!b) return {};
     std::lock_guard<std::recursive_mutex> guard(b->lock);
-    return SearchTextFromBytes(SelectedTextForFind(*b));
+    return SearchTextFromBytes(SelectedTextForFind(*b), b->utf8);
 }
 
 }  // namespace tev

@@ -429,7 +429,9 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
             utf8 = buffer_.utf8 && !buffer_.hexMode;
         }
         if (utf8 && r.character >= 0x80) {
-            typeUtf8(r.character);
+            // A character beyond the basic plane arrives as two halves.
+            const auto whole = event->text().toUcs4();
+            typeUtf8(QChar::isSurrogate(r.character) && !whole.isEmpty() ? static_cast<char32_t>(whole.front()) : r.character);
             return;
         }
         const auto b = displayCodePage().fromUnicode(r.character);
