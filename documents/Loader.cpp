@@ -15,7 +15,7 @@
 #include "settings/CodePages.h"
 #include "settings/Settings.h"
 #include "core/TextStore.h"
-#include "core/Utf8.h"
+#include "documents/Utf8Check.h"
 #include "core/WindowCatchUp.h"
 #include "documents/Autosave.h"
 #include "documents/Documents.h"
@@ -298,7 +298,7 @@ private:
     std::int64_t expected_;
     const LoadProgress& progress_;
     bool checking_;
-    Utf8Validator validator_;
+    LoadedUtf8Check validator_;
     std::int64_t loaded_ = 0;
     int lastPercent_ = 0;
     bool first_ = true;

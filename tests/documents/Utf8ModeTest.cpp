@@ -11,6 +11,8 @@
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "documents/Saving.h"
+#include "documents/Utf8Check.h"
+#include "core/Utf8.h"
 #include "settings/CodePages.h"
 #include "tests/documents/DocumentsTestSupport.h"
 #include "tests/support/BufferCheck.h"
@@ -58,6 +60,33 @@ std::string longUtf8(std::size_t size)
     std::string s;
     while (s.size() < size) s += "ab\xE2\x86\x92\xD0\x96 \xF0\x9F\x98\x80\n";
     return s;
+}
+
+// The loader's check agrees with the sequence rules wherever the file's
+// pieces happen to split the text.
+TEST(LoadedUtf8CheckTest, AgreesWithTheSequenceRulesAtEverySplit)
+{
+    const std::string texts[] = {
+        "plain ASCII text that is longer than sixteen bytes",
+        "\xC3\xA9\xD0\x96\xE2\x86\x92\xE4\xB8\xAD\xF0\x9F\x98\x80 mixed with ASCII \xC2\x80\xDF\xBF",
+        "\xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF",  // edges of the ranges
+        "\xC0\xAF", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80", "\xFF", "\x80", "a\xC3", "a\xE2\x86", "\xE2\x41\x92", "\xF0\x9F\x98\x41",
+        "0123456789abcdef\xC3\xA9" "0123456789abcdef\xE2",
+    };
+    for (const std::string& t : texts) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(t.data());
+        const bool expected = IsValidUtf8(bytes, t.size());
+        for (std::size_t a = 0; a <= t.size(); ++a) {
+            for (std::size_t b = a; b <= t.size(); ++b) {
+                LoadedUtf8Check check;
+                check.feed(bytes, a);
+                check.feed(bytes + a, b - a);
+                check.feed(bytes + b, t.size() - b);
+                EXPECT_EQ(check.finish(), expected) << t << " split at " << a << ", " << b;
+            }
+        }
+    }
 }
 
 TEST_F(Utf8ModeTest, TheSettingTheLocaleAndTheBytesDecide)
