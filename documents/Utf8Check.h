@@ -2,24 +2,30 @@
 // in order as they are read. The same rules as core/Utf8.h (a character is
 // one valid sequence: no overlong forms, no surrogates, nothing above
 // U+10FFFF), but shaped for speed on text that is mostly characters beyond
-// ASCII: the next position follows from branches on the lead byte rather
-// than from a table loaded per character, so the processor runs ahead of
-// the loads; ASCII goes sixteen bytes at a time. Loading a file of any
-// script then costs little more than reading it.
+// ASCII: sixteen bytes at a time with byte shuffles where the processor
+// has them, else a character at a time. Loading a file of any script then
+// costs little more than reading it.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace tev {
 
 class LoadedUtf8Check {
 public:
+    LoadedUtf8Check();
+    ~LoadedUtf8Check();
     void feed(const unsigned char* bytes, std::size_t count);
+    // False once an error is seen (up to the last whole block fed).
     bool stillValid() const { return valid_; }
-    // Whether everything fed was valid and no sequence was left open.
-    bool finish() const { return valid_ && pendingCount_ == 0; }
+    // After the last piece: whether everything fed was valid and no
+    // sequence was left open.
+    bool finish();
 
 private:
+    struct Vectors;
+    std::unique_ptr<Vectors> vectors_;  // none where the processor lacks the shuffles
     bool valid_ = true;
     unsigned char pending_[4]{};
     std::size_t pendingCount_ = 0;

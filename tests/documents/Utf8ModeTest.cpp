@@ -89,6 +89,40 @@ TEST(LoadedUtf8CheckTest, AgreesWithTheSequenceRulesAtEverySplit)
     }
 }
 
+// Texts of valid and broken pieces at random places, fed in random
+// pieces: the check's answer is the sequence rules' answer.
+TEST(LoadedUtf8CheckTest, AgreesOnRandomTexts)
+{
+    const std::string parts[] = {
+        "a", "0123456789", "\n", "\xC3\xA9", "\xDF\xBF", "\xE2\x86\x92", "\xE0\xA0\x80", "\xED\x9F\xBF",
+        "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE0\x9F\xBF",
+        "\xF0\x8F\xBF\xBF", "\x80", "\xBF", "\xC3", "\xE2\x86", "\xF0\x9F\x98", "\xF8", "\xFF",
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int invalid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string t;
+        const bool clean = next(2) == 0;
+        const std::uint32_t length = next(80);
+        for (std::uint32_t k = 0; k < length; ++k) t += parts[next(clean ? 10 : 22)];
+        const auto* bytes = reinterpret_cast<const unsigned char*>(t.data());
+        const bool expected = IsValidUtf8(bytes, t.size());
+        invalid += !expected;
+        LoadedUtf8Check check;
+        for (std::size_t at = 0; at < t.size();) {
+            const std::size_t n = std::min<std::size_t>(t.size() - at, 1 + next(40));
+            check.feed(bytes + at, n);
+            at += n;
+        }
+        ASSERT_EQ(check.finish(), expected) << round;
+    }
+    EXPECT_GT(invalid, 1000);
+}
+
 TEST_F(Utf8ModeTest, TheSettingTheLocaleAndTheBytesDecide)
 {
     const std::string valid = "caf\xC3\xA9 \xE2\x86\x92\n";
