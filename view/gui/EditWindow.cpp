@@ -349,6 +349,27 @@ void EditWindow::drawChars(QPainter& p, int x, int baseline, const std::u32strin
             c = end;
             continue;
         }
+        // A run of narrow characters beyond ASCII goes at once when the
+        // font gives it exactly its cells (accented Latin, Cyrillic, Greek
+        // in the editor's own face), else one by one below.
+        if (ch >= 0x80 && ch != kWideContinuation) {
+            int end = c;
+            while (end < to && chars[static_cast<std::size_t>(end)] >= 0x80 && chars[static_cast<std::size_t>(end)] != kWideContinuation &&
+                   !(static_cast<std::size_t>(end) + 1 < chars.size() && chars[static_cast<std::size_t>(end) + 1] == kWideContinuation))
+                ++end;
+            if (end - c > 1) {
+                QString run;
+                for (int k = c; k < end; ++k) {
+                    const char32_t u = chars[static_cast<std::size_t>(k)];
+                    run += QString::fromUcs4(&u, 1);
+                }
+                if (p.fontMetrics().horizontalAdvance(run) == (end - c) * cell) {
+                    p.drawText(x + (c - from) * cell, baseline, run);
+                    c = end;
+                    continue;
+                }
+            }
+        }
         const bool wide = static_cast<std::size_t>(c) + 1 < chars.size() && chars[static_cast<std::size_t>(c) + 1] == kWideContinuation;
         const int box = wide ? 2 * cell : cell;
         const char32_t shown = ch < 0x80 ? cp.glyph(static_cast<unsigned char>(ch)) : ch;
