@@ -176,7 +176,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
         const int to = static_cast<int>(std::min<WideColumn>(next - 1 - left, width));
         if (c == kTab) {
             // A tab's first column shows the mark; the rest are blanks.
-            if (column - 1 - left >= 0) put(style.showTabs ? kTabMark : ' ', style.showTabs ? kTabMark : U' ');
+            if (column - 1 - left >= 0) put(style.showTabs ? kTabMark : ' ', style.showTabs ? kTabMarkGlyph : U' ');
             blanksTo(to);
         } else if (multiByte) {
             if (column - 1 - left >= 0) {

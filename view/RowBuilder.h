@@ -29,6 +29,8 @@ using Attr = std::uint8_t;
 constexpr Attr MakeAttr(int fg, int bg) { return static_cast<Attr>((fg & 15) | ((bg & 15) << 4)); }
 
 constexpr unsigned char kTabMark = 0xFA;  // shown for a tab while tabs are shown
+// The tab mark in a UTF-8 row: the character the PC code pages show for it.
+constexpr char32_t kTabMarkGlyph = 0x00B7;
 // Display columns of a line that syntax colours reach; further right the
 // text keeps the text colour.
 constexpr int kSyntaxColumns = 10000;

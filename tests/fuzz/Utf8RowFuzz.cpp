@@ -30,6 +30,8 @@ void checkRow(const Row& row, int width)
         if (c == kWideContinuation) {
             TEV_FUZZ_CHECK(i > 0 && row.chars[i - 1] != kWideContinuation && CharColumns(row.chars[i - 1]) == 2);
             TEV_FUZZ_CHECK(byte == kNonAsciiCell);
+        } else if (c == kTabMarkGlyph && byte == kTabMark) {
+            // a tab's mark
         } else if (c >= 0x80) {
             TEV_FUZZ_CHECK(byte == kNonAsciiCell);
         } else {

@@ -72,6 +72,14 @@ TEST_F(Utf8RowTest, EveryCharacterTakesItsCells)
     }
 }
 
+TEST_F(Utf8RowTest, AShownTabIsMarkedWithTheMiddleDot)
+{
+    style.showTabs = true;
+    const Row r = build("\xC3\xA9\tx");
+    EXPECT_EQ(r.chars, (std::u32string{U'\u00E9', kTabMarkGlyph, U' ', U' ', U' ', U' ', U' ', U' ', U'x'}));
+    EXPECT_EQ(r.text[1], static_cast<char>(kTabMark));  // what the syntax tables saw before
+}
+
 TEST_F(Utf8RowTest, ASingleByteTextKeepsAByteACell)
 {
     style.utf8 = false;
