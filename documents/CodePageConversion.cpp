@@ -48,31 +48,14 @@ bool known(int page)
     return true;
 }
 
-// The characters of a single-byte page above ASCII, read through iconv;
-// 0 where the page has none.
+// The characters of a single-byte page above ASCII; 0 where the page has none.
 std::optional<std::array<char32_t, 128>> upperHalf(int page)
 {
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    for (const char* prefix : {"CP", "IBM"}) {
-        cd = iconv_open("UTF-32LE", (prefix + std::to_string(page)).c_str());
-        if (cd != reinterpret_cast<iconv_t>(-1)) break;
-    }
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::array<char32_t, 128> table{};
-    for (unsigned i = 0x80; i < 256; ++i) {
-        char in = static_cast<char>(i);
-        unsigned char out[8] = {};
-        char* inp = &in;
-        char* outp = reinterpret_cast<char*>(out);
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) || outLeft != 4) continue;
-        table[i - 0x80] =
-            static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<std::uint32_t>(out[3]) << 24));
-    }
-    iconv_close(cd);
-    return table;
+    const auto all = SingleByteCharacters(page);
+    if (!all) return std::nullopt;
+    std::array<char32_t, 128> half{};
+    std::copy(all->begin() + 128, all->end(), half.begin());
+    return half;
 }
 
 // One replacement of the conversion to or from UTF-8.

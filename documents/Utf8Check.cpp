@@ -14,53 +14,6 @@ namespace tev {
 
 namespace {
 
-constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
-
-constexpr bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The second byte of a three- or four-byte sequence: its range rules out
-// overlong forms (E0, F0), surrogates (ED) and values above U+10FFFF (F4).
-constexpr bool secondByteFits(unsigned char lead, unsigned char second)
-{
-    switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return continuation(second);
-    }
-}
-
-// Checks bytes [0, count) one character at a time: count when all of it
-// is whole characters, the start of a sequence that the end cuts short, or
-// kInvalid. The next position follows from branches on the lead byte, so
-// the processor runs ahead of the loads.
-std::size_t scan(const unsigned char* b, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < count) {
-        const unsigned char c = b[i];
-        if (c < 0x80) {
-            ++i;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            if (i + 2 > count) return i;
-            if (!continuation(b[i + 1])) return kInvalid;
-            i += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (i + 3 > count) return i;
-            if (!secondByteFits(c, b[i + 1]) || !continuation(b[i + 2])) return kInvalid;
-            i += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (i + 4 > count) return i;
-            if (!secondByteFits(c, b[i + 1]) || !continuation(b[i + 2]) || !continuation(b[i + 3])) return kInvalid;
-            i += 4;
-        } else {
-            return kInvalid;
-        }
-    }
-    return count;
-}
-
 #if TEV_UTF8_VECTORS
 // Sixteen bytes at a time with byte shuffles as lookup tables (after Keiser
 // and Lemire, "Validating UTF-8 in less than one instruction per byte"):
@@ -173,10 +126,12 @@ struct LoadedUtf8Check::Vectors {
     std::size_t stagedCount = 0;
 };
 
-LoadedUtf8Check::LoadedUtf8Check()
+LoadedUtf8Check::LoadedUtf8Check(bool useVectors)
 {
 #if TEV_UTF8_VECTORS
-    if (haveVectors()) vectors_ = std::make_unique<Vectors>();
+    if (useVectors && haveVectors()) vectors_ = std::make_unique<Vectors>();
+#else
+    (void)useVectors;
 #endif
 }
 
@@ -206,38 +161,15 @@ void LoadedUtf8Check::feed(const unsigned char* bytes, std::size_t count)
         return;
     }
 #endif
-    // Finish a sequence the previous piece cut short.
-    while (pendingCount_ > 0 && count > 0) {
-        pending_[pendingCount_++] = *bytes++;
-        --count;
-        const unsigned char lead = pending_[0];
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        if (pendingCount_ < length) {
-            if (!continuation(pending_[pendingCount_ - 1])) {
-                valid_ = false;
-                return;
-            }
-            continue;
-        }
-        if (Utf8SequenceAt(pending_, pendingCount_) == 0) {
-            valid_ = false;
-            return;
-        }
-        pendingCount_ = 0;
-    }
-    const std::size_t whole = scan(bytes, count);
-    if (whole == kInvalid) {
-        valid_ = false;
-        return;
-    }
-    // What is left is shorter than the sequence its lead asks for.
-    for (std::size_t i = whole; i < count; ++i) pending_[pendingCount_++] = bytes[i];
+    fallback_.feed(bytes, count);
+    valid_ = fallback_.stillValid();
 }
 
 bool LoadedUtf8Check::finish()
 {
 #if TEV_UTF8_VECTORS
-    if (vectors_ && valid_) {
+    if (vectors_) {
+        if (!valid_) return false;
         Vectors& v = *vectors_;
         // The last bytes, padded with ASCII, which no open sequence accepts.
         std::memset(v.staged + v.stagedCount, 0, 16 - v.stagedCount);
@@ -248,7 +180,7 @@ bool LoadedUtf8Check::finish()
         return valid_;
     }
 #endif
-    return valid_ && pendingCount_ == 0;
+    return fallback_.finish();
 }
 
 }  // namespace tev

@@ -3,18 +3,21 @@
 // one valid sequence: no overlong forms, no surrogates, nothing above
 // U+10FFFF), but shaped for speed on text that is mostly characters beyond
 // ASCII: sixteen bytes at a time with byte shuffles where the processor
-// has them, else a character at a time. Loading a file of any script then
+// has them, else through core's Utf8Validator. Loading a file of any script then
 // costs little more than reading it.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
+#include "core/Utf8.h"
+
 namespace tev {
 
 class LoadedUtf8Check {
 public:
-    LoadedUtf8Check();
+    // useVectors false: the character-at-a-time check (tests of both).
+    explicit LoadedUtf8Check(bool useVectors = true);
     ~LoadedUtf8Check();
     void feed(const unsigned char* bytes, std::size_t count);
     // False once an error is seen (up to the last whole block fed).
@@ -27,8 +30,7 @@ private:
     struct Vectors;
     std::unique_ptr<Vectors> vectors_;  // none where the processor lacks the shuffles
     bool valid_ = true;
-    unsigned char pending_[4]{};
-    std::size_t pendingCount_ = 0;
+    Utf8Validator fallback_;
 };
 
 }  // namespace tev

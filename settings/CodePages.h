@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 namespace tev {
 
@@ -30,6 +31,11 @@ bool TextIsUtf8(int setting, bool bytesAreValidUtf8);
 // UTF-8 document, else the setting's single-byte page (850 while the
 // setting means UTF-8).
 int DocumentCodePage(int setting, bool documentIsUtf8);
+
+// What iconv makes of each byte of a single-byte page (as CPnnn or IBMnnn):
+// the character, or 0 where the page has none (byte 0 is U+0000). Nothing
+// when iconv does not know the page.
+std::optional<std::array<char32_t, 256>> SingleByteCharacters(int codePage);
 
 // The short name on the status line: "UTF-8" or "CP850".
 const char* CodePageShortName(int codePage, char (&buffer)[16]);

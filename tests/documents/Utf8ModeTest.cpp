@@ -79,11 +79,13 @@ TEST(LoadedUtf8CheckTest, AgreesWithTheSequenceRulesAtEverySplit)
         const bool expected = IsValidUtf8(bytes, t.size());
         for (std::size_t a = 0; a <= t.size(); ++a) {
             for (std::size_t b = a; b <= t.size(); ++b) {
-                LoadedUtf8Check check;
+              for (const bool vectors : {true, false}) {
+                LoadedUtf8Check check(vectors);
                 check.feed(bytes, a);
                 check.feed(bytes + a, b - a);
                 check.feed(bytes + b, t.size() - b);
                 EXPECT_EQ(check.finish(), expected) << t << " split at " << a << ", " << b;
+              }
             }
         }
     }
@@ -113,12 +115,15 @@ TEST(LoadedUtf8CheckTest, AgreesOnRandomTexts)
         const bool expected = IsValidUtf8(bytes, t.size());
         invalid += !expected;
         LoadedUtf8Check check;
+        LoadedUtf8Check oneByOne(false);
         for (std::size_t at = 0; at < t.size();) {
             const std::size_t n = std::min<std::size_t>(t.size() - at, 1 + next(40));
             check.feed(bytes + at, n);
+            oneByOne.feed(bytes + at, n);
             at += n;
         }
         ASSERT_EQ(check.finish(), expected) << round;
+        ASSERT_EQ(oneByOne.finish(), expected) << round;
     }
     EXPECT_GT(invalid, 1000);
 }

@@ -306,21 +306,26 @@ void EditWindow::drawText(QPainter& p, int x, int baseline, const std::string& t
             c = plainEnd;
             continue;
         }
-        const QString glyph = decode(cp, text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1);
-        const int advance = p.fontMetrics().horizontalAdvance(glyph);
-        const int cx = x + (c - from) * cell;
-        p.save();
-        p.setClipRect(cx, baseline - metrics_.lineHeight, cell, 2 * metrics_.lineHeight);
-        if (advance > cell) {
-            p.translate(cx, baseline);
-            p.scale(static_cast<qreal>(cell) / advance, 1.0);
-            p.drawText(0, 0, glyph);
-        } else {
-            p.drawText(cx + (cell - advance) / 2, baseline, glyph);
-        }
-        p.restore();
+        drawInBox(p, x + (c - from) * cell, baseline, cell, decode(cp, text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1));
         ++c;
     }
+}
+
+// One glyph in a box of cells from x: squeezed to the box where the font
+// draws it wider, centred where narrower, clipped to the box.
+void EditWindow::drawInBox(QPainter& p, int x, int baseline, int box, const QString& glyph)
+{
+    const int advance = p.fontMetrics().horizontalAdvance(glyph);
+    p.save();
+    p.setClipRect(x, baseline - metrics_.lineHeight, box, 2 * metrics_.lineHeight);
+    if (advance > box) {
+        p.translate(x, baseline);
+        p.scale(static_cast<qreal>(box) / advance, 1.0);
+        p.drawText(0, 0, glyph);
+    } else {
+        p.drawText(x + (box - advance) / 2, baseline, glyph);
+    }
+    p.restore();
 }
 
 // A UTF-8 row: runs of printable ASCII at once, every other character on
@@ -373,19 +378,7 @@ void EditWindow::drawChars(QPainter& p, int x, int baseline, const std::u32strin
         const bool wide = static_cast<std::size_t>(c) + 1 < chars.size() && chars[static_cast<std::size_t>(c) + 1] == kWideContinuation;
         const int box = wide ? 2 * cell : cell;
         const char32_t shown = ch < 0x80 ? cp.glyph(static_cast<unsigned char>(ch)) : ch;
-        const QString glyph = QString::fromUcs4(&shown, 1);
-        const int advance = p.fontMetrics().horizontalAdvance(glyph);
-        const int cx = x + (c - from) * cell;
-        p.save();
-        p.setClipRect(cx, baseline - metrics_.lineHeight, box, 2 * metrics_.lineHeight);
-        if (advance > box) {
-            p.translate(cx, baseline);
-            p.scale(static_cast<qreal>(box) / advance, 1.0);
-            p.drawText(0, 0, glyph);
-        } else {
-            p.drawText(cx + (box - advance) / 2, baseline, glyph);
-        }
-        p.restore();
+        drawInBox(p, x + (c - from) * cell, baseline, box, QString::fromUcs4(&shown, 1));
         c += wide ? 2 : 1;
     }
 }
