@@ -100,7 +100,27 @@ __attribute__((target("ssse3"))) bool anyError(const VectorState& s)
 
 __attribute__((target("ssse3"))) void checkBlocks(VectorState& s, const unsigned char* b, std::size_t blocks)
 {
-    for (std::size_t k = 0; k < blocks; ++k) checkBlock(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+    std::size_t k = 0;
+    while (k < blocks) {
+        // Four blocks of ASCII at once: only an open sequence before them matters.
+        if (k + 4 <= blocks) {
+            const auto* v = reinterpret_cast<const __m128i*>(b + 16 * k);
+            const __m128i last = _mm_loadu_si128(v + 3);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(v + 2), last));
+            if (_mm_movemask_epi8(any) == 0) {
+                s.error = _mm_or_si128(s.error, s.incomplete);
+                s.incomplete = _mm_setzero_si128();
+                s.previous = last;
+            } else {
+                for (int j = 0; j < 4; ++j) checkBlock(s, _mm_loadu_si128(v + j));
+            }
+            k += 4;
+            continue;
+        }
+        checkBlock(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k)));
+        ++k;
+    }
 }
 
 __attribute__((target("ssse3"))) void closeBlocks(VectorState& s)
