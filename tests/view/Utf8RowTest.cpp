@@ -80,6 +80,24 @@ TEST_F(Utf8RowTest, AShownTabIsMarkedWithTheMiddleDot)
     EXPECT_EQ(r.text[1], static_cast<char>(kTabMark));  // what the syntax tables saw before
 }
 
+// The syntax colours see a byte per column: ASCII as it is, a word byte
+// for every cell of another character, so a keyword after a wide word
+// lies in the columns it is drawn in.
+TEST_F(Utf8RowTest, SyntaxColoursSeeAByteAColumn)
+{
+    style.syntaxHighlighting = true;
+    std::string seen;
+    ctx.highlightLine = [&](const unsigned char* text, Attr* attrs, int length) {
+        seen.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+        const std::string line(seen);
+        const std::size_t at = line.find("int");
+        if (at != std::string::npos) attrs[at] = attrs[at + 1] = attrs[at + 2] = B;
+    };
+    const Row r = build("\xE4\xB8\xAD\xC3\xA9 int");
+    EXPECT_EQ(seen, (std::string{X, X, X, ' ', 'i', 'n', 't'}));
+    EXPECT_EQ(marks(r, 0, 8), "TTTTBBBT");
+}
+
 TEST_F(Utf8RowTest, ASingleByteTextKeepsAByteACell)
 {
     style.utf8 = false;
