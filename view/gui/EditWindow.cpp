@@ -269,21 +269,26 @@ void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textA
     const int left = 0;  // a row's first cell is the window's first column
     const int end = std::min<int>(static_cast<int>(row.attrs.size()), left + ColumnsThatFit(width(), metrics_) + 1);
     const int ascent = metrics_.lineHeight - metrics_.descender;
-    int c = left;
-    while (c < end) {
-        const Attr a = row.attrs[static_cast<std::size_t>(c)];
-        int runEnd = c + 1;
-        while (runEnd < end && row.attrs[static_cast<std::size_t>(runEnd)] == a) ++runEnd;
-        const ColourPair colours = ResolveColours(a, textAttr);
-        const int x = (c - left) * metrics_.charWidth;
-        p.fillRect(x, y, (runEnd - c) * metrics_.charWidth, metrics_.lineHeight, PaletteColour(colours.background));
-        const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
-        if (c < textEnd) {
-            p.setPen(PaletteColour(colours.foreground));
-            if (row.chars.empty()) drawText(p, x, y + ascent, row.text, c, textEnd);
-            else drawChars(p, x, y + ascent, row.chars, c, textEnd);
+    // Backgrounds first, then the text: a wide character whose two cells
+    // lie in runs of different colours keeps its second half.
+    for (const bool text : {false, true}) {
+        int c = left;
+        while (c < end) {
+            const Attr a = row.attrs[static_cast<std::size_t>(c)];
+            int runEnd = c + 1;
+            while (runEnd < end && row.attrs[static_cast<std::size_t>(runEnd)] == a) ++runEnd;
+            const ColourPair colours = ResolveColours(a, textAttr);
+            const int x = (c - left) * metrics_.charWidth;
+            const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
+            if (!text) {
+                p.fillRect(x, y, (runEnd - c) * metrics_.charWidth, metrics_.lineHeight, PaletteColour(colours.background));
+            } else if (c < textEnd) {
+                p.setPen(PaletteColour(colours.foreground));
+                if (row.chars.empty()) drawText(p, x, y + ascent, row.text, c, textEnd);
+                else drawChars(p, x, y + ascent, row.chars, c, textEnd);
+            }
+            c = runEnd;
         }
-        c = runEnd;
     }
     const int usedWidth = (end - left) * metrics_.charWidth;
     if (usedWidth < width()) p.fillRect(usedWidth, y, width() - usedWidth, metrics_.lineHeight, PaletteColour(textAttr >> 4));
