@@ -1,10 +1,10 @@
 // The loader's check that a text is valid UTF-8, fed the pieces of a file
 // in order as they are read. The same rules as core/Utf8.h (a character is
 // one valid sequence: no overlong forms, no surrogates, nothing above
-// U+10FFFF), but shaped for speed on text that is mostly characters beyond
-// ASCII: sixteen bytes at a time with byte shuffles where the processor
-// has them, else through core's Utf8Validator. Loading a file of any script then
-// costs little more than reading it.
+// U+10FFFF), but fast on text of any script: sixteen bytes at a time with
+// byte shuffles where the processor has them (a character at a time costs
+// more than reading the file when most characters are beyond ASCII), else
+// through core's Utf8Validator.
 #pragma once
 
 #include <cstddef>
