@@ -150,7 +150,7 @@ bool sameBinds(const std::vector<ExtensionBind>& a, const std::vector<ExtensionB
 
 }  // namespace
 
-std::array<CodePageEntry, 9> CodePageEntries()
+std::array<CodePageEntry, 10> CodePageEntries()
 {
     return {{{"Canadian/French(863)", 863},
              {"Windows(1004)", 1004},
@@ -160,7 +160,8 @@ std::array<CodePageEntry, 9> CodePageEntries()
              {"Nordic(865)", 865},
              {"Portugese(860)", 860},
              {"Turkey(857)", 857},
-             {"IBM PC(437)", 437}}};
+             {"IBM PC(437)", 437},
+             {"UTF-8(1208)", 1208}}};
 }
 
 std::string CodePageFieldText(int codePage)

@@ -27,12 +27,12 @@ constexpr std::size_t kMaxDefaultExtensionText = 18;
 constexpr std::size_t kMaxPathText = 260 - 1;
 constexpr std::size_t kMaxFontNameText = 80 - 1;
 
-// The nine code pages of the Font/Color page, in list order.
+// The code pages of the Font/Color page, in list order.
 struct CodePageEntry {
     const char* text;
     int codePage;
 };
-std::array<CodePageEntry, 9> CodePageEntries();
+std::array<CodePageEntry, 10> CodePageEntries();
 // What the code page field shows for a CodePage setting: the last entry
 // that contains the number, else the number itself; empty for the
 // locale's code page (-1).

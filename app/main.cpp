@@ -1,4 +1,5 @@
 // Entry point of the editor.
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 
 int main(int argc, char** argv)
 {
+    // The character set of the user's locale decides whether the code page
+    // setting's default means UTF-8; only the character classes are taken
+    // from it, so numbers keep their C form.
+    std::setlocale(LC_CTYPE, "");
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (tev::IsErrorServerRun(args)) return tev::RunErrorServer(args, std::cerr);
 #if TEV_WITH_WINDOWS

@@ -57,13 +57,15 @@ const std::string& TempFolder()
     return folder.path;
 }
 
-// The generated file of a size, made once per run.
-const std::string& TextFile(std::int64_t bytes)
+// The generated file of a size, made once per run: ASCII, or UTF-8 text
+// with a character of two, three or four bytes in every few.
+const std::string& TextFile(std::int64_t bytes, bool utf8 = false)
 {
-    static std::map<std::int64_t, std::string> files;
-    auto it = files.find(bytes);
+    static std::map<std::pair<std::int64_t, bool>, std::string> files;
+    auto it = files.find({bytes, utf8});
     if (it != files.end()) return it->second;
-    const std::string name = TempFolder() + "/text-" + std::to_string(bytes);
+    const std::string name = TempFolder() + "/text-" + std::to_string(bytes) + (utf8 ? "-utf8" : "");
+    static const char* const kCharacters[] = {"\xC3\xA9", "\xD0\x96", "\xE2\x86\x92", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
     const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     std::vector<char> block(1 << 20);
     std::uint32_t seed = 1;
@@ -75,6 +77,13 @@ const std::string& TextFile(std::int64_t bytes)
                 block[i] = '\n';
                 seed = seed * 1103515245u + 12345u;
                 lineLeft = 40 + static_cast<int>((seed >> 16) % 61);
+            } else if (utf8 && lineLeft > 5 && i + 4 < n && i % 7 == 0) {
+                // Never across a line end or the block's end: the file stays valid.
+                const char* c = kCharacters[(i / 7) % 5];
+                const std::size_t len = std::strlen(c);
+                std::memcpy(&block[i], c, len);
+                i += len - 1;
+                lineLeft -= static_cast<int>(len - 1);
             } else {
                 block[i] = static_cast<char>('a' + i % 26);
             }
@@ -83,7 +92,7 @@ const std::string& TextFile(std::int64_t bytes)
         done += static_cast<std::int64_t>(n);
     }
     ::close(fd);
-    return files.emplace(bytes, name).first->second;
+    return files.emplace(std::make_pair(bytes, utf8), name).first->second;
 }
 
 std::unique_ptr<DocumentRecord> Windowless()
@@ -114,6 +123,26 @@ void BM_LoadFile(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
     state.counters["heap_per_text_byte"] = perByte;
+}
+
+// Loading with the code page setting meaning UTF-8 (the loader checks
+// every byte) against the same load with a single-byte page (no check),
+// for an ASCII text (arg 1: 0) and a UTF-8 one (1); arg 2: 1208 or 850.
+void BM_LoadFileCodePage(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    gSettings.CodePage = static_cast<std::int16_t>(state.range(2));
+    const std::string& name = TextFile(state.range(0), state.range(1) != 0);
+    bool utf8 = false;
+    for (auto _ : state) {
+        auto b = std::make_unique<EditBuffer>();
+        auto r = Windowless();
+        ReadFileIntoBuffer(*r, *b, name);
+        utf8 = b->utf8;
+        benchmark::DoNotOptimize(b->lineCount);
+    }
+    if (utf8 != (state.range(2) == 1208)) state.SkipWithError("the text was not read as expected");
+    state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void BM_SaveFile(benchmark::State& state)
@@ -175,6 +204,14 @@ void SizesArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_BaselineCountLines)->Apply(SizesArgs);
 BENCHMARK(BM_LoadFile)->Apply(SizesArgs);
+void CodePageArgs(benchmark::internal::Benchmark* b)
+{
+    for (std::int64_t s : Sizes())
+        for (std::int64_t text : {0, 1})
+            for (std::int64_t page : {850, 1208}) b->Args({s, text, page});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_LoadFileCodePage)->Apply(CodePageArgs);
 BENCHMARK(BM_BaselineCopy)->Apply(SizesArgs);
 BENCHMARK(BM_SaveFile)->Apply(SizesArgs);
 

@@ -27,9 +27,12 @@ namespace {
 
 using namespace tev;
 
-// `bytes` of text: one line when lineLength is 0, else lines of that length.
-void Fill(EditBuffer& b, std::int64_t bytes, int lineLength)
+// `bytes` of text: one line when lineLength is 0, else lines of that length;
+// ASCII letters, or for `utf8` a run of "abé中" (sequences cross chunk
+// borders) read as UTF-8.
+void Fill(EditBuffer& b, std::int64_t bytes, int lineLength, bool utf8 = false)
 {
+    static const unsigned char kUtf8[] = {'a', 'b', 0xC3, 0xA9, 0xE4, 0xB8, 0xAD};
     BeginLoading(b);
     std::int64_t column = 0;
     for (std::int64_t done = 0; done < bytes; done += kChunkSize) {
@@ -39,6 +42,8 @@ void Fill(EditBuffer& b, std::int64_t bytes, int lineLength)
             if (lineLength > 0 && ++column == lineLength) {
                 p[i] = '\n';
                 column = 0;
+            } else if (utf8) {
+                p[i] = kUtf8[static_cast<std::size_t>((done + i) % 7)];
             } else {
                 p[i] = static_cast<unsigned char>('a' + (i % 26));
             }
@@ -46,6 +51,7 @@ void Fill(EditBuffer& b, std::int64_t bytes, int lineLength)
         AppendLoadedChunk(b, p, n, kChunkSize);
     }
     FinishLoading(b);
+    b.utf8 = utf8;
 }
 
 struct Screen {
@@ -111,13 +117,15 @@ void BM_KeyToFrame(benchmark::State& state)
 }
 
 // Key press to painted frame at the end of a single line of 100 MB: typing
-// and deleting a character (argument 0), or a step left and right (1).
+// and deleting a character (argument 0), or a step left and right (1); a
+// second argument of 1 makes the line UTF-8 text with characters of two
+// and three bytes.
 void BM_KeyToFrameAtEndOfLongLine(benchmark::State& state)
 {
     SetBuiltInDefaults();
     ResetKeyBindings(true);
     Screen s;
-    Fill(s.buffer, 100'000'000, 0);
+    Fill(s.buffer, 100'000'000, 0, state.range(1) != 0);
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(s.view->editWindow(), &end);
     s.paint();
@@ -147,7 +155,18 @@ BENCHMARK(BM_PaintAtEnd)->Apply([](auto* bm) {
     if (const char* large = std::getenv("TEV_BENCH_LARGE"); large && *large == '1') bm->Arg(1'000'000'000);
 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyToFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyToFrameAtEndOfLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyToFrameAtEndOfLongLine)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+// A screen of UTF-8 rows (every character decoded and drawn on its own
+// unless ASCII) against the same screen of ASCII rows.
+void BM_PaintUtf8Screen(benchmark::State& state)
+{
+    SetBuiltInDefaults();
+    Screen s;
+    Fill(s.buffer, 1'000'000, 70, state.range(0) != 0);
+    for (auto _ : state) s.paint();
+}
+BENCHMARK(BM_PaintUtf8Screen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -26,6 +26,7 @@ int pasteBlock(EditBuffer& b, const Shell::ClipboardBlock& clip)
 int BlockToClipboard(EditBuffer& b, bool append)
 {
     if (!HasBlock(b)) return 0;
+    const ClipboardUtf8Scope page(b.utf8);
     const bool columns = ColumnBlockMode(b);
     std::string text = BlockText(b);
     if (append) {
@@ -53,6 +54,7 @@ int CutBlockToClipboard(EditBuffer& b, bool append)
 
 int PasteBlockFromClipboard(EditBuffer& b)
 {
+    const ClipboardUtf8Scope page(b.utf8);
     return pasteBlock(b, gSelectionPastes > 0 ? shell().selectionBlock() : shell().takeBlock());
 }
 

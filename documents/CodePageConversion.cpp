@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CommandTable.h"
@@ -10,6 +12,8 @@
 #include "core/TextStore.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
+#include "settings/CodePages.h"
+#include "core/Utf8.h"
 
 namespace tev {
 
@@ -41,6 +45,116 @@ bool known(int page)
     iconv_t cd = openPair(page, page);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     iconv_close(cd);
+    return true;
+}
+
+// The characters of a single-byte page above ASCII; 0 where the page has none.
+std::optional<std::array<char32_t, 128>> upperHalf(int page)
+{
+    const auto all = SingleByteCharacters(page);
+    if (!all) return std::nullopt;
+    std::array<char32_t, 128> half{};
+    std::copy(all->begin() + 128, all->end(), half.begin());
+    return half;
+}
+
+// One replacement of the conversion to or from UTF-8.
+struct Change {
+    Pos pos;
+    std::int32_t oldCount;
+    std::string bytes;
+    LineNo line;
+};
+
+// The replacements of a conversion between UTF-8 and a single-byte page;
+// ASCII bytes never change, so only runs of high bytes are looked at.
+std::vector<Change> utf8Changes(EditBuffer& b, bool toUtf8, const std::array<char32_t, 128>& half, Unmapped& unmapped)
+{
+    std::unordered_map<char32_t, unsigned char> byteOf;
+    for (unsigned i = 0; i < 128; ++i)
+        if (half[i]) byteOf.emplace(half[i], static_cast<unsigned char>(0x80 + i));
+    const auto missing = [&](LineNo line) {
+        if (unmapped.count++ == 0) unmapped.firstLine = line;
+    };
+    std::vector<Change> changes;
+    ReadPoint reader;
+    LineNo line = 1;
+    const Pos length = b.length();
+    Pos p = 0;
+    while (p < length) {
+        const unsigned char c = b.chunks.byteAt(reader, p);
+        if (c < 0x80) {
+            if (c == '\n') ++line;
+            ++p;
+            continue;
+        }
+        // A run of characters beyond ASCII, replaced at once.
+        const Pos start = p;
+        std::string out;
+        bool changed = false;
+        while (p < length) {
+            const unsigned char d = b.chunks.byteAt(reader, p);
+            if (d < 0x80) break;
+            if (toUtf8) {
+                const char32_t u = half[d - 0x80];
+                if (u) {
+                    AppendUtf8(out, u);
+                    changed = true;
+                } else {
+                    missing(line);
+                    out.push_back(static_cast<char>(d));
+                }
+                ++p;
+                continue;
+            }
+            char32_t code = 0;
+            const int n = Utf8SequenceAt(b.chunks, reader, p, &code);
+            if (n == 0) {
+                // A byte outside any sequence is a byte of the page already.
+                out.push_back(static_cast<char>(d));
+                ++p;
+                continue;
+            }
+            const auto it = byteOf.find(code);
+            if (it != byteOf.end()) {
+                out.push_back(static_cast<char>(it->second));
+                changed = true;
+            } else {
+                missing(line);
+                for (int k = 0; k < n; ++k) out.push_back(static_cast<char>(b.chunks.byteAt(reader, p + k)));
+            }
+            p += n;
+        }
+        if (changed) changes.push_back(Change{start, static_cast<std::int32_t>(p - start), std::move(out), line});
+    }
+    return changes;
+}
+
+bool convertWithUtf8(EditBuffer& b, int from, int to, std::string& error, Unmapped& unmapped)
+{
+    const bool toUtf8 = to == kUtf8CodePage;
+    const int page = toUtf8 ? from : to;
+    const std::optional<std::array<char32_t, 128>> half = page > 0 ? upperHalf(page) : std::nullopt;
+    if (!half) {
+        error = "Code page " + std::to_string(page) + " is not known.";
+        return false;
+    }
+    std::vector<Change> changes = utf8Changes(b, toUtf8, *half, unmapped);
+    std::int64_t growth = 0;
+    for (const Change& c : changes) growth += static_cast<std::int64_t>(c.bytes.size()) - c.oldCount;
+    // All or nothing: a text half converted would be in neither page.
+    if (b.length() + growth > kMaxTextLength) {
+        error = "The converted text would be too long.";
+        return false;
+    }
+    const UndoGroup group(b);
+    // From the end, so that the positions and lines before stay right.
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        OverwriteText(b, it->pos, it->bytes.data(), it->oldCount, static_cast<std::int32_t>(it->bytes.size()), it->line);
+    }
+    b.utf8 = toUtf8;
+    b.columnAnchor = ColumnAnchor{};
+    MarkModified(b);
     return true;
 }
 
@@ -82,8 +196,15 @@ std::optional<CodePageTranslation> CodePageTranslation::Make(int from, int to, s
     return t;
 }
 
-bool ConvertCodePage(EditBuffer& b, int from, int to, std::string& error)
+bool ConvertCodePage(EditBuffer& b, int from, int to, std::string& error, Unmapped* unmapped)
 {
+    Unmapped ignored;
+    Unmapped& u = unmapped ? *unmapped : ignored;
+    if (from == kUtf8CodePage && to == kUtf8CodePage) {
+        b.utf8 = true;
+        return true;
+    }
+    if (from == kUtf8CodePage || to == kUtf8CodePage) return convertWithUtf8(b, from, to, error, u);
     const std::optional<CodePageTranslation> t = CodePageTranslation::Make(from, to, error);
     if (!t) return false;
     constexpr Pos kWindow = 1 << 16;
@@ -119,6 +240,12 @@ bool ConvertCodePage(EditBuffer& b, int from, int to, std::string& error)
     return true;
 }
 
+std::string UnmappedText(const Unmapped& u)
+{
+    const std::string what = u.count == 1 ? "1 character could not be converted; it is" : std::to_string(u.count) + " characters could not be converted; the first is";
+    return what + " in line " + std::to_string(u.firstLine) + ".";
+}
+
 LastCodePages& LastCodePageChoice()
 {
     return gLast;
@@ -134,11 +261,13 @@ void RegisterCodePageCommand()
         if (!from || !to) return CommandStatus::RefusedBadArgument;
         gLast = {*from, *to};
         std::string error;
-        if (!ConvertCodePage(b, *from, *to, error)) {
+        Unmapped unmapped;
+        if (!ConvertCodePage(b, *from, *to, error, &unmapped)) {
             shell().showMessage(b.slot, "Convert codepage", error, MessageIcon::Warning);
             b.refusal = error;
             return CommandStatus::Failed;
         }
+        if (unmapped.count > 0) shell().showMessage(b.slot, "Convert codepage", UnmappedText(unmapped), MessageIcon::Information);
         b.repaintPending = true;
         return CommandStatus::Done;
     });

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "settings/CodePages.h"
 #include "settings/ProgramState.h"
+#include "settings/Settings.h"
 #include "core/BufferJobs.h"
 #include "core/EditBuffer.h"
 #include "documents/Autosave.h"
@@ -23,6 +25,8 @@ std::shared_ptr<EditBuffer> newBuffer(int slot)
 {
     auto b = std::make_shared<EditBuffer>();
     b->slot = slot;
+    // An empty text is valid UTF-8; loading decides again from the bytes.
+    b->utf8 = TextIsUtf8(gSettings.CodePage, true);
     WatchForAutosave(*b, slot);
     return b;
 }

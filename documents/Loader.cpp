@@ -12,8 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "settings/CodePages.h"
 #include "settings/Settings.h"
 #include "core/TextStore.h"
+#include "documents/Utf8Check.h"
 #include "core/WindowCatchUp.h"
 #include "documents/Autosave.h"
 #include "documents/Documents.h"
@@ -234,21 +236,28 @@ private:
 // the painter can take the lock between chunks; the first piece replaces
 // the old text under the same lock, so no reader ever sees a chain
 // without chunks. Reports progress in steps of ten percent.
+//
+// While the setting means UTF-8 the text is read as UTF-8 from its first
+// piece on, and each piece is checked as it passes (at memory speed, while
+// it is still in the cache); the first invalid byte turns the document to
+// the single-byte page for good, so every byte keeps a glyph.
 class Appender {
 public:
-    Appender(EditBuffer& b, std::int64_t expected, const LoadProgress& progress)
-        : b_(b), expected_(expected), progress_(progress)
+    Appender(EditBuffer& b, std::int64_t expected, const LoadProgress& progress, bool utf8Wanted)
+        : b_(b), expected_(expected), progress_(progress), checking_(utf8Wanted)
     {
     }
     void add(const Piece& p)
     {
+        if (checking_) validator_.feed(p.bytes, static_cast<std::size_t>(p.count));
         {
             std::lock_guard<std::recursive_mutex> g(b_.lock);
             if (first_) {
-                BeginLoading(b_);
+                begin();
                 first_ = false;
             }
             AppendLoadedChunk(b_, p.bytes, p.count, p.capacity);
+            if (checking_ && !validator_.stillValid()) notUtf8();
         }
         loaded_ += p.count;
         if (progress_ && expected_ > 0) {
@@ -263,16 +272,33 @@ public:
     {
         {
             std::lock_guard<std::recursive_mutex> g(b_.lock);
-            if (first_) BeginLoading(b_);
+            if (first_) begin();
+            // A sequence cut short by the end of the file is no character.
+            if (checking_ && !validator_.finish()) notUtf8();
             FinishLoading(b_);
         }
         if (progress_ && !outcome.error && !outcome.cancelled) progress_(100);
     }
 
 private:
+    void begin()
+    {
+        BeginLoading(b_);
+        b_.utf8 = checking_;
+    }
+    // Columns cached in the UTF-8 reading no longer hold.
+    void notUtf8()
+    {
+        checking_ = false;
+        b_.utf8 = false;
+        b_.columnAnchor = ColumnAnchor{};
+    }
+
     EditBuffer& b_;
     std::int64_t expected_;
     const LoadProgress& progress_;
+    bool checking_;
+    LoadedUtf8Check validator_;
     std::int64_t loaded_ = 0;
     int lastPercent_ = 0;
     bool first_ = true;
@@ -283,9 +309,10 @@ private:
 // the two halves of the work overlap.
 constexpr std::int64_t kPipelineBytes = 16 << 20;
 
-ReadOutcome readChunks(EditBuffer& b, int fd, std::int64_t expected, const std::atomic<bool>* cancel, const LoadProgress& progress)
+ReadOutcome readChunks(EditBuffer& b, int fd, std::int64_t expected, const std::atomic<bool>* cancel, const LoadProgress& progress,
+                       bool utf8Wanted)
 {
-    Appender appender(b, expected, progress);
+    Appender appender(b, expected, progress, utf8Wanted);
     ReadOutcome outcome;
     if (fd >= 0 && expected >= kPipelineBytes) {
         PieceQueue queue;
@@ -356,7 +383,7 @@ std::string SizeWarningText(int megabytes)
 int ReadFileIntoBuffer(DocumentRecord& record, EditBuffer& b, const std::string& name, const LoadProgress& progress)
 {
     const OpenedFile f = beginLoad(record, name);
-    const ReadOutcome outcome = readChunks(b, f.fd, f.size, nullptr, progress);
+    const ReadOutcome outcome = readChunks(b, f.fd, f.size, nullptr, progress, TextIsUtf8(gSettings.CodePage, true));
     if (f.fd >= 0) ::close(f.fd);
     endLoad(record, b, outcome);
     return 1;
@@ -381,10 +408,12 @@ void StartLoading(int slot, const std::string& name)
     job->buffer = buffer;
     r->load = job;
     const bool window = r->hasWindow != 0;
+    // Decided here: the settings belong to the main thread.
+    const bool utf8Wanted = TextIsUtf8(gSettings.CodePage, true);
     {
         std::lock_guard<std::mutex> g(gLoadersLock);
         gLoaders.push_back(job);
-        job->thread = std::thread([job, f, window] {
+        job->thread = std::thread([job, f, window, utf8Wanted] {
             const WorkerThreadScope worker;
             LoadProgress progress;
             if (window) {
@@ -394,7 +423,7 @@ void StartLoading(int slot, const std::string& name)
                     });
                 };
             }
-            const ReadOutcome outcome = readChunks(*job->buffer, f.fd, f.size, &job->cancel, progress);
+            const ReadOutcome outcome = readChunks(*job->buffer, f.fd, f.size, &job->cancel, progress, utf8Wanted);
             if (f.fd >= 0) ::close(f.fd);
             job->finished = true;
             shell().post([job, outcome] { completeLoad(job, outcome); });

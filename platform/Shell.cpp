@@ -25,9 +25,27 @@ private:
 };
 
 HeadlessShell gHeadless;
+// Clipboard calls are made on the thread that runs the command; the scope
+// is set and read on that thread.
+thread_local bool tClipboardUtf8 = false;
 std::atomic<Shell*> gShell{nullptr};
 
 }  // namespace
+
+ClipboardUtf8Scope::ClipboardUtf8Scope(bool utf8) : previous_(tClipboardUtf8)
+{
+    tClipboardUtf8 = utf8;
+}
+
+ClipboardUtf8Scope::~ClipboardUtf8Scope()
+{
+    tClipboardUtf8 = previous_;
+}
+
+bool ClipboardTextIsUtf8()
+{
+    return tClipboardUtf8;
+}
 
 Shell& shell()
 {

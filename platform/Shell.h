@@ -67,6 +67,22 @@ Shell& shell();
 // Installs a shell (null: back to the headless default); returns the previous one.
 Shell* SetShell(Shell* s);
 
+// The clipboard's text is exchanged with other programs in the code page
+// of the document it comes from or goes to: UTF-8 inside this scope, the
+// single-byte page outside it. The shell reads it in its clipboard calls;
+// the private block format is bytes either way.
+class ClipboardUtf8Scope {
+public:
+    explicit ClipboardUtf8Scope(bool utf8);
+    ~ClipboardUtf8Scope();
+    ClipboardUtf8Scope(const ClipboardUtf8Scope&) = delete;
+    ClipboardUtf8Scope& operator=(const ClipboardUtf8Scope&) = delete;
+
+private:
+    bool previous_;
+};
+bool ClipboardTextIsUtf8();
+
 // Installs a shell for a scope and puts the previous one back at its end.
 class ShellScope {
 public:

@@ -48,6 +48,9 @@ struct PageSetup {
     std::string header = "&n&l&l";
     std::string footer = "&l&l-------&l&p&f";
     CalendarDate date;
+    // The document is read as UTF-8: the bytes go out as they are, a PDF
+    // draws its characters.
+    bool utf8 = false;
 };
 
 // What a template's codes stand for on one page.

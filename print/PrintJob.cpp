@@ -248,6 +248,7 @@ std::shared_ptr<PrintProgress> StartPrint(EditBuffer& b, PrintRequest request, s
     }
     auto state = std::make_shared<PrintJobState>();
     state->setup = std::move(request.setup);
+    state->setup.utf8 = b.utf8;
     state->target = std::move(request.target);
     state->finished = std::move(request.finished);
     PrintSnapshot& snap = state->snapshot;

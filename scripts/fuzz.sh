@@ -24,6 +24,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_block_paste
     fuzz_multi_search
     fuzz_page_template
+    fuzz_utf8_rows
   )
 fi
 build=$root/build-fuzz

@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool xclip fonts-dejavu-core
+  fonts-droid-fallback
   desktop-file-utils appstream-util groff-base
   python3 poppler-utils
 )

@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "settings/CodePages.h"
+
 namespace tev {
 
-// The single-byte code pages the editor offers.
-constexpr std::array<int, 9> kSingleByteCodePages = {863, 1004, 861, 850, 852, 865, 860, 857, 437};
-
-// The code page the CodePage setting stands for: -1 is the locale's code
-// page when it is one of the offered pages, else 850 (whose line drawing
-// characters the Draw commands use).
-int ResolveCodePage(int setting);
 
 class CodePageTable {
 public:

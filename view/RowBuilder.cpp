@@ -3,12 +3,34 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Utf8.h"
 #include "syntax/LineHighlighter.h"
 #include "syntax/SyntaxWatcher.h"
 
 namespace tev {
 
 namespace {
+
+// A character of a UTF-8 text at a byte of 0x80 or above: an invalid byte
+// is one cell of its own.
+struct Utf8Cell {
+    int bytes = 1;
+    int columns = 1;
+    char32_t code = kReplacementGlyph;
+};
+
+Utf8Cell Utf8CellAt(TextReader& reader, Pos p)
+{
+    Utf8Cell cell;
+    char32_t code = 0;
+    const int n = Utf8SequenceAt(reader.chain(), reader.point(), p, &code);
+    if (n > 0) {
+        cell.bytes = n;
+        cell.code = code;
+        cell.columns = CharColumns(code);
+    }
+    return cell;
+}
 
 // Columns [first, last) a set of positions occupies on the row, if any.
 struct Span {
@@ -33,12 +55,18 @@ bool inside(Pos p, Pos start, Pos end) { return p >= start && p < end; }
 
 // The display line from its first column up to column `limit`, tabs
 // expanded as on the row: what the line highlighter sees.
-std::string displayLine(TextReader& reader, Pos length, Pos lineStart, int tab, bool showTabs, WideColumn limit)
+std::string displayLine(TextReader& reader, Pos length, Pos lineStart, int tab, bool showTabs, bool utf8, WideColumn limit)
 {
     std::string line;
     for (Pos p = lineStart; p < length && static_cast<WideColumn>(line.size()) < limit; ++p) {
         const unsigned char c = reader.at(p);
         if (c == kLineFeed) break;
+        if (utf8 && c >= 0x80) {
+            const Utf8Cell cell = Utf8CellAt(reader, p);
+            line.append(static_cast<std::size_t>(cell.columns), static_cast<char>(kNonAsciiCell));
+            p += cell.bytes - 1;
+            continue;
+        }
         if (c == kTab) {
             const WideColumn next = TabStopAfter(static_cast<WideColumn>(line.size()) + 1, tab) - 1;
             line.push_back(static_cast<char>(showTabs ? kTabMark : ' '));
@@ -71,7 +99,7 @@ void highlightRow(TextReader& reader, Pos length, Pos lineStart, const RowStyle&
     }
     if (left >= kSyntaxColumns) return;
     const int tab = std::clamp(style.tabSize, 2, 16);
-    const std::string line = displayLine(reader, length, lineStart, tab, style.showTabs, kSyntaxColumns);
+    const std::string line = displayLine(reader, length, lineStart, tab, style.showTabs, style.utf8, kSyntaxColumns);
     std::vector<Attr> attrs(line.size(), style.text);
     HighlightLine(def, separators, reinterpret_cast<const unsigned char*>(line.data()), attrs.data(), static_cast<int>(line.size()));
     for (WideColumn c = left; c < static_cast<WideColumn>(attrs.size()) && c - left < static_cast<WideColumn>(row.attrs.size()); ++c)
@@ -120,6 +148,15 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
     Pos lineEnd = length;  // position of the line feed, or the text length
     Pos lastShown = -1;    // the byte that put the last character in
     bool stoppedAtEdge = false;
+    // A cell of the row: its byte for the syntax tables and, in a UTF-8
+    // row, the character drawn there.
+    const auto put = [&](unsigned char byte, char32_t code) {
+        row.text.push_back(static_cast<char>(byte));
+        if (style.utf8) row.chars.push_back(code);
+    };
+    const auto blanksTo = [&](int to) {
+        while (static_cast<int>(row.text.size()) < to) put(' ', U' ');
+    };
     for (; p < length; ++p) {
         const unsigned char c = reader.at(p);
         if (c == kLineFeed) {
@@ -130,16 +167,28 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
             stoppedAtEdge = true;
             break;
         }
-        const WideColumn next = c == kTab ? TabStopAfter(column, tab) : column + 1;
-        // The cells [from, to) of the row that the byte takes.
+        Utf8Cell cell;
+        const bool multiByte = style.utf8 && c >= 0x80;
+        if (multiByte) cell = Utf8CellAt(reader, p);
+        const WideColumn next = c == kTab ? TabStopAfter(column, tab) : column + (multiByte ? cell.columns : 1);
+        // The cells [from, to) of the row that the character takes.
         const int from = static_cast<int>(std::max<WideColumn>(column - 1 - left, 0));
         const int to = static_cast<int>(std::min<WideColumn>(next - 1 - left, width));
         if (c == kTab) {
             // A tab's first column shows the mark; the rest are blanks.
-            if (column - 1 - left >= 0) row.text.push_back(static_cast<char>(style.showTabs ? kTabMark : ' '));
-            row.text.append(static_cast<std::size_t>(to - static_cast<int>(row.text.size())), ' ');
+            if (column - 1 - left >= 0) put(style.showTabs ? kTabMark : ' ', style.showTabs ? kTabMarkGlyph : U' ');
+            blanksTo(to);
+        } else if (multiByte) {
+            if (column - 1 - left >= 0) {
+                put(kNonAsciiCell, cell.code);
+                if (to - from > 1) put(kNonAsciiCell, kWideContinuation);
+            } else {
+                // A wide character cut by the window's left edge: its
+                // visible half is blank.
+                blanksTo(to);
+            }
         } else {
-            row.text.push_back(static_cast<char>(c == 0 ? ' ' : c));
+            put(c == 0 ? ' ' : c, c == 0 ? U' ' : c);
         }
         lastShown = p;
         if (hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd)) block.add(from, to);
@@ -147,14 +196,17 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
         for (std::size_t r = 0; r < ranges.size(); ++r)
             if (inside(p, rowRanges[r].start, rowRanges[r].end)) ranges[r].add(from, to);
         column = next;
+        if (multiByte) p += cell.bytes - 1;
     }
     if (stoppedAtEdge) {
         const Pos lf = reader.chain().findLineFeed(reader.point(), p, length);
         lineEnd = lf < 0 ? length : lf;
     }
     // The CR of a CR LF line end is not shown.
-    if (lineEnd < length && lastShown == lineEnd - 1 && lastShown >= lineStart && reader.at(lastShown) == kCarriageReturn)
+    if (lineEnd < length && lastShown == lineEnd - 1 && lastShown >= lineStart && reader.at(lastShown) == kCarriageReturn) {
         row.text.pop_back();
+        if (style.utf8) row.chars.pop_back();
+    }
     // A line end inside the block or a range: it reaches the window's edge.
     if (lineEnd < length) {
         const int textEnd = static_cast<int>(row.text.size());
@@ -162,7 +214,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
         for (std::size_t r = 0; r < ranges.size(); ++r)
             if (inside(lineEnd, rowRanges[r].start, rowRanges[r].end)) ranges[r].add(textEnd, width);
     }
-    if (row.text.empty()) row.text = " ";
+    if (row.text.empty()) put(' ', U' ');
     row.next = lineEnd < length ? lineEnd + 1 : length + 1;
     row.attrs.assign(static_cast<std::size_t>(width), style.text);
 

@@ -29,6 +29,8 @@ using Attr = std::uint8_t;
 constexpr Attr MakeAttr(int fg, int bg) { return static_cast<Attr>((fg & 15) | ((bg & 15) << 4)); }
 
 constexpr unsigned char kTabMark = 0xFA;  // shown for a tab while tabs are shown
+// The tab mark in a UTF-8 row: the character the PC code pages show for it.
+constexpr char32_t kTabMarkGlyph = 0x00B7;
 // Display columns of a line that syntax colours reach; further right the
 // text keeps the text colour.
 constexpr int kSyntaxColumns = 10000;
@@ -48,6 +50,9 @@ struct RowStyle {
     bool showTabs = false;
     bool syntaxHighlighting = false;
     bool columnBlocks = false;
+    // The document is read as UTF-8 (EditBuffer::utf8): a cell per
+    // character, two for a wide one.
+    bool utf8 = false;
 };
 
 // Everything about the document that decides a row's colours.
@@ -76,10 +81,26 @@ struct RowContext {
     const SyntaxWatcher* syntax = nullptr;
 };
 
+// What a row of a UTF-8 text holds in the cell after a wide character's
+// first: the character is drawn once, from its first cell.
+constexpr char32_t kWideContinuation = 0x110000;
+// The byte a UTF-8 row's text holds for a cell of a character beyond
+// ASCII: no separator, so the syntax tables see such a character as part
+// of a word, and no keyword or delimiter of ASCII text.
+constexpr unsigned char kNonAsciiCell = 0xFF;
+
 // Index 0 of a text row's text and attributes is display column
 // leftColumn + 1, the window's first; index 0 of a hex row is column 0.
 struct Row {
-    std::string text;         // display characters (bytes of the code page), at least one
+    // Display characters, at least one: bytes of the code page, or for a
+    // UTF-8 text the ASCII bytes as they are and kNonAsciiCell for every
+    // cell of another character.
+    std::string text;
+    // For a UTF-8 text only, one per cell of `text`: the character to draw
+    // there (a byte below 0x80 is drawn as the code page draws it,
+    // kReplacementGlyph stands for a byte outside any valid sequence), or
+    // kWideContinuation. Empty for a single-byte text and a hex row.
+    std::u32string chars;
     std::vector<Attr> attrs;  // one per column, up to the right edge of the window
     Pos next = 0;             // start of the next line (text length + 1 at the end)
 };

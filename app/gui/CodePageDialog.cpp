@@ -8,7 +8,9 @@
 #include "app/gui/MainFrame.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
+#include "core/EditBuffer.h"
 #include "documents/CodePageConversion.h"
+#include "documents/DocumentTable.h"
 #include "settings/Settings.h"
 #include "view/CodePage.h"
 
@@ -18,7 +20,8 @@ namespace {
 
 const char* const kCodePageNames[] = {"Canadian/French(863)", "Windows(1004)", "Iceland(861)",
                                       "Latin 1(850)",         "Latin 2(852)",  "Nordic(865)",
-                                      "Portugese(860)",       "Turkey(857)",   "IBM PC(437)"};
+                                      "Portugese(860)",       "Turkey(857)",   "IBM PC(437)",
+                                      "UTF-8(1208)"};
 
 QComboBox* pageBox(QWidget* parent, int page)
 {
@@ -51,7 +54,13 @@ CodePageDialog::CodePageDialog(int slot, QWidget* owner) : AppDialog(slot, owner
 {
     setWindowTitle(QStringLiteral("Convert codepage"));
     LastCodePages& last = LastCodePageChoice();
-    if (last.from == -1) last.from = static_cast<std::int16_t>(ResolveCodePage(gSettings.CodePage));
+    // Until a choice is made: from the page the document is shown in.
+    bool utf8 = false;
+    if (EditBuffer* b = BufferAt(slot)) {
+        std::lock_guard lock(b->lock);
+        utf8 = b->utf8;
+    }
+    if (last.from == -1) last.from = static_cast<std::int16_t>(DocumentCodePage(gSettings.CodePage, utf8));
     if (last.to == -1) last.to = static_cast<std::int16_t>(ResolveCodePage(gSettings.CodePage));
     from_ = pageBox(this, last.from);
     to_ = pageBox(this, last.to);

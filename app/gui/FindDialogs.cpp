@@ -52,19 +52,20 @@ FindDialog::FindDialog(int slot, QWidget* owner, bool replace, const QString& in
     : AppDialog(slot, owner), isReplace_(replace)
 {
     FindAndReplace& f = gProfile.findAndReplace;
+    utf8_ = SearchesInUtf8(slot);
     setWindowTitle(replace ? QStringLiteral("Replace text") : QStringLiteral("Find text"));
     // Every opening starts without a count: only an options string gives one.
     f.RepeatCount = 0;
 
     auto* grid = new QGridLayout;
-    find_ = HistoryBox(this, f.FindHistory, initial.isEmpty() ? SearchTextFromBytes(CurrentFindText(f)) : initial);
+    find_ = HistoryBox(this, f.FindHistory, initial.isEmpty() ? SearchTextFromBytes(CurrentFindText(f), utf8_) : initial, nullptr, utf8_);
     find_->setObjectName(QStringLiteral("find"));
     auto* findLabel = new QLabel(QStringLiteral("&Text to find:"), this);
     findLabel->setBuddy(find_);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(find_, 0, 1);
     if (replace) {
-        replace_ = HistoryBox(this, f.ReplaceHistory, SearchTextFromBytes(CurrentReplaceText(f)));
+        replace_ = HistoryBox(this, f.ReplaceHistory, SearchTextFromBytes(CurrentReplaceText(f), utf8_), nullptr, utf8_);
         replace_->setObjectName(QStringLiteral("replace"));
         auto* replaceLabel = new QLabel(QStringLiteral("&New text:"), this);
         replaceLabel->setBuddy(replace_);
@@ -121,11 +122,11 @@ FindDialog::FindDialog(int slot, QWidget* owner, bool replace, const QString& in
 std::vector<unsigned char> FindDialog::confirm() const
 {
     FindAndReplace& f = gProfile.findAndReplace;
-    const std::string find = SearchTextToBytes(find_->currentText());
+    const std::string find = SearchTextToBytes(find_->currentText(), utf8_);
     if (!find.empty()) AddToHistory(f.FindHistory, f.FindIndex, find);
     std::string replacement;
     if (isReplace_) {
-        replacement = SearchTextToBytes(replace_->currentText());
+        replacement = SearchTextToBytes(replace_->currentText(), utf8_);
         AddToHistory(f.ReplaceHistory, f.ReplaceIndex, replacement);
         f.PromptOnReplace = prompt_->isChecked();
         f.ReplaceAll = replaceAll_->isChecked();

@@ -37,6 +37,7 @@ public:
 
 private:
     bool isReplace_;
+    bool utf8_ = false;  // the document's text is UTF-8: so are the patterns
     QComboBox* find_;
     QComboBox* replace_ = nullptr;
     QCheckBox* caseSensitive_;

@@ -116,7 +116,7 @@ void askAboutFile(const std::string& file, const FoundEntry& hit, std::function<
                     QStringLiteral("Do you want to replace the string?"), QMessageBox::NoButton,
                     gWindow ? static_cast<QWidget*>(gWindow.data()) : nullptr);
     box.setObjectName(QStringLiteral("replaceFilePrompt"));
-    box.setInformativeText(SearchTextFromBytes(file) + QStringLiteral("\n") + SearchTextFromBytes(FoundHitLine(hit)));
+    box.setInformativeText(SearchTextFromBytes(file, MultiSearchesInUtf8()) + QStringLiteral("\n") + SearchTextFromBytes(FoundHitLine(hit), MultiSearchesInUtf8()));
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton* all = box.addButton(QStringLiteral("&All"), QMessageBox::YesRole);
@@ -163,7 +163,7 @@ void FoundTextModel::add(const std::vector<FoundEntry>& entries)
     if (lines.empty()) return;
     const int first = static_cast<int>(lines_.size());
     beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-    for (const std::string& l : lines) lines_.push_back(SearchTextFromBytes(l));
+    for (const std::string& l : lines) lines_.push_back(SearchTextFromBytes(l, MultiSearchesInUtf8()));
     hitOf_.insert(hitOf_.end(), hitOf.begin(), hitOf.end());
     endInsertRows();
 }
@@ -235,7 +235,7 @@ void FoundTextWindow::poll()
                 break;
             }
     if (!ended_) {
-        searching_->setText(SearchTextFromBytes(search_->current()));
+        searching_->setText(SearchTextFromBytes(search_->current(), MultiSearchesInUtf8()));
         if (!replace_) counter_->setText(QString::number(model_->hits()));
     } else if (taken_ >= search_->list()->size()) {
         timer_->stop();

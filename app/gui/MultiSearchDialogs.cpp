@@ -29,7 +29,7 @@ namespace {
 
 QLineEdit* field(QWidget* parent, const std::string& text, const char* name)
 {
-    auto* e = new QLineEdit(SearchTextFromBytes(text), parent);
+    auto* e = new QLineEdit(SearchTextFromBytes(text, MultiSearchesInUtf8()), parent);
     e->setMaxLength(259);
     e->setObjectName(QString::fromLatin1(name));
     return e;
@@ -53,13 +53,15 @@ MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, con
 
     auto* grid = new QGridLayout;
     int row = 0;
-    find_ = HistoryBox(this, f.FindHistory, initial.isEmpty() ? SearchTextFromBytes(CurrentFindText(f)) : initial, "find");
+    find_ = HistoryBox(this, f.FindHistory, initial.isEmpty() ? SearchTextFromBytes(CurrentFindText(f), MultiSearchesInUtf8()) : initial, "find",
+                       MultiSearchesInUtf8());
     auto* findLabel = new QLabel(QStringLiteral("&Text to find:"), this);
     findLabel->setBuddy(find_);
     grid->addWidget(findLabel, row, 0);
     grid->addWidget(find_, row++, 1);
     if (replace) {
-        replace_ = HistoryBox(this, f.ReplaceHistory, SearchTextFromBytes(CurrentReplaceText(f)), "replace");
+        replace_ = HistoryBox(this, f.ReplaceHistory, SearchTextFromBytes(CurrentReplaceText(f), MultiSearchesInUtf8()), "replace",
+                              MultiSearchesInUtf8());
         auto* l = new QLabel(QStringLiteral("&New text:"), this);
         l->setBuddy(replace_);
         grid->addWidget(l, row, 0);
@@ -95,7 +97,7 @@ MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, con
     for (int s = 0; s < kUserSlotCount; ++s) {
         const DocumentRecord* r = DocumentAt(s);
         if (!r || !r->hasWindow) continue;
-        auto* item = new QListWidgetItem(SearchTextFromBytes(r->fileName), buffers_);
+        auto* item = new QListWidgetItem(SearchTextFromBytes(r->fileName, MultiSearchesInUtf8()), buffers_);
         item->setData(Qt::UserRole, s);
     }
     auto* buffersBox = new QVBoxLayout;
@@ -148,11 +150,11 @@ std::vector<unsigned char> MultiSearchDialog::confirm() const
     if (f.RegularExpressions) options += 'G';
     if (!f.PromptOnReplace) options += 'N';
     CommandArgs args;
-    args.addText(SearchTextToBytes(find_->currentText()));
-    if (isReplace_) args.addText(SearchTextToBytes(replace_->currentText()));
+    args.addText(SearchTextToBytes(find_->currentText(), MultiSearchesInUtf8()));
+    if (isReplace_) args.addText(SearchTextToBytes(replace_->currentText(), MultiSearchesInUtf8()));
     args.addText(options);
-    args.addText(SearchTextToBytes(path_->text()));
-    args.addText(SearchTextToBytes(masks_->text()));
+    args.addText(SearchTextToBytes(path_->text(), MultiSearchesInUtf8()));
+    args.addText(SearchTextToBytes(masks_->text(), MultiSearchesInUtf8()));
     args.addInt32(subfolders_->isChecked() ? 1 : 0);
     return args.bytes();
 }

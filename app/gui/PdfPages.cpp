@@ -13,6 +13,7 @@
 
 #include "print/PrintJob.h"
 #include "settings/Settings.h"
+#include "core/Utf8.h"
 #include "view/CodePage.h"
 #include "view/gui/EditorFont.h"
 
@@ -35,7 +36,8 @@ void ensureToolkit()
 
 class PdfPageRenderer : public PageRenderer {
 public:
-    explicit PdfPageRenderer(const PageSetup& setup) : table_(CodePageTable::For(ResolveCodePage(gSettings.CodePage)))
+    explicit PdfPageRenderer(const PageSetup& setup)
+        : table_(CodePageTable::For(DocumentCodePage(gSettings.CodePage, false))), utf8_(setup.utf8)
     {
         buffer_.setBuffer(&bytes_);
         buffer_.open(QIODevice::WriteOnly);
@@ -71,7 +73,14 @@ public:
             for (std::size_t i = start; i < end; ++i) {
                 const unsigned char byte = static_cast<unsigned char>(page[i]);
                 if (byte < 32 || byte == 127) continue;
-                const char32_t u = table_.toUnicode(byte);
+                char32_t u = table_.toUnicode(byte);
+                if (utf8_ && byte >= 0x80) {
+                    // A character of a UTF-8 text; a byte outside any
+                    // sequence shows as the replacement glyph.
+                    const int n = Utf8SequenceAt(reinterpret_cast<const unsigned char*>(page.data() + i), end - i, &u);
+                    if (n == 0) u = kReplacementGlyph;
+                    else i += static_cast<std::size_t>(n - 1);
+                }
                 text += QString::fromUcs4(&u, 1);
             }
             if (!text.isEmpty() && y <= area.height()) painter_.drawText(QPointF(0, y), text);
@@ -117,6 +126,7 @@ private:
     }
 
     const CodePageTable& table_;
+    bool utf8_;
     QByteArray bytes_;
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;

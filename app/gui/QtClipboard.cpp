@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMimeData>
 
+#include "settings/CodePages.h"
 #include "settings/Settings.h"
 #include "view/CodePage.h"
 
@@ -15,11 +16,13 @@ const QString kBlockFormat = QStringLiteral("application/x-tev-block");
 
 const CodePageTable& codePage()
 {
-    return CodePageTable::For(ResolveCodePage(gSettings.CodePage));
+    return CodePageTable::For(DocumentCodePage(gSettings.CodePage, false));
 }
 
-QString textOfBytes(const QByteArray& bytes)
+// A byte outside any valid sequence of a UTF-8 text becomes U+FFFD.
+QString textOfBytes(const QByteArray& bytes, bool utf8)
 {
+    if (utf8) return QString::fromUtf8(bytes);
     const CodePageTable& cp = codePage();
     QList<char32_t> chars;
     chars.reserve(bytes.size());
@@ -27,8 +30,9 @@ QString textOfBytes(const QByteArray& bytes)
     return QString::fromUcs4(chars.constData(), chars.size());
 }
 
-std::string bytesOfText(const QString& text)
+std::string bytesOfText(const QString& text, bool utf8)
 {
+    if (utf8) return text.toUtf8().toStdString();
     const CodePageTable& cp = codePage();
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
@@ -43,7 +47,7 @@ std::string bytesOfText(const QString& text)
 // copying a large block within Tev never converts it.
 class BlockMimeData : public QMimeData {
 public:
-    explicit BlockMimeData(QByteArray tagged) : tagged_(std::move(tagged)) {}
+    BlockMimeData(QByteArray tagged, bool utf8) : tagged_(std::move(tagged)), utf8_(utf8) {}
 
     QStringList formats() const override
     {
@@ -56,7 +60,7 @@ protected:
     {
         if (mime == kBlockFormat) return tagged_;
         if (mime.startsWith(QStringLiteral("text/plain"))) {
-            const QString text = textOfBytes(tagged_.mid(1));
+            const QString text = textOfBytes(tagged_.mid(1), utf8_);
             if (type.id() == QMetaType::QString) return text;
             return text.toUtf8();
         }
@@ -65,20 +69,21 @@ protected:
 
 private:
     QByteArray tagged_;
+    bool utf8_;  // the code page of the document it came from, fixed when copied
 };
 
 }  // namespace
 
-QMimeData* MakeBlockMimeData(const std::string& bytes, bool column)
+QMimeData* MakeBlockMimeData(const std::string& bytes, bool column, bool utf8)
 {
     QByteArray tagged;
     tagged.reserve(static_cast<qsizetype>(bytes.size()) + 1);
     tagged.append(column ? 'C' : 'N');
     tagged.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return new BlockMimeData(std::move(tagged));
+    return new BlockMimeData(std::move(tagged), utf8);
 }
 
-Shell::ClipboardBlock BlockOfMimeData(const QMimeData* data)
+Shell::ClipboardBlock BlockOfMimeData(const QMimeData* data, bool utf8)
 {
     Shell::ClipboardBlock block;
     if (!data) return block;
@@ -92,7 +97,7 @@ Shell::ClipboardBlock BlockOfMimeData(const QMimeData* data)
         }
     }
     if (!data->hasText()) return block;
-    block.bytes = bytesOfText(data->text());
+    block.bytes = bytesOfText(data->text(), utf8);
     block.present = !block.bytes.empty();
     return block;
 }
@@ -102,7 +107,7 @@ bool PutBlockOnClipboard(const std::string& bytes, bool column, QClipboard::Mode
     QClipboard* clipboard = QApplication::clipboard();
     if (!clipboard) return false;
     if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return false;
-    clipboard->setMimeData(MakeBlockMimeData(bytes, column), mode);
+    clipboard->setMimeData(MakeBlockMimeData(bytes, column, ClipboardTextIsUtf8()), mode);
     // The window system may not have let us own it.
     const QMimeData* now = clipboard->mimeData(mode);
     return now && now->hasFormat(kBlockFormat);
@@ -113,7 +118,7 @@ Shell::ClipboardBlock TakeBlockFromClipboard(QClipboard::Mode mode)
     QClipboard* clipboard = QApplication::clipboard();
     if (!clipboard) return {};
     if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return {};
-    return BlockOfMimeData(clipboard->mimeData(mode));
+    return BlockOfMimeData(clipboard->mimeData(mode), ClipboardTextIsUtf8());
 }
 
 }  // namespace tev

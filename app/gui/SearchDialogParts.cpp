@@ -5,23 +5,43 @@
 
 #include <mutex>
 
+#include "core/EditBuffer.h"
+#include "core/Utf8.h"
 #include "documents/DocumentTable.h"
+#include "documents/Documents.h"
+#include "settings/CodePages.h"
+#include "settings/Settings.h"
 #include "search/FindCommands.h"
 
 namespace tev {
 
-QString SearchTextFromBytes(const std::string& s)
+QString SearchTextFromBytes(const std::string& s, bool utf8)
 {
+    if (utf8 && IsValidUtf8(reinterpret_cast<const unsigned char*>(s.data()), s.size()))
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string SearchTextToBytes(const QString& s)
+std::string SearchTextToBytes(const QString& s, bool utf8)
 {
-    const QByteArray b = s.toLatin1();
+    const QByteArray b = utf8 ? s.toUtf8() : s.toLatin1();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-QComboBox* HistoryBox(QWidget* parent, const std::array<std::string, 10>& history, const QString& text, const char* name)
+bool SearchesInUtf8(int slot)
+{
+    EditBuffer* b = BufferAt(slot);
+    if (!b) return false;
+    std::lock_guard lock(b->lock);
+    return b->utf8;
+}
+
+bool MultiSearchesInUtf8()
+{
+    return TextIsUtf8(gSettings.CodePage, true);
+}
+
+QComboBox* HistoryBox(QWidget* parent, const std::array<std::string, 10>& history, const QString& text, const char* name, bool utf8)
 {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
@@ -30,7 +50,7 @@ QComboBox* HistoryBox(QWidget* parent, const std::array<std::string, 10>& histor
     if (name) box->setObjectName(QString::fromLatin1(name));
     for (int i = 9; i >= 0; --i)
         if (!history[static_cast<std::size_t>(i)].empty())
-            box->addItem(SearchTextFromBytes(history[static_cast<std::size_t>(i)]));
+            box->addItem(SearchTextFromBytes(history[static_cast<std::size_t>(i)], utf8));
     box->setEditText(text);
     return box;
 }
@@ -48,7 +68,7 @@ QString SearchTextAtCursor(int slot)
     EditBuffer* b = BufferAt(slot);
     if (!b) return {};
     std::lock_guard<std::recursive_mutex> guard(b->lock);
-    return SearchTextFromBytes(SelectedTextForFind(*b));
+    return SearchTextFromBytes(SelectedTextForFind(*b), b->utf8);
 }
 
 }  // namespace tev

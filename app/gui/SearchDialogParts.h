@@ -18,14 +18,23 @@ class QWidget;
 
 namespace tev {
 
-// The dialogs' texts are bytes, one character each.
-QString SearchTextFromBytes(const std::string& s);
-std::string SearchTextToBytes(const QString& s);
+// The dialogs' texts are bytes: one character each, or for a UTF-8
+// document (and the searches across files while the setting means UTF-8)
+// the UTF-8 bytes of the characters, so that a pattern typed in the dialog
+// finds the text as the document holds it. Bytes that are not valid UTF-8
+// are shown one character each either way.
+QString SearchTextFromBytes(const std::string& s, bool utf8 = false);
+std::string SearchTextToBytes(const QString& s, bool utf8 = false);
+// Whether the document in the slot is read as UTF-8.
+bool SearchesInUtf8(int slot);
+// Whether the searches across files take their texts as UTF-8.
+bool MultiSearchesInUtf8();
 
 // A drop-down box with an entry field, listing the history's entries from
 // the newest slot down; `name` (when given) is its object name.
 QComboBox* HistoryBox(QWidget* parent, const std::array<std::string, 10>& history, const QString& text,
-                      const char* name = nullptr);
+                      const char* name = nullptr,
+                      bool utf8 = false);
 QCheckBox* OptionBox(QWidget* parent, const char* label, const char* name, bool on);
 
 // The block or the word at the cursor of the slot's document, as the

@@ -41,7 +41,7 @@ QPointer<MemoDialog> gMemo;
 QString glyphOf(int code)
 {
     if (code == 0) return QStringLiteral(" ");
-    const char32_t g = CodePageTable::For(ResolveCodePage(gSettings.CodePage)).glyph(static_cast<unsigned char>(code));
+    const char32_t g = CodePageTable::For(DocumentCodePage(gSettings.CodePage, false)).glyph(static_cast<unsigned char>(code));
     return QString::fromUcs4(&g, 1);
 }
 

@@ -106,6 +106,34 @@ TEST_F(BatchModeTest, EditsAndSavesTheBytes)
     }
 }
 
+// The locale's character set makes the code page setting's default UTF-8:
+// a valid UTF-8 file is edited a character at a time, any other file a
+// byte at a time, and a locale without UTF-8 keeps bytes.
+TEST_F(BatchModeTest, AUtf8LocaleEditsCharacters)
+{
+    struct Case {
+        const char* name;
+        const char* locale;
+        std::string before;
+        std::string body;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"CursorRight over a two-byte character", "C.UTF-8", "\xC3\xA9x\n", "CursorRight \"!\" SaveText", "\xC3\xA9!x\n"},
+        {"BackSpace after a three-byte character", "C.UTF-8", "a\xE2\x86\x92", "CursorDocEnd BackSpace SaveText", "a"},
+        {"a file that is not UTF-8 is bytes", "C.UTF-8", "\xE9x\n", "CursorRight \"!\" SaveText", "\xE9!x\n"},
+        {"a locale without UTF-8 is bytes", "C", "\xC3\xA9x\n", "CursorRight \"!\" SaveText", "\xC3!\xA9x\n"},
+    };
+    for (const Case& c : cases) {
+        write("f.txt", c.before);
+        ::setenv("LC_ALL", c.locale, 1);
+        const Outcome r = run({"--exec", c.body, "f.txt"});
+        ::unsetenv("LC_ALL");
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(read("f.txt"), c.after) << c.name;
+    }
+}
+
 TEST_F(BatchModeTest, SeveralBodiesRunInOrderOnEveryFile)
 {
     write("a.txt", "1\n");

@@ -4,6 +4,7 @@
 // unknown code page, and Undo of a conversion as one step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -161,6 +162,65 @@ TEST_F(CodePageConversionTest, TheSamePageChangesNothingButMarksTheDocumentModif
     ASSERT_TRUE(ConvertCodePage(b, 850, 850, error));
     EXPECT_EQ(TextOf(b), "caf\x82\x01");
     EXPECT_EQ(b.modified, 1);
+}
+
+// Between UTF-8 and a single-byte page the text changes length; a
+// character the other page lacks keeps its bytes and is counted, and the
+// document's mode follows the conversion.
+TEST_F(CodePageConversionTest, ToAndFromUtf8ThroughThePagesCharacters)
+{
+    struct Case {
+        const char* name;
+        int from, to;
+        std::string before, after;
+        std::int64_t unmapped;
+        LineNo firstLine;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"850 to UTF-8", 850, 1208, "caf\x82\r\n\x9B\xC9x", "caf\xC3\xA9\r\n\xC3\xB8\xE2\x95\x94x", 0, 0, true},
+        {"UTF-8 to 850", 1208, 850, "caf\xC3\xA9\r\n\xC3\xB8\xE2\x95\x94x", "caf\x82\r\n\x9B\xC9x", 0, 0, false},
+        {"UTF-8 to 850, unmappable kept", 1208, 850, "\xC3\xA9\n\xE2\x86\x92x\n\xE4\xB8\xAD", "\x82\n\xE2\x86\x92x\n\xE4\xB8\xAD", 2, 2, false},
+        {"UTF-8 to 437, invalid byte stays", 1208, 437, "a\xFF\xC3\xA9", "a\xFF\x82", 0, 0, false},
+        {"1004 to UTF-8, byte without a character", 1004, 1208, "\xE9\n\n\x81", "\xC3\xA9\n\n\x81", 1, 3, true},
+        {"UTF-8 to UTF-8", 1208, 1208, "\xC3\xA9", "\xC3\xA9", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditBuffer b;
+        LoadText(b, c.before);
+        b.utf8 = c.from == 1208;
+        std::string error;
+        Unmapped unmapped;
+        ASSERT_TRUE(ConvertCodePage(b, c.from, c.to, error, &unmapped)) << error;
+        EXPECT_EQ(TextOf(b), c.after);
+        EXPECT_EQ(unmapped.count, c.unmapped);
+        if (c.unmapped) {
+            EXPECT_EQ(unmapped.firstLine, c.firstLine);
+        }
+        EXPECT_EQ(b.utf8, c.utf8);
+        EXPECT_EQ(b.lineCount, 1 + std::count(c.after.begin(), c.after.end(), '\n'));
+        EXPECT_TRUE(test::ChainIsSound(b));
+    }
+}
+
+TEST_F(CodePageConversionTest, TheCommandReportsUnmappableCharactersAndUndoesInOneStep)
+{
+    EditBuffer b;
+    const std::string text = "\xC3\xA9\n\xE2\x86\x92\xE2\x86\x92";
+    LoadText(b, text);
+    b.utf8 = true;
+    SetBindingArgument(CommandArgs().addInt16(1208).addInt16(850).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Done);
+    EXPECT_EQ(TextOf(b), "\x82\n\xE2\x86\x92\xE2\x86\x92");
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].text, "2 characters could not be converted; the first is in line 2.");
+    EXPECT_EQ(ExecuteCommand(b, cmd::Undo), CommandStatus::Done);
+    EXPECT_EQ(TextOf(b), text);
+
+    SetBindingArgument(CommandArgs().addInt16(1208).addInt16(12345).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Failed);
+    EXPECT_EQ(TextOf(b), text);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "core/Geometry.h"
+#include "core/Utf8.h"
 #include "keys/KeyBindings.h"
 #include "keys/gui/QtKeyTranslation.h"
 #include "platform/Shell.h"
@@ -44,9 +46,11 @@ RowStyle currentStyle()
     return s;
 }
 
+// The single-byte page of a document that is not UTF-8; a UTF-8 document
+// draws its ASCII bytes (and the pictures of its control bytes) from it.
 const CodePageTable& displayCodePage()
 {
-    return CodePageTable::For(ResolveCodePage(gSettings.CodePage));
+    return CodePageTable::For(DocumentCodePage(gSettings.CodePage, false));
 }
 
 bool IsControlByte(unsigned char c)
@@ -227,6 +231,7 @@ void EditWindow::paintRows(QPainter& p)
     ctx.syntax = SyntaxOf(b);
     RowStyle rowStyle = style;
     if (b.hexMode) rowStyle.columnBlocks = false;
+    rowStyle.utf8 = b.utf8;
 
     int y = 0;
     if (b.hexMode) {
@@ -264,20 +269,26 @@ void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textA
     const int left = 0;  // a row's first cell is the window's first column
     const int end = std::min<int>(static_cast<int>(row.attrs.size()), left + ColumnsThatFit(width(), metrics_) + 1);
     const int ascent = metrics_.lineHeight - metrics_.descender;
-    int c = left;
-    while (c < end) {
-        const Attr a = row.attrs[static_cast<std::size_t>(c)];
-        int runEnd = c + 1;
-        while (runEnd < end && row.attrs[static_cast<std::size_t>(runEnd)] == a) ++runEnd;
-        const ColourPair colours = ResolveColours(a, textAttr);
-        const int x = (c - left) * metrics_.charWidth;
-        p.fillRect(x, y, (runEnd - c) * metrics_.charWidth, metrics_.lineHeight, PaletteColour(colours.background));
-        const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
-        if (c < textEnd) {
-            p.setPen(PaletteColour(colours.foreground));
-            drawText(p, x, y + ascent, row.text, c, textEnd);
+    // Backgrounds first, then the text: a wide character whose two cells
+    // lie in runs of different colours keeps its second half.
+    for (const bool text : {false, true}) {
+        int c = left;
+        while (c < end) {
+            const Attr a = row.attrs[static_cast<std::size_t>(c)];
+            int runEnd = c + 1;
+            while (runEnd < end && row.attrs[static_cast<std::size_t>(runEnd)] == a) ++runEnd;
+            const ColourPair colours = ResolveColours(a, textAttr);
+            const int x = (c - left) * metrics_.charWidth;
+            const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
+            if (!text) {
+                p.fillRect(x, y, (runEnd - c) * metrics_.charWidth, metrics_.lineHeight, PaletteColour(colours.background));
+            } else if (c < textEnd) {
+                p.setPen(PaletteColour(colours.foreground));
+                if (row.chars.empty()) drawText(p, x, y + ascent, row.text, c, textEnd);
+                else drawChars(p, x, y + ascent, row.chars, c, textEnd);
+            }
+            c = runEnd;
         }
-        c = runEnd;
     }
     const int usedWidth = (end - left) * metrics_.charWidth;
     if (usedWidth < width()) p.fillRect(usedWidth, y, width() - usedWidth, metrics_.lineHeight, PaletteColour(textAttr >> 4));
@@ -300,20 +311,80 @@ void EditWindow::drawText(QPainter& p, int x, int baseline, const std::string& t
             c = plainEnd;
             continue;
         }
-        const QString glyph = decode(cp, text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1);
-        const int advance = p.fontMetrics().horizontalAdvance(glyph);
-        const int cx = x + (c - from) * cell;
-        p.save();
-        p.setClipRect(cx, baseline - metrics_.lineHeight, cell, 2 * metrics_.lineHeight);
-        if (advance > cell) {
-            p.translate(cx, baseline);
-            p.scale(static_cast<qreal>(cell) / advance, 1.0);
-            p.drawText(0, 0, glyph);
-        } else {
-            p.drawText(cx + (cell - advance) / 2, baseline, glyph);
-        }
-        p.restore();
+        drawInBox(p, x + (c - from) * cell, baseline, cell, decode(cp, text, static_cast<std::size_t>(c), static_cast<std::size_t>(c) + 1));
         ++c;
+    }
+}
+
+// One glyph in a box of cells from x: squeezed to the box where the font
+// draws it wider, centred where narrower, clipped to the box.
+void EditWindow::drawInBox(QPainter& p, int x, int baseline, int box, const QString& glyph)
+{
+    const int advance = p.fontMetrics().horizontalAdvance(glyph);
+    p.save();
+    p.setClipRect(x, baseline - metrics_.lineHeight, box, 2 * metrics_.lineHeight);
+    if (advance > box) {
+        p.translate(x, baseline);
+        p.scale(static_cast<qreal>(box) / advance, 1.0);
+        p.drawText(0, 0, glyph);
+    } else {
+        p.drawText(x + (box - advance) / 2, baseline, glyph);
+    }
+    p.restore();
+}
+
+// A UTF-8 row: runs of printable ASCII at once, every other character on
+// its own, in its cell or cells (squeezed where the font draws it wider,
+// centred where narrower), so that each is drawn once and the columns
+// after it stay on the grid whatever font supplies its glyph.
+void EditWindow::drawChars(QPainter& p, int x, int baseline, const std::u32string& chars, int from, int to)
+{
+    const CodePageTable& cp = displayCodePage();
+    const int cell = metrics_.charWidth;
+    const auto plain = [](char32_t ch) { return ch >= 0x20 && ch < 0x7F; };
+    // The first cell of a wide character cut by the run's start belongs to
+    // the run before, which drew the character.
+    int c = from;
+    while (c < to) {
+        const char32_t ch = chars[static_cast<std::size_t>(c)];
+        if (ch == kWideContinuation) {
+            ++c;
+            continue;
+        }
+        if (plain(ch)) {
+            int end = c;
+            QString run;
+            while (end < to && plain(chars[static_cast<std::size_t>(end)])) run += QChar(static_cast<char16_t>(chars[static_cast<std::size_t>(end++)]));
+            p.drawText(x + (c - from) * cell, baseline, run);
+            c = end;
+            continue;
+        }
+        // A run of narrow characters beyond ASCII goes at once when the
+        // font gives it exactly its cells (accented Latin, Cyrillic, Greek
+        // in the editor's own face), else one by one below.
+        if (ch >= 0x80 && ch != kWideContinuation) {
+            int end = c;
+            while (end < to && chars[static_cast<std::size_t>(end)] >= 0x80 && chars[static_cast<std::size_t>(end)] != kWideContinuation &&
+                   !(static_cast<std::size_t>(end) + 1 < chars.size() && chars[static_cast<std::size_t>(end) + 1] == kWideContinuation))
+                ++end;
+            if (end - c > 1) {
+                QString run;
+                for (int k = c; k < end; ++k) {
+                    const char32_t u = chars[static_cast<std::size_t>(k)];
+                    run += QString::fromUcs4(&u, 1);
+                }
+                if (p.fontMetrics().horizontalAdvance(run) == (end - c) * cell) {
+                    p.drawText(x + (c - from) * cell, baseline, run);
+                    c = end;
+                    continue;
+                }
+            }
+        }
+        const bool wide = static_cast<std::size_t>(c) + 1 < chars.size() && chars[static_cast<std::size_t>(c) + 1] == kWideContinuation;
+        const int box = wide ? 2 * cell : cell;
+        const char32_t shown = ch < 0x80 ? cp.glyph(static_cast<unsigned char>(ch)) : ch;
+        drawInBox(p, x + (c - from) * cell, baseline, box, QString::fromUcs4(&shown, 1));
+        c += wide ? 2 : 1;
     }
 }
 
@@ -371,6 +442,17 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
     if (r.command == kNoCommand) {
         // An unbound Ctrl or Alt key types nothing.
         if (in.flags & (kEventCtrl | kEventAlt)) return;
+        bool utf8 = false;
+        {
+            std::lock_guard lock(buffer_.lock);
+            utf8 = buffer_.utf8 && !buffer_.hexMode;
+        }
+        if (utf8 && r.character >= 0x80) {
+            // A character beyond the basic plane arrives as two halves.
+            const auto whole = event->text().toUcs4();
+            typeUtf8(QChar::isSurrogate(r.character) && !whole.isEmpty() ? static_cast<char32_t>(whole.front()) : r.character);
+            return;
+        }
         const auto b = displayCodePage().fromUnicode(r.character);
         if (!b) {
             shell().beep(1000, 10);
@@ -396,6 +478,21 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
         flushHeldKeys();
     }
     runCommand(r.command, r.code, byte);
+}
+
+// A character beyond ASCII in a UTF-8 document is its bytes, typed as
+// one text through the command table (so recordings and undo see one step).
+void EditWindow::typeUtf8(char32_t character)
+{
+    if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
+        shell().beep(1000, 10);
+        return;
+    }
+    std::string bytes;
+    AppendUtf8(bytes, character);
+    flushHeldKeys();
+    SetBindingArgument(CommandArgs().addText(bytes).bytes());
+    runCommand(cmd::InsertString, 0, 0);
 }
 
 void EditWindow::flushHeldKeys()

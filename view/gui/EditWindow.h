@@ -98,6 +98,9 @@ private:
     void drawRow(class QPainter& p, int y, const struct Row& row, unsigned char textAttr);
     void drawCaret(class QPainter& p);
     void drawText(class QPainter& p, int x, int baseline, const std::string& text, int from, int to);
+    void drawChars(class QPainter& p, int x, int baseline, const std::u32string& chars, int from, int to);
+    void drawInBox(class QPainter& p, int x, int baseline, int box, const QString& glyph);
+    void typeUtf8(char32_t character);
     void runCommand(CommandId id, std::int32_t p2, std::int32_t p3);
     void flushHeldKeys();
     // The mouse (EditWindowMouse.cpp).

@@ -231,6 +231,7 @@ void EditWindow::offerSelectionNow()
 {
     selectionTimer_.stop();
     std::string bytes;
+    bool utf8 = false;
     OfferedBlock now;
     {
         std::lock_guard lock(buffer_.lock);
@@ -238,8 +239,10 @@ void EditWindow::offerSelectionNow()
         now = OfferedBlock{buffer_.blockBeginPos, buffer_.blockEndPos, ColumnBlockMode(buffer_), buffer_.generation};
         if (now == offered_) return;
         bytes = BlockText(buffer_);
+        utf8 = buffer_.utf8;
     }
     offered_ = now;
+    const ClipboardUtf8Scope page(utf8);
     shell().offerSelection(bytes, now.column);
 }
 

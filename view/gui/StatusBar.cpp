@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "settings/CodePages.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "core/EditBuffer.h"
@@ -18,8 +19,9 @@ namespace {
 const QColor kPaleGray(204, 204, 204);
 const QColor kDarkGray(128, 128, 128);
 
-// x ranges of the six fields of the status line; the last runs to the edge.
-constexpr int kFieldEdges[][2] = {{2, 100}, {102, 117}, {119, 155}, {157, 193}, {195, 231}, {233, -2}};
+// x ranges of the seven fields of the status line; the last runs to the edge.
+constexpr int kFieldEdges[][2] = {{2, 100}, {102, 117}, {119, 155}, {157, 193}, {195, 231}, {233, 275}, {277, -2}};
+constexpr int kFieldCount = 7;
 
 void sunken(QPainter& p, const QRect& r)
 {
@@ -65,8 +67,12 @@ QStringList StatusBar::fieldTexts() const
         const HexReadout r = ReadoutAt(buffer_);
         return {QString("%1d").arg(r.uchar), QString("%1d").arg(r.ushort), QString("%1d").arg(r.ulong)};
     }
+    // The page the document's text is shown and typed in.
+    char number[16];
+    const char* page = CodePageShortName(DocumentCodePage(gSettings.CodePage, buffer_.utf8), number);
     return {QString::fromStdString(PositionText(buffer_)), QString::fromStdString(ModifiedText(buffer_, gProgram.ReadOnlyMode != 0)),
-            gSettings.InsertMode ? "Ins" : "", recording_ ? "Rec" : "", gSettings.WordWrap ? "WW" : "", message_};
+            gSettings.InsertMode ? "Ins" : "", recording_ ? "Rec" : "", gSettings.WordWrap ? "WW" : "",
+            QString::fromLatin1(page), message_};
 }
 
 QRect StatusBar::fieldRect(int i) const
@@ -115,7 +121,7 @@ void StatusBar::paintEvent(QPaintEvent*)
         }
         return;
     }
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kFieldCount; ++i) {
         const QColor colour = i == 1 && texts[1] == "R" ? Qt::red : Qt::black;
         drawField(fieldRect(i), texts[i], colour);
     }

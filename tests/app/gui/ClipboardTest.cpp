@@ -58,6 +58,31 @@ TEST_F(ClipboardTest, TextOfOtherProgramsBecomesBytes)
     EXPECT_FALSE(BlockOfMimeData(&empty).present);
 }
 
+// A UTF-8 document exchanges UTF-8 text: copied and pasted through the
+// shell in the document's scope, a character stays one character.
+TEST_F(ClipboardTest, AUtf8DocumentExchangesUtf8Text)
+{
+    std::unique_ptr<QMimeData> data(MakeBlockMimeData("caf\xC3\xA9 \xE2\x86\x92 \xE4\xB8\xAD\xFF", false, true));
+    EXPECT_EQ(data->text(), QString::fromUtf8("caf\u00E9 \u2192 \u4E2D\uFFFD"));
+    QMimeData other;
+    other.setText(QString::fromUtf8("\u0416\u2192\U0001F600"));
+    EXPECT_EQ(BlockOfMimeData(&other, true).bytes, "\xD0\x96\xE2\x86\x92\xF0\x9F\x98\x80");
+
+    QtShell shell;
+    {
+        const ClipboardUtf8Scope page(true);
+        ASSERT_TRUE(shell.putBlock("\xC3\xA9", false));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("\u00E9"));
+    QApplication::clipboard()->setText(QString::fromUtf8("\u00E9\u2192"));
+    {
+        const ClipboardUtf8Scope page(true);
+        EXPECT_EQ(shell.takeBlock().bytes, "\xC3\xA9\xE2\x86\x92");
+    }
+    // Outside the scope the single-byte page holds.
+    EXPECT_EQ(shell.takeBlock().bytes, "\x82?");
+}
+
 TEST_F(ClipboardTest, ShellPutsAndTakesTheClipboard)
 {
     QtShell shell;

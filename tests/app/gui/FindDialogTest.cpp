@@ -54,6 +54,28 @@ void placeCursor(int slot, Pos pos)
     GotoPosition(b, pos, true, true);
 }
 
+// In a UTF-8 document the dialog shows the document's characters and
+// hands the search their UTF-8 bytes.
+TEST_F(FindDialogTest, AUtf8DocumentsPatternIsUtf8)
+{
+    gSettings.CodePage = 1208;
+    WriteFile(dir / "u.txt", "x caf\xC3\xA9 \xE2\x86\x92 y\n");
+    open({"u.txt"});
+    ASSERT_TRUE(BufferAt(0)->utf8);
+    placeCursor(0, 3);  // inside "café"
+    whenShown<FindDialog>([](FindDialog& d) {
+        EXPECT_EQ(d.findBox()->currentText(), QString::fromUtf8("caf\u00E9"));
+        d.findBox()->setEditText(QString::fromUtf8("\u00E9 \u2192"));
+        d.findChild<QPushButton*>("ok")->click();
+    });
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::FindText), CommandStatus::Done);
+    ASSERT_TRUE(WaitFor([] { return idle(0); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentFindText(gProfile.findAndReplace), "\xC3\xA9 \xE2\x86\x92");
+    EXPECT_NE(frame(0).view()->statusBar()->message(), "String not found");
+    EXPECT_TRUE(shell.messages.empty());
+}
+
 TEST_F(FindDialogTest, FindPresetWithTheWordAtTheCursorReportsNotFound)
 {
     WriteFile(dir / "a.txt", "alpha beta gamma\n");
