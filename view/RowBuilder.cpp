@@ -132,7 +132,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
     Span highlight;
     // From the byte whose columns take in the window's first column; a tab
     // may begin left of it.
-    const LinePlace first = FindColumn(reader.chain(), reader.point(), lineStart, ctx.anchor, left + 1, ColumnRules{tab, false});
+    const LinePlace first = FindColumn(reader.chain(), reader.point(), lineStart, ctx.anchor, left + 1, ColumnRules{tab, style.utf8});
 
     // The ranges that share a byte with what the row can show: at most a
     // byte per column, and the line feed after them.

@@ -52,11 +52,6 @@ WideColumn modelColumn(const std::string& text, Pos lineStart, Pos pos, ColumnRu
     return column;
 }
 
-WideColumn modelColumn(const std::string& text, Pos lineStart, Pos pos, int tabSize)
-{
-    return modelColumn(text, lineStart, pos, ColumnRules{tabSize, false});
-}
-
 // The model: the character whose columns take in target, or the line end.
 LinePlace modelPlace(const std::string& text, Pos lineStart, WideColumn target, ColumnRules rules)
 {

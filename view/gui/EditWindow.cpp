@@ -480,19 +480,16 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
     runCommand(r.command, r.code, byte);
 }
 
-// A character beyond ASCII in a UTF-8 document is its bytes, typed as
-// one text through the command table (so recordings and undo see one step).
+// A character beyond ASCII in a UTF-8 document: the engine types it as
+// its bytes, as one step (a block that typing replaces goes first).
 void EditWindow::typeUtf8(char32_t character)
 {
     if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
         shell().beep(1000, 10);
         return;
     }
-    std::string bytes;
-    AppendUtf8(bytes, character);
     flushHeldKeys();
-    SetBindingArgument(CommandArgs().addText(bytes).bytes());
-    runCommand(cmd::InsertString, 0, 0);
+    runCommand(cmd::TypedCharacter, 0, static_cast<std::int32_t>(character));
 }
 
 void EditWindow::flushHeldKeys()
