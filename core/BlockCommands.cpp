@@ -7,6 +7,7 @@
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
+#include "core/LineEnds.h"
 #include "core/TextStore.h"
 #include "core/Utf8.h"
 #include "core/TypingCommands.h"
@@ -176,9 +177,9 @@ bool InsertColumnText(EditBuffer& b, std::string_view text)
     SaveSlot(b, kGeneralSaveSlot);
     const std::int64_t missing = static_cast<std::int64_t>(top) + shape.lines - 1 - b.lineCount;
     if (missing > 0) {
-        const std::string eol = gSettings.EndOfLine == kEolCrLf ? "\r\n" : "\n";
+        const std::string_view eol = LineBreakBytes(b);
         std::string breaks;
-        for (std::int64_t i = 0; i < missing; ++i) breaks += eol;
+        for (std::int64_t i = 0; i < missing; ++i) breaks.append(eol);
         if (!InsertText(b, b.length(), breaks.data(), static_cast<std::int32_t>(breaks.size()), b.lineCount)) return false;
         RestoreSlot(b, kGeneralSaveSlot, false);
     }

@@ -140,6 +140,7 @@ constexpr std::array<CommandInfo, kCatalogueSize> kCatalogue{{
     {"PrevFile", 134, -1, nullptr},
     {"NextError", 135, -1, nullptr},
     {"PrevError", 136, -1, nullptr},
+    {"ConvertLineEnds", 137, -1, nullptr},
 }};
 
 bool sameName(std::string_view a, const char* b)

@@ -148,6 +148,7 @@ enum : CommandId {
     PrevFile = 134,
     NextError = 135,
     PrevError = 136,
+    ConvertLineEnds = 137,
     ClearBlockAlias = 20,
     FirstBindingMacro = 500,
 };
@@ -160,12 +161,12 @@ struct CommandInfo {
     const char* description;    // toolbar text; null when toolbarImage is -1
 };
 
-constexpr int kCatalogueSize = 132;
+constexpr int kCatalogueSize = 133;
 // The highest id of a catalogue command; ids above it up to
 // FirstBindingMacro name nothing.
-constexpr CommandId kLastCatalogueId = cmd::PrevError;
+constexpr CommandId kLastCatalogueId = cmd::ConvertLineEnds;
 
-// The 132 records in catalogue order.
+// The 133 records in catalogue order.
 std::span<const CommandInfo> CommandCatalogue();
 // Case-insensitive; null when no command has that name.
 const CommandInfo* FindCommandByName(std::string_view name);

@@ -52,6 +52,9 @@ constexpr Table buildTable()
     // edits like typing.
     add(t, {LoadFileInSameBuffer, MultiReplaceText, ConvertCodepage}, kChangesText);
     add(t, {Undo, Redo}, kEditsText);
+    // Every line end of the text, in bulk like a code page conversion; the
+    // kind to convert to is optional (the other kind than the document's).
+    add(t, {ConvertLineEnds}, kChangesText | kTakesArgument | kArgumentOptional);
 
     // Commands that leave the text alone and run in every state.
     add(t, {CopyBlockToClipbrd, HideBlock, MoveToBlock, MoveToBlockEnd, PrintBlock}, kBlockCommand);

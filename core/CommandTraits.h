@@ -21,6 +21,7 @@ enum CommandTrait : unsigned {
     kArgumentDialog = 1u << 8,  // asks for a missing argument in a dialog
     kDialogMarksShown = 1u << 9,// its dialog sets the dialog-shown flag
     kMergesRepeats = 1u << 10,  // auto-repeats of its key may be merged
+    kArgumentOptional = 1u << 11, // runs without an argument when none is given
 };
 
 // The traits a command id is given when the command table comes up; 0 for

@@ -123,7 +123,7 @@ CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const
         argument = CommandArgs(std::move(answer));
         if (traits & kDialogMarksShown) tDialogShown = true;
     }
-    if (!argument) return CommandStatus::RefusedNoArgument;
+    if (!argument) return (traits & kArgumentOptional) ? CommandStatus::Done : CommandStatus::RefusedNoArgument;
     if (ctx.recorded && s.recorder) s.recorder->recordArgument(*argument);
     return CommandStatus::Done;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
 #include "core/LineColumns.h"
 #include "core/TextChunk.h"
 #include "core/Types.h"
@@ -146,6 +147,18 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // (core/Utf8.h). Otherwise every byte is a character of a single-byte
     // code page. Decided when the document is loaded or created.
     bool utf8 = false;
+    // The line end every line break the editor inserts gets (kEolCrLf or
+    // kEolLf, settings/Settings.h): the first line's when a file is loaded,
+    // the EndOfLine setting for a new or line-less text.
+    std::int32_t lineEnd = kEolLf;
+    // The newest line end conversion, by the journal offset of its group's
+    // begin mark (-1: none), so that undoing and redoing it take the line
+    // end back and forth with the text.
+    struct LineEndStep {
+        std::int32_t beginMark = -1;
+        std::int32_t before = kEolLf;
+        std::int32_t after = kEolLf;
+    } lineEndStep;
     std::int32_t blockHidden = 0;
     std::int32_t macroPlaybackDepth = 0;
     std::int32_t bindingMacrosRunning = 0;

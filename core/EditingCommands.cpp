@@ -9,6 +9,7 @@
 #include "core/CursorCommands.h"
 #include "core/HexCommands.h"
 #include "core/Journal.h"
+#include "core/LineEnds.h"
 #include "core/Paragraphs.h"
 #include "core/PositionCommands.h"
 #include "core/TypingCommands.h"
@@ -163,8 +164,9 @@ void addBlockAndUndo(Handlers& h)
     h.emplace_back(cmd::HideBlock, always(ToggleBlockHidden));
     // Id 20 shares this row.
     h.emplace_back(cmd::ClearBlock, always(DeleteBlock));
-    h.emplace_back(cmd::Undo, always(Undo));
-    h.emplace_back(cmd::Redo, always(Redo));
+    h.emplace_back(cmd::Undo, always(UndoWithLineEnd));
+    h.emplace_back(cmd::Redo, always(RedoWithLineEnd));
+    h.emplace_back(cmd::ConvertLineEnds, ConvertLineEndsHandler());
 }
 
 }  // namespace

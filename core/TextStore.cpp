@@ -7,6 +7,7 @@
 #include "core/BufferWatcher.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
+#include "core/LineEnds.h"
 
 namespace tev {
 
@@ -432,7 +433,7 @@ bool RoomToGrow(EditBuffer& b, std::int64_t count)
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line)
 {
     static const unsigned char crlf[2] = {kCarriageReturn, kLineFeed};
-    if (gSettings.EndOfLine == kEolCrLf) return InsertText(b, pos, crlf, 2, line);
+    if (b.lineEnd == kEolCrLf) return InsertText(b, pos, crlf, 2, line);
     return InsertText(b, pos, crlf + 1, 1, line);
 }
 
@@ -455,6 +456,7 @@ void FinishLoading(EditBuffer& b)
     if (b.chunks.head() < 0) b.chunks.append(nullptr, 0);
     b.point = ReadPoint{b.chunks.head(), 0, 0};
     b.fileToBeRead = false;
+    b.lineEnd = FirstLineEnd(b.chunks, b.lineEnd);
     AnnounceWholeText(b);
 }
 

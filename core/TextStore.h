@@ -19,7 +19,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t count, Li
 int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
 // Replaces oldCount bytes at pos by newCount bytes, moving only the difference.
 int OverwriteText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t oldCount, std::int32_t newCount, LineNo line);
-// Inserts the line end of the EndOfLine setting.
+// Inserts the document's line end (EditBuffer::lineEnd).
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line);
 // Writes `count` bytes over as many of chunk c from `offset` on (all within
 // the chunk; neither side holds a line feed or tab), keeping the chunk's
@@ -32,7 +32,9 @@ void WriteOverInChunk(ChunkChain& ch, std::int32_t c, std::int32_t offset, const
 bool RoomToGrow(EditBuffer& b, std::int64_t count);
 
 // Builds the chain of a freshly loaded text: drops the current chain and
-// takes the given chunks (each at most kChunkSize bytes) in order.
+// takes the given chunks (each at most kChunkSize bytes) in order. The
+// finished text decides the document's line end from its first line; a
+// text without a line feed keeps the lineEnd the buffer had.
 void BeginLoading(EditBuffer& b);
 // Adds one read of at most kChunkSize bytes; the buffer is adopted (it must
 // come from malloc with `capacity` bytes).

@@ -27,6 +27,7 @@ std::shared_ptr<EditBuffer> newBuffer(int slot)
     b->slot = slot;
     // An empty text is valid UTF-8; loading decides again from the bytes.
     b->utf8 = TextIsUtf8(gSettings.CodePage, true);
+    b->lineEnd = gSettings.EndOfLine == kEolCrLf ? kEolCrLf : kEolLf;
     WatchForAutosave(*b, slot);
     return b;
 }

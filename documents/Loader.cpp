@@ -232,6 +232,19 @@ private:
     bool closed_ = false;
 };
 
+// What the settings ask of a loaded text, read on the main thread (the
+// settings belong to it): UTF-8 while the bytes allow it, and the line end
+// of a text without a line feed.
+struct TextWanted {
+    bool utf8;
+    std::int32_t lineEnd;
+};
+
+TextWanted textWanted()
+{
+    return TextWanted{TextIsUtf8(gSettings.CodePage, true), gSettings.EndOfLine == kEolCrLf ? kEolCrLf : kEolLf};
+}
+
 // Puts pieces into the buffer's chain, each under the buffer's lock, so
 // the painter can take the lock between chunks; the first piece replaces
 // the old text under the same lock, so no reader ever sees a chain
@@ -243,8 +256,8 @@ private:
 // the single-byte page for good, so every byte keeps a glyph.
 class Appender {
 public:
-    Appender(EditBuffer& b, std::int64_t expected, const LoadProgress& progress, bool utf8Wanted)
-        : b_(b), expected_(expected), progress_(progress), checking_(utf8Wanted)
+    Appender(EditBuffer& b, std::int64_t expected, const LoadProgress& progress, const TextWanted& wanted)
+        : b_(b), expected_(expected), progress_(progress), checking_(wanted.utf8), lineEnd_(wanted.lineEnd)
     {
     }
     void add(const Piece& p)
@@ -285,6 +298,8 @@ private:
     {
         BeginLoading(b_);
         b_.utf8 = checking_;
+        // The text's first line decides when the loading finishes.
+        b_.lineEnd = lineEnd_;
     }
     // Columns cached in the UTF-8 reading no longer hold.
     void notUtf8()
@@ -298,6 +313,7 @@ private:
     std::int64_t expected_;
     const LoadProgress& progress_;
     bool checking_;
+    std::int32_t lineEnd_;
     LoadedUtf8Check validator_;
     std::int64_t loaded_ = 0;
     int lastPercent_ = 0;
@@ -310,9 +326,9 @@ private:
 constexpr std::int64_t kPipelineBytes = 16 << 20;
 
 ReadOutcome readChunks(EditBuffer& b, int fd, std::int64_t expected, const std::atomic<bool>* cancel, const LoadProgress& progress,
-                       bool utf8Wanted)
+                       const TextWanted& wanted)
 {
-    Appender appender(b, expected, progress, utf8Wanted);
+    Appender appender(b, expected, progress, wanted);
     ReadOutcome outcome;
     if (fd >= 0 && expected >= kPipelineBytes) {
         PieceQueue queue;
@@ -383,7 +399,7 @@ std::string SizeWarningText(int megabytes)
 int ReadFileIntoBuffer(DocumentRecord& record, EditBuffer& b, const std::string& name, const LoadProgress& progress)
 {
     const OpenedFile f = beginLoad(record, name);
-    const ReadOutcome outcome = readChunks(b, f.fd, f.size, nullptr, progress, TextIsUtf8(gSettings.CodePage, true));
+    const ReadOutcome outcome = readChunks(b, f.fd, f.size, nullptr, progress, textWanted());
     if (f.fd >= 0) ::close(f.fd);
     endLoad(record, b, outcome);
     return 1;
@@ -409,11 +425,11 @@ void StartLoading(int slot, const std::string& name)
     r->load = job;
     const bool window = r->hasWindow != 0;
     // Decided here: the settings belong to the main thread.
-    const bool utf8Wanted = TextIsUtf8(gSettings.CodePage, true);
+    const TextWanted wanted = textWanted();
     {
         std::lock_guard<std::mutex> g(gLoadersLock);
         gLoaders.push_back(job);
-        job->thread = std::thread([job, f, window, utf8Wanted] {
+        job->thread = std::thread([job, f, window, wanted] {
             const WorkerThreadScope worker;
             LoadProgress progress;
             if (window) {
@@ -423,7 +439,7 @@ void StartLoading(int slot, const std::string& name)
                     });
                 };
             }
-            const ReadOutcome outcome = readChunks(*job->buffer, f.fd, f.size, &job->cancel, progress, utf8Wanted);
+            const ReadOutcome outcome = readChunks(*job->buffer, f.fd, f.size, &job->cancel, progress, wanted);
             if (f.fd >= 0) ::close(f.fd);
             job->finished = true;
             shell().post([job, outcome] { completeLoad(job, outcome); });

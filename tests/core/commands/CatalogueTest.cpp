@@ -12,7 +12,7 @@ namespace {
 TEST(Catalogue, HoldsEveryIdOnceWithUniqueNames)
 {
     const auto all = CommandCatalogue();
-    ASSERT_EQ(all.size(), 132u);
+    ASSERT_EQ(all.size(), 133u);
     std::set<CommandId> ids;
     std::set<std::string> names;
     for (const CommandInfo& c : all) {
@@ -22,7 +22,7 @@ TEST(Catalogue, HoldsEveryIdOnceWithUniqueNames)
         // A toolbar picture comes with its description, and only then.
         EXPECT_EQ(c.toolbarImage >= 0, c.description != nullptr) << c.name;
     }
-    for (CommandId id = 0; id <= 136; ++id) {
+    for (CommandId id = 0; id <= 137; ++id) {
         const bool unused = id == 20 || id == 104 || id == 105 || id == 106 || id == 111;
         EXPECT_EQ(ids.count(id) == 1, !unused) << id;
     }
@@ -35,7 +35,7 @@ TEST(Catalogue, KeepsItsOrder)
     EXPECT_STREQ(all.front().name, "CursorUp");
     EXPECT_STREQ(all[1].name, "CursorDown");
     EXPECT_STREQ(all[20].name, "ClearBlock");
-    EXPECT_STREQ(all.back().name, "PrevError");
+    EXPECT_STREQ(all.back().name, "ConvertLineEnds");
 }
 
 TEST(Catalogue, FindsNamesWithoutRegardToCase)
@@ -45,7 +45,7 @@ TEST(Catalogue, FindsNamesWithoutRegardToCase)
         CommandId id;
     };
     for (const Case c : {Case{"CursorDown", 0}, Case{"cursordown", 0}, Case{"CURSORDOWN", 0}, Case{"pastEBLOCKfromclipbrd", 54},
-                         Case{"PrevError", 136}, Case{"insertstring", 120}}) {
+                         Case{"PrevError", 136}, Case{"convertlineends", 137}, Case{"insertstring", 120}}) {
         const CommandInfo* info = FindCommandByName(c.name);
         ASSERT_NE(info, nullptr) << c.name;
         EXPECT_EQ(info->id, c.id) << c.name;
@@ -60,7 +60,7 @@ TEST(Catalogue, FindsIdsAndTheUnnamedClearBlock)
     ASSERT_NE(alias, nullptr);
     EXPECT_STREQ(alias->name, "ClearBlock");
     EXPECT_EQ(alias->id, 78);
-    for (CommandId unused : {104, 105, 106, 111, 137, -1, -2, 500}) EXPECT_EQ(FindCommandById(unused), nullptr) << unused;
+    for (CommandId unused : {104, 105, 106, 111, 138, -1, -2, 500}) EXPECT_EQ(FindCommandById(unused), nullptr) << unused;
     const CommandInfo* undo = FindCommandById(56);
     ASSERT_NE(undo, nullptr);
     EXPECT_STREQ(undo->name, "Undo");
@@ -78,7 +78,7 @@ TEST(Catalogue, EveryCommandHasItsGate)
     EXPECT_TRUE(HasTrait(cmd::TypedCharacter, kKnown));
     EXPECT_TRUE(HasTrait(cmd::ClearBlockAlias, kKnown));
     EXPECT_EQ(CommandTraits(cmd::ClearBlockAlias), CommandTraits(cmd::ClearBlock));
-    for (CommandId unused : {104, 105, 106, 111, 137, -2}) EXPECT_EQ(CommandTraits(unused), 0u) << unused;
+    for (CommandId unused : {104, 105, 106, 111, 138, -2}) EXPECT_EQ(CommandTraits(unused), 0u) << unused;
 }
 
 TEST(Catalogue, EveryCommandHasOneRowUnderItsName)
@@ -93,7 +93,7 @@ TEST(Catalogue, EveryCommandHasOneRowUnderItsName)
     EXPECT_TRUE(CommandRowOf(cmd::TypedCharacter)->name.empty());
     // The unnamed second id of ClearBlock is the same row, not a copy.
     EXPECT_EQ(CommandRowOf(cmd::ClearBlockAlias), CommandRowOf(cmd::ClearBlock));
-    for (CommandId unused : {104, 105, 106, 111, 137, -2, 500}) EXPECT_EQ(CommandRowOf(unused), nullptr) << unused;
+    for (CommandId unused : {104, 105, 106, 111, 138, -2, 500}) EXPECT_EQ(CommandRowOf(unused), nullptr) << unused;
 }
 
 }  // namespace

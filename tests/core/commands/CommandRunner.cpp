@@ -147,6 +147,8 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
     const std::int32_t printing = b.printing;
     const EditView view = b.view;
     const std::int32_t hexRows = b.hex.rows;
+    // As for a document: the setting when the text has no line feed.
+    b.lineEnd = gSettings.EndOfLine;
     LoadText(b, m.text);
     b.slot = slot;
     b.printing = printing;

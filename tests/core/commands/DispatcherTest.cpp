@@ -65,7 +65,7 @@ TEST_F(DispatcherTest, UnusedIdsDoNothing)
     RecordingHost host;
     LoadText(b, "abc");
     b.host = &host;
-    for (CommandId id : {104, 105, 106, 111, 137, -2}) {
+    for (CommandId id : {104, 105, 106, 111, 138, -2}) {
         EXPECT_EQ(ExecuteCommand(b, id), CommandStatus::Unknown) << id;
         EXPECT_TRUE(host.calls.empty()) << id;
     }
@@ -564,7 +564,7 @@ TEST(CommandHandlerTest, TheRowsHandlerDecidesAvailability)
     ClearPendingArguments();
 
     // Ids without a row take no handler.
-    for (CommandId id : {104, 137, -2}) {
+    for (CommandId id : {104, 138, -2}) {
         SetCommandHandler(id, [](EditBuffer&, const CommandCall&) { return CommandStatus::Done; });
         EXPECT_FALSE(IsCommandAvailable(id)) << id;
         EXPECT_EQ(ExecuteCommand(b, id), CommandStatus::Unknown) << id;
