@@ -214,12 +214,16 @@ TEST_F(TextStoreTest, OverwriteEqualsDeleteAndInsert)
     }
 }
 
-TEST_F(TextStoreTest, InsertLineBreakFollowsEndOfLineSetting)
+// The document's line end, not the setting: the setting only decides it
+// for a new or line-less text.
+TEST_F(TextStoreTest, InsertLineBreakFollowsTheDocumentsLineEnd)
 {
     EditBuffer b;
+    gSettings.EndOfLine = kEolCrLf;
     InsertLineBreak(b, 0, 1);
     EXPECT_EQ(TextOf(b), "\n");
-    gSettings.EndOfLine = kEolCrLf;
+    b.lineEnd = kEolCrLf;
+    gSettings.EndOfLine = kEolLf;
     InsertLineBreak(b, 0, 1);
     EXPECT_EQ(TextOf(b), "\r\n\n");
 }
