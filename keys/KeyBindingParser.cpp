@@ -140,6 +140,7 @@ std::vector<ArgKind> argumentKinds(CommandId id, bool inMacro)
     case cmd::LoadFile:
     case cmd::LoadFileInSameBuffer:
     case cmd::SaveAs:
+    case cmd::ConvertLineEnds:
     case cmd::InsertDate: return {ArgKind::Text};
     case cmd::JumpToLine:
     case cmd::JumpToPos:

@@ -47,6 +47,7 @@ std::optional<std::vector<Kind>> argumentKinds(CommandId id)
     case cmd::LoadFile:
     case cmd::LoadFileInSameBuffer:
     case cmd::SaveAs:
+    case cmd::ConvertLineEnds:
     case cmd::InsertDate: return std::vector<Kind>{Kind::Text};
     case cmd::JumpToLine:
     case cmd::JumpToPos:
