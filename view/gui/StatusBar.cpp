@@ -10,6 +10,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "core/EditBuffer.h"
+#include "core/LineEnds.h"
 #include "view/ViewGeometry.h"
 
 namespace tev {
@@ -19,9 +20,9 @@ namespace {
 const QColor kPaleGray(204, 204, 204);
 const QColor kDarkGray(128, 128, 128);
 
-// x ranges of the seven fields of the status line; the last runs to the edge.
-constexpr int kFieldEdges[][2] = {{2, 100}, {102, 117}, {119, 155}, {157, 193}, {195, 231}, {233, 275}, {277, -2}};
-constexpr int kFieldCount = 7;
+// x ranges of the eight fields of the status line; the last runs to the edge.
+constexpr int kFieldEdges[][2] = {{2, 100}, {102, 117}, {119, 155}, {157, 193}, {195, 231}, {233, 275}, {277, 313}, {315, -2}};
+constexpr int kFieldCount = 8;
 
 void sunken(QPainter& p, const QRect& r)
 {
@@ -72,7 +73,7 @@ QStringList StatusBar::fieldTexts() const
     const char* page = CodePageShortName(DocumentCodePage(gSettings.CodePage, buffer_.utf8), number);
     return {QString::fromStdString(PositionText(buffer_)), QString::fromStdString(ModifiedText(buffer_, gProgram.ReadOnlyMode != 0)),
             gSettings.InsertMode ? "Ins" : "", recording_ ? "Rec" : "", gSettings.WordWrap ? "WW" : "",
-            QString::fromLatin1(page), message_};
+            QString::fromLatin1(page), QString::fromLatin1(LineEndName(buffer_.lineEnd).data(), static_cast<qsizetype>(LineEndName(buffer_.lineEnd).size())), message_};
 }
 
 QRect StatusBar::fieldRect(int i) const
