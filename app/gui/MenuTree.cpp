@@ -71,6 +71,7 @@ std::vector<MenuNode> buildStandard()
                 item(314, "~Write block to disk...\t", cmd::WriteBlock),
                 sep(),
                 item(422, "Convert codepa~ge...\t", cmd::ConvertCodepage),
+                item(423, "Convert line e~nds\t", cmd::ConvertLineEnds),
                 sep(),
                 sub(310, "~Edit block\t",
                     {

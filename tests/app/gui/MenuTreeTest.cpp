@@ -148,7 +148,7 @@ TEST(MenuTreeTest, EveryKeyTextRowHasItsItem)
 {
     // The items that show a command's key text are found by the command.
     for (CommandId c : {cmd::Undo, cmd::CutBlockToClipbrd, cmd::ClearBlock, cmd::FindText, cmd::SaveText, cmd::Quit,
-                        cmd::MultiFindText, cmd::MultiReplaceText, cmd::ConvertCodepage, cmd::NewFile})
+                        cmd::MultiFindText, cmd::MultiReplaceText, cmd::ConvertCodepage, cmd::ConvertLineEnds, cmd::NewFile})
         EXPECT_TRUE(ItemOfCommand(c).has_value()) << c;
     EXPECT_EQ(ItemOfCommand(cmd::SaveText), 308);
     EXPECT_EQ(ItemOfCommand(cmd::FindText), 280);
