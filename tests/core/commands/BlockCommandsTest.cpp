@@ -170,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClipboardCase{"PasteNothing", "", "a|b", "", false, false, V{"PasteBlockFromClipbrd"}, "a|b", "", false},
         ClipboardCase{"PasteColumnTextWithoutExtraLine", "columns", "|ab", "x\r\ny\r\n", true, false,
                       V{"PasteBlockFromClipbrd"}, "[xab\ny]|", "x\r\ny\r\n", true},
+        // Lines a column block adds at the end of the text get the text's own line end.
+        ClipboardCase{"PasteColumnsAddsCrLfLines", "columns", "|ab\r\ncd", "x\r\ny\r\nz\r\n", true, false,
+                      V{"PasteBlockFromClipbrd"}, "[xab\r\nycd\r\nz]|", "x\r\ny\r\nz\r\n", true},
+        ClipboardCase{"PasteColumnsAddsLfLinesDespiteSetting", "columns crlf", "|ab\ncd", "x\r\ny\r\nz\r\n", true,
+                      false, V{"PasteBlockFromClipbrd"}, "[xab\nycd\nz]|", "x\r\ny\r\nz\r\n", true},
         ClipboardCase{"PasteLineFeedTextAsColumns", "columns", "|ab\ncd", "x\ny", false, false,
                       V{"PasteBlockFromClipbrd"}, "[xab\ny]|cd", "x\ny", false},
         ClipboardCase{"PasteOneLineAsColumns", "columns", "a|b", "xy", false, false, V{"PasteBlockFromClipbrd"},
