@@ -221,6 +221,8 @@ std::int64_t ConvertLineEnds(EditBuffer& b, std::int32_t to)
             oldAt += n;
             newAt += written;
         }
+        // A step the journal could not keep is never undone: nothing to follow.
+        if (b.journal.groupLost) b.lineEndStep.beginMark = -1;
     }
     mover.finish();
     kept.restore(b);
@@ -233,7 +235,11 @@ int UndoWithLineEnd(EditBuffer& b)
 {
     const int done = Undo(b);
     const EditBuffer::LineEndStep& s = b.lineEndStep;
-    if (done && s.beginMark >= 0 && b.journal.head == s.beginMark && b.lineEnd == s.after) b.lineEnd = s.before;
+    // The text must agree too: the journal reuses its offsets once the
+    // conversion's records are gone.
+    if (done && s.beginMark >= 0 && b.journal.head == s.beginMark && b.lineEnd == s.after &&
+        FirstLineEnd(b.chunks, s.before) == s.before)
+        b.lineEnd = s.before;
     return done;
 }
 
@@ -241,7 +247,8 @@ int RedoWithLineEnd(EditBuffer& b)
 {
     const bool conversionNext = b.lineEndStep.beginMark >= 0 && b.journal.head == b.lineEndStep.beginMark;
     const int done = Redo(b);
-    if (done && conversionNext) b.lineEnd = b.lineEndStep.after;
+    if (done && conversionNext && FirstLineEnd(b.chunks, b.lineEndStep.after) == b.lineEndStep.after)
+        b.lineEnd = b.lineEndStep.after;
     return done;
 }
 

@@ -103,6 +103,11 @@ TEST_F(LineEndsTest, ConversionLargerThanTheUndoBufferIsDroppedWhole)
     EXPECT_FALSE(b.pendingError.empty());
     Undo(b);
     EXPECT_EQ(TextOf(b), toLf(text));
+    // Undoing what came after leaves the line end the conversion gave.
+    InsertText(b, 0, "x", 1, 1);
+    EXPECT_EQ(UndoWithLineEnd(b), 1);
+    EXPECT_EQ(TextOf(b), toLf(text));
+    EXPECT_EQ(b.lineEnd, kEolLf);
 }
 
 TEST_F(LineEndsTest, FirstLineEndAcrossAChunkBoundary)
