@@ -51,7 +51,7 @@ tsan_suites+='|SettingsStoreTest|StartupTest|CloseTest|DialogTest|FrameTest|Menu
 tsan_suites+='|FindState|Find/FindCommands|Replace/FindCommands|BatchFindTest|FindDialogTest'
 tsan_suites+='|SyntaxThreads|SyntaxBindingTest'
 tsan_suites+='|MultiSearchTest|BatchMultiSearchTest|MultiSearchWindowTest|ErrorMarksTest'
-tsan_suites+='|PrintJobTest|Utf8ModeTest'
+tsan_suites+='|PrintJobTest|Utf8ModeTest|LineEndLoadTest'
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -R "^($tsan_suites)\\." \
   -E 'DialogTest\.TheViewButtonShowsFilesInTheViewerUntilTheDialogCloses'
