@@ -14,17 +14,6 @@
 namespace tev::test {
 namespace {
 
-class LineEndLoadTest : public DocumentsTest {
-protected:
-    int open(const std::string& name)
-    {
-        const int slot = FirstFreeSlot();
-        OpenDocumentWindow(NewDocumentRecord(slot, -1), name, false);
-        waitForLoad(slot);
-        return slot;
-    }
-};
-
 struct Case {
     const char* text;  // null: no such file
     std::int32_t setting;
@@ -43,19 +32,38 @@ const Case kCases[] = {
     {nullptr, kEolLf, kEolLf},
 };
 
+class LineEndLoadTest : public DocumentsTest {
+protected:
+    // The case's file (or none) under the case's setting; its name.
+    std::string prepare(const Case& c);
+    int open(const std::string& name)
+    {
+        const int slot = FirstFreeSlot();
+        OpenDocumentWindow(NewDocumentRecord(slot, -1), name, false);
+        waitForLoad(slot);
+        return slot;
+    }
+};
+
 std::string describe(const Case& c)
 {
     return std::string(c.text ? c.text : "(new)") + " setting " + std::to_string(c.setting);
+}
+
+std::string LineEndLoadTest::prepare(const Case& c)
+{
+    gSettings.EndOfLine = c.setting;
+    const std::string name = home / "f.txt";
+    std::filesystem::remove(name);
+    if (c.text) WriteFile(name, c.text);
+    return name;
 }
 
 TEST_F(LineEndLoadTest, OpeningInAWindowDecides)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(describe(c));
-        gSettings.EndOfLine = c.setting;
-        const std::string name = home / "f.txt";
-        std::filesystem::remove(name);
-        if (c.text) WriteFile(name, c.text);
+        const std::string name = prepare(c);
         const int slot = open(name);
         ASSERT_NE(BufferAt(slot), nullptr);
         EXPECT_EQ(BufferAt(slot)->lineEnd, c.expected);
@@ -67,10 +75,7 @@ TEST_F(LineEndLoadTest, ReadingWithoutAWindowDecides)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(describe(c));
-        gSettings.EndOfLine = c.setting;
-        const std::string name = home / "f.txt";
-        std::filesystem::remove(name);
-        if (c.text) WriteFile(name, c.text);
+        const std::string name = prepare(c);
         auto r = NewDocumentRecord(kScratchSlot, -1);
         r->hasWindow = 0;
         EditBuffer b;
