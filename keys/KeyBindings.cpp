@@ -80,6 +80,7 @@ constexpr MenuKeyRow kMenuRows[] = {
     {"Find (Files/Buffers)", cmd::MultiFindText}, {"Replace (Files/Buffers)", cmd::MultiReplaceText},
     {"Frame column block", cmd::FrameBlock}, {"Center line", cmd::CenterLine}, {"Right adjust line", cmd::RightAdjustLine},
     {"Left adjust line", cmd::LeftAdjustLine}, {"Terminate Command", std::nullopt}, {"Convert codepage", cmd::ConvertCodepage},
+    {"Convert line ends", cmd::ConvertLineEnds},
 };
 
 // The bindings are replaced on the main thread only; macro workers read a
