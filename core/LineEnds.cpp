@@ -129,8 +129,11 @@ std::int32_t FirstLineEnd(const ChunkChain& chain, std::int32_t fallback)
     unsigned char before = 0;
     for (std::int32_t c = chain.head(); c >= 0; c = chain[c].next) {
         const TextChunk& k = chain[c];
-        if (k.lineFeeds > 0) {
-            const auto* lf = static_cast<const unsigned char*>(std::memchr(k.data, kLineFeed, static_cast<std::size_t>(k.length)));
+        // The chunk's count says where the first line feed is without a scan.
+        const auto* lf = k.lineFeeds > 0 ? static_cast<const unsigned char*>(
+                                               std::memchr(k.data, kLineFeed, static_cast<std::size_t>(k.length)))
+                                         : nullptr;
+        if (lf) {
             if (lf > k.data) before = lf[-1];
             return before == kCarriageReturn ? kEolCrLf : kEolLf;
         }
