@@ -47,6 +47,7 @@ public:
     EditBuffer& buffer() { return buffer_; }
     void setHooks(EditWindowHooks hooks) { hooks_ = std::move(hooks); }
     const CellMetrics& metrics() const { return metrics_; }
+    const QFont& editorFont() const { return font_; }
 
     // Takes the font of the settings and recomputes rows and columns.
     void applyFont();

@@ -50,7 +50,7 @@ protected:
     QPoint cell(int row, int column)
     {
         const CellMetrics& m = window()->metrics();
-        return QPoint(column * m.charWidth + m.charWidth / 2, row * m.lineHeight + m.lineHeight / 2);
+        return QPoint(CellLeft(column, m) + m.charWidth / 2, CellTop(row, m) + m.lineHeight / 2);
     }
     void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
               Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -185,9 +185,9 @@ TEST_F(EditWindowMouseTest, DragBeyondTheWindowScrollsAndIsRecordedOnce)
     SetMouseJumpRecorder([&](EditBuffer&, Pos pos) { recorded.push_back(pos); });
     press(cell(2, 1));
     // More than a line above the window: each timer tick scrolls on.
-    move(QPoint(4, -window()->metrics().lineHeight - 2));
+    move(QPoint(4, CellTop(-1, window()->metrics()) - 2));
     QTest::qWait(400);
-    release(QPoint(4, -window()->metrics().lineHeight - 2));
+    release(QPoint(4, CellTop(-1, window()->metrics()) - 2));
     EXPECT_LT(buffer.topLine, 99);
     EXPECT_EQ(buffer.cursorLine, buffer.topLine);
     EXPECT_EQ(buffer.blockEndLine, 103);
