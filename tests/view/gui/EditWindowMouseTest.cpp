@@ -95,6 +95,34 @@ TEST_F(EditWindowMouseTest, ClickPlacesTheCursorAndRemovesTheBlock)
     EXPECT_EQ(buffer.cursorColumn, 7);
 }
 
+// The inset before the first column and row belongs to them; a cell's
+// pixels start after it, in text and hex mode alike.
+TEST_F(EditWindowMouseTest, ClicksInTheInsetAndNearCellEdgesFindTheirCell)
+{
+    test::LoadText(buffer, "abcdef\nghijkl\n");
+    const CellMetrics& m = window()->metrics();
+    ASSERT_GE(m.inset, 2);
+    struct Case {
+        QPoint at;
+        LineNo line;
+        Column column;
+    } cases[] = {
+        {QPoint(0, 0), 1, 1},                                            // the window's corner
+        {QPoint(m.inset - 1, CellTop(1, m) + 1), 2, 1},                  // the inset beside the second row
+        {QPoint(m.charWidth + 1, m.lineHeight + 1), 1, 1},               // a cell's size in: still the first
+        {QPoint(CellLeft(1, m) - 1, CellTop(1, m) - 1), 1, 1},           // the first cell's far corner
+        {QPoint(CellLeft(3, m), CellTop(1, m)), 2, 4},                   // a cell's own corner
+    };
+    for (const Case& c : cases) {
+        click(c.at);
+        EXPECT_EQ(buffer.cursorLine, c.line) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(buffer.cursorColumn, c.column) << c.at.x() << "," << c.at.y();
+    }
+    // The caret of the first cell stands at the inset.
+    click(QPoint(0, 0));
+    EXPECT_EQ(window()->caretRect().left(), m.inset);
+}
+
 TEST_F(EditWindowMouseTest, DragMarksABlockEitherWay)
 {
     test::LoadText(buffer, "abc\ndef\nghi");
