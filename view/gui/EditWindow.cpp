@@ -539,9 +539,13 @@ void EditWindow::wheelEvent(QWheelEvent* event)
 {
     const int notches = event->angleDelta().y() / 120;
     if (event->modifiers() & Qt::ControlModifier) {
-        // The font is shared: every window takes the new size.
+        // The font is shared: every window takes the new size. A touchpad
+        // sends parts of a notch: they add up to whole points.
         event->accept();
-        if (notches != 0 && StepEditorFontSize(font_, notches)) {
+        zoomDelta_ += event->angleDelta().y();
+        const int points = zoomDelta_ / 120;
+        zoomDelta_ %= 120;
+        if (points != 0 && StepEditorFontSize(font_, points)) {
             ApplyEditorFontEverywhere();
             setFocus();
         }

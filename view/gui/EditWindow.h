@@ -123,6 +123,8 @@ private:
     RepeatMerger merger_;
     QBasicTimer blink_;
     bool caretOn_ = true;
+    // Wheel turns with Ctrl not yet making a whole notch.
+    int zoomDelta_ = 0;
     // A block being dragged out: the pointer's last place, and the timer
     // that keeps scrolling while the pointer rests outside the window.
     bool dragging_ = false;

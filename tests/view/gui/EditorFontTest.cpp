@@ -41,10 +41,11 @@ protected:
         QApplication::processEvents();
         return *views.back();
     }
-    void wheel(EditWindow* w, int notches, Qt::KeyboardModifiers mods)
+    void wheel(EditWindow* w, int notches, Qt::KeyboardModifiers mods) { turn(w, 120 * notches, mods); }
+    void turn(EditWindow* w, int angle, Qt::KeyboardModifiers mods)
     {
         const QPointF at(20, 20);
-        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, mods, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     }
 
@@ -101,6 +102,12 @@ TEST_F(EditorFontTest, CtrlWheelSizesEveryWindowAndStoresTheFont)
     wheel(second.editWindow(), -1, Qt::ControlModifier);
     EXPECT_EQ(gSettings.FontSize, size + 2);
     EXPECT_EQ(QFontInfo(first.editWindow()->editorFont()).pointSize(), size + 2);
+    // A touchpad's parts of a notch add up.
+    for (int i = 0; i < 3; ++i) turn(second.editWindow(), 40, Qt::ControlModifier);
+    EXPECT_EQ(gSettings.FontSize, size + 3);
+    // Without Ctrl the wheel scrolls and leaves the font.
+    wheel(first.editWindow(), -1, Qt::NoModifier);
+    EXPECT_EQ(gSettings.FontSize, size + 3);
 }
 
 TEST_F(EditorFontTest, CtrlWheelStaysWithinSensibleSizes)
