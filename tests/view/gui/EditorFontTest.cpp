@@ -9,7 +9,9 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <mutex>
 
+#include "core/EditBuffer.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"
 #include "tests/support/BufferCheck.h"
@@ -108,6 +110,24 @@ TEST_F(EditorFontTest, CtrlWheelSizesEveryWindowAndStoresTheFont)
     // Without Ctrl the wheel scrolls and leaves the font.
     wheel(first.editWindow(), -1, Qt::NoModifier);
     EXPECT_EQ(gSettings.FontSize, size + 3);
+}
+
+TEST_F(EditorFontTest, AWindowInHexModeTakesTheNewSizeToo)
+{
+    DocumentView& v = open(std::string(4000, 'h'));
+    {
+        std::lock_guard lock(v.editWindow()->buffer().lock);
+        v.editWindow()->buffer().hexMode = 1;
+    }
+    v.updateHexLayout();
+    const int rowsBefore = v.editWindow()->buffer().hex.rows;
+    const QRect caretBefore = v.editWindow()->caretRect();
+    wheel(v.editWindow(), 4, Qt::ControlModifier);
+    EXPECT_LT(v.editWindow()->buffer().hex.rows, rowsBefore);
+    EXPECT_EQ(v.editWindow()->buffer().hex.rows, v.editWindow()->buffer().view.rows);
+    EXPECT_GT(v.editWindow()->caretRect().height(), caretBefore.height());
+    // The first byte of the character column, after the same inset as text.
+    EXPECT_EQ(v.editWindow()->caretRect().left(), CellLeft(59, v.editWindow()->metrics()));
 }
 
 TEST_F(EditorFontTest, CtrlWheelStaysWithinSensibleSizes)
