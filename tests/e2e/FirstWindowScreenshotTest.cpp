@@ -72,7 +72,7 @@ TEST_F(FirstWindowTest, CentredEightyOneColumnsTwoThirdsHighWithAnInset)
     for (int y = 0; y < edit->height(); y += 3) {
         for (int x = 0; x < m.inset; ++x) ASSERT_EQ(shot.pixelColor(edit->mapTo(&f, QPoint(x, y))), background) << x << "," << y;
     }
-    for (int x = 0; x < edit->width(); x += 3) {
+    for (int x = 0; x < edit->width(); ++x) {
         for (int y = 0; y < m.inset; ++y) ASSERT_EQ(shot.pixelColor(edit->mapTo(&f, QPoint(x, y))), background) << x << "," << y;
     }
     bool ink = false;

@@ -264,7 +264,7 @@ void EditWindow::paintRows(QPainter& p)
     if (gSettings.ShowRightMargin && !b.hexMode && gSettings.RightMargin >= b.leftColumn) {
         const int x = CellLeft(gSettings.RightMargin - b.leftColumn, metrics_);
         p.setPen(PaletteColour(gProfile.colors.RightMargin));
-        p.drawLine(x, 0, x, height());
+        p.drawLine(x, metrics_.inset, x, height());
     }
 }
 
