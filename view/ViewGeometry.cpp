@@ -11,17 +11,32 @@ namespace tev {
 
 int RowsThatFit(int heightPx, const CellMetrics& m)
 {
-    return std::max(1, heightPx / std::max(1, m.lineHeight));
+    return std::max(1, (heightPx - m.inset) / std::max(1, m.lineHeight));
 }
 
 int ColumnsThatFit(int widthPx, const CellMetrics& m)
 {
-    return std::max(1, widthPx / std::max(1, m.charWidth));
+    return std::max(1, (widthPx - m.inset) / std::max(1, m.charWidth));
+}
+
+int CellLeft(int column, const CellMetrics& m)
+{
+    return m.inset + column * m.charWidth;
+}
+
+int CellTop(int row, const CellMetrics& m)
+{
+    return m.inset + row * m.lineHeight;
 }
 
 Cell CellAt(int x, int y, const CellMetrics& m)
 {
-    return {std::max(0, y) / std::max(1, m.lineHeight), std::max(0, x) / std::max(1, m.charWidth)};
+    return {std::max(0, y - m.inset) / std::max(1, m.lineHeight), std::max(0, x - m.inset) / std::max(1, m.charWidth)};
+}
+
+Cell PointerCell(int x, int y, const CellMetrics& m)
+{
+    return {(y - m.inset) / std::max(1, m.lineHeight), (x - m.inset) / std::max(1, m.charWidth)};
 }
 
 CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMode, int widthPercent, int heightPercent)
@@ -42,9 +57,9 @@ CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMo
                                                            std::int64_t{b.view.columns} + 1));
         row = b.cursorLine - b.topLine;
     }
-    r.x = column * m.charWidth;
+    r.x = CellLeft(column, m);
     // The caret stands at the bottom of its cell.
-    r.y = (row + 1) * m.lineHeight - r.height;
+    r.y = CellTop(row + 1, m) - r.height;
     return r;
 }
 

@@ -14,19 +14,32 @@ struct CellMetrics {
     int lineHeight = 16;
     int descender = 4;
     int charWidth = 8;
+    // The blank strip between the window's left and top edges and the
+    // first column and row, in text and hex mode alike.
+    int inset = 4;
 };
 
-// Rows and columns that fit a window of that size: at least one of each.
+// Rows and columns that fit a window of that size (the inset taken off):
+// at least one of each.
 int RowsThatFit(int heightPx, const CellMetrics& m);
 int ColumnsThatFit(int widthPx, const CellMetrics& m);
 
+// The pixel of a cell's left and top edges (0-based window column and row).
+int CellLeft(int column, const CellMetrics& m);
+int CellTop(int row, const CellMetrics& m);
+
 // The cell (0-based row and display column relative to the window's left
-// column) a pixel lies in, measured from the window's top-left corner.
+// column) a pixel lies in, measured from the window's top-left corner; a
+// pixel in the inset belongs to the first row or column.
 struct Cell {
     int row;
     int column;
 };
 Cell CellAt(int x, int y, const CellMetrics& m);
+// The same for the pointer, which may lie beyond the window: signed and
+// truncating towards zero, so that less than a cell beyond an edge still
+// means the edge's row or column, and further out a row or column beyond.
+Cell PointerCell(int x, int y, const CellMetrics& m);
 
 // The caret's rectangle, top-left origin, in pixels.
 struct CaretRect {

@@ -38,26 +38,37 @@ QRect KeepOnScreen(const QRect& r, const QRect& screen)
     return out;
 }
 
+QSize FrameClientSize(const QRect& screen, const CellMetrics& m, int columns, int rows, const FrameChrome& around)
+{
+    const QSize fixed = around.chrome + around.decorations;
+    if (rows <= 0) rows = std::max(1, (screen.height() * 2 / 3 - fixed.height() - CellTop(0, m)) / std::max(1, m.lineHeight));
+    const QSize wanted(CellLeft(columns, m) + around.chrome.width(), CellTop(rows, m) + around.chrome.height());
+    return wanted.boundedTo(screen.size() - around.decorations);
+}
+
 QRect PlaceFrame(const PlacementInput& in)
 {
     const QRect primary = in.screens.isEmpty() ? QRect(0, 0, 1024, 768) : in.screens.first();
     const int step = kCascadeStep * in.slot;
     QSize size = in.size;
     QPoint pos;
+    // The frame is placed by its outer corner and sized by its client area.
+    const QSize outer = in.decorations;
     if (in.slot == 25) {
-        size = size.boundedTo(primary.size());
-        pos = centred(primary, size);
+        size = size.boundedTo(primary.size() - outer);
+        pos = centred(primary, size + outer);
     } else if (in.useSaved) {
         size = in.saved.size();
         if (in.savedMinOrMax) pos = in.saved.topLeft() + QPoint(step, step);
         else if (in.parentPos) pos = *in.parentPos + QPoint(kCascadeStep, kCascadeStep);
         else pos = in.saved.topLeft();
     } else {
-        size = size.boundedTo(primary.size());
-        pos = centred(primary, size) + QPoint(step, step);
+        size = size.boundedTo(primary.size() - outer);
+        pos = centred(primary, size + outer) + QPoint(step, step);
     }
-    const QRect wanted(pos, size);
-    return KeepOnScreen(wanted, screenFor(wanted, in.screens));
+    const QRect wanted(pos, size + outer);
+    const QRect kept = KeepOnScreen(wanted, screenFor(wanted, in.screens));
+    return {kept.topLeft(), kept.size() - outer};
 }
 
 }  // namespace tev

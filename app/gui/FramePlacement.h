@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "view/ViewGeometry.h"
+
 namespace tev {
 
 constexpr int kCascadeStep = 20;  // pixels right and down per slot
@@ -21,7 +23,22 @@ struct PlacementInput {
     bool savedMinOrMax = false;       // a minimised or maximised state was saved
     std::optional<QPoint> parentPos;  // position of the parent document's frame
     QList<QRect> screens;             // available areas of every screen; the first is the primary
+    QSize decorations{0, 0};          // the window manager's frame around the client area
 };
+
+// What a frame holds around its text: the widths and heights of the scroll
+// bars, menu bar, toolbar and status lines (`chrome`), and the window
+// manager's frame (`decorations`).
+struct FrameChrome {
+    QSize chrome{0, 0};
+    QSize decorations{0, 0};
+};
+
+// The client size of a frame of `columns` columns and `rows` rows of the
+// editor font, insets included; `rows` 0 means as many rows as fit in two
+// thirds of the screen's height, chrome and decorations counted. Never
+// larger than the screen.
+QSize FrameClientSize(const QRect& screen, const CellMetrics& m, int columns, int rows, const FrameChrome& around);
 
 // The frame's position and size. The size never exceeds the screen; a
 // position that would leave the frame partly or wholly off every screen

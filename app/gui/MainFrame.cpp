@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -202,11 +203,7 @@ void MainFrame::applySettings()
         toolbar_->setVisible(gSettings.DisplayToolbar && !gProfile.toolbar.empty());
         toolbar_->refresh();
     }
-    view_->editWindow()->applyFont();
-    if (buffer_->hexMode) view_->updateHexLayout();
-    view_->editWindow()->refreshView();
-    view_->updateScrollBars();
-    view_->update();
+    view_->applyFont();
     updateMenuKeyTexts();
     updateMenuStates();
 }
@@ -410,23 +407,37 @@ void MainFrame::activateDocument()
     WindowListActivate(slot_);
 }
 
-QSize MainFrame::defaultClientSize() const
+FrameChrome MainFrame::chrome() const
 {
-    const auto& m = view_->editWindow()->metrics();
-    const int columns = std::clamp<int>(gSettings.WindowWidth, 1, 1000);
-    const int rows = std::clamp<int>(gSettings.WindowHeight, 1, 1000);
-    int width = columns * m.charWidth + view_->verticalBar()->sizeHint().width();
-    int height = rows * m.lineHeight + view_->horizontalBar()->sizeHint().height() + view_->statusBar()->sizeHint().height();
+    FrameChrome around;
+    int height = view_->horizontalBar()->sizeHint().height() + view_->statusBar()->sizeHint().height();
     if (slot_ != kViewerSlot) height += menuBar()->sizeHint().height();
     if (!toolbar_->isHidden()) height += kToolbarHeight;
-    return {width, height};
+    around.chrome = QSize(view_->verticalBar()->sizeHint().width(), height);
+    // The window manager's frame is not known before the first frame is
+    // shown: the title bar the style expects stands for it, the same for
+    // every frame, so that frames cascade by whole steps.
+    around.decorations = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    return around;
+}
+
+QSize MainFrame::defaultClientSize(const QRect& screen, const FrameChrome& around) const
+{
+    // The built-in size means "fit the screen": the right margin's column
+    // and two thirds of the screen's height. A size chosen in the settings
+    // is kept.
+    const Settings builtIn;
+    const int columns = std::clamp<int>(gSettings.WindowWidth, 1, 1000);
+    const int rows = gSettings.WindowHeight == builtIn.WindowHeight ? 0 : std::clamp<int>(gSettings.WindowHeight, 1, 1000);
+    return FrameClientSize(screen, view_->editWindow()->metrics(), columns, rows, around);
 }
 
 void MainFrame::placeAndShow(int parentSlot)
 {
     PlacementInput in;
     in.slot = slot_;
-    in.size = defaultClientSize();
+    const FrameChrome around = chrome();
+    in.decorations = around.decorations;
     const WindowPos& saved = gProfile.windowPos;
     in.useSaved = gSettings.SaveWindowPos && saved.width != -1 && saved.width > 0 && saved.height > 0;
     in.saved = QRect(saved.x, saved.y, saved.width, saved.height);
@@ -436,6 +447,7 @@ void MainFrame::placeAndShow(int parentSlot)
     for (QScreen* s : QGuiApplication::screens()) {
         if (s != QGuiApplication::primaryScreen()) in.screens << s->availableGeometry();
     }
+    in.size = defaultClientSize(in.screens.isEmpty() ? QRect(0, 0, 1024, 768) : in.screens.first(), around);
     const QRect r = PlaceFrame(in);
     resize(r.size());
     move(r.topLeft());

@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include "app/gui/FramePlacement.h"
+
 namespace tev {
 
 struct EditBuffer;
@@ -38,9 +40,13 @@ public:
     QAction* action(int id) const;
     QMenu* windowMenu() const { return windowMenu_; }
 
-    // Size for WindowWidth x WindowHeight characters of the editor font,
-    // and the place from the saved position or the cascade; shows the frame.
+    // Size for WindowWidth columns of the editor font and WindowHeight rows
+    // (the built-in height: two thirds of the screen), and the place from
+    // the saved position or the cascade; shows the frame.
     void placeAndShow(int parentSlot);
+    // The scroll bars, menu bar, toolbar and status line around the text,
+    // and the window manager's frame around all.
+    FrameChrome chrome() const;
     void focusEditWindow();
     // Raises the frame and gives its edit window the focus.
     void activateDocument();
@@ -77,7 +83,8 @@ private:
     void buildMenus();
     int queryClose();
     void rememberPosition();
-    QSize defaultClientSize() const;
+    // The client size of a frame that has no saved size, on that screen.
+    QSize defaultClientSize(const QRect& screen, const FrameChrome& around) const;
 
     int slot_;
     std::shared_ptr<EditBuffer> buffer_;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -162,7 +163,7 @@ SettingsNotebook::SettingsNotebook(int slot, QWidget* owner) : QDialog(owner), s
     setObjectName(QStringLiteral("settingsNotebook"));
 
     // The largest window that fits the screen in characters of the owner's font.
-    CellMetrics m = MeasureFont(EditorFont(qs(gSettings.FontName.str()), gSettings.FontSize));
+    CellMetrics m = MeasureFont(SettingsEditorFont());
     if (MainFrame* f = FrameAt(slot)) m = f->view()->editWindow()->metrics();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->availableGeometry();
@@ -396,7 +397,12 @@ QWidget* SettingsNotebook::fontColorPage()
     auto* face = new QComboBox(page);
     face->setObjectName(QStringLiteral("fontFace"));
     face->addItems(FixedPitchFamilies());
-    const QString current = qs(opened_.settings.FontName.str());
+    // Nobody chose a font: the page shows the desktop's, which is in use;
+    // left as shown, the settings keep meaning "the desktop's font".
+    const bool atDefault = FontLeftAtDefault();
+    const QFont inUse = SettingsEditorFont();
+    const QString current = atDefault ? QFontInfo(inUse).family() : qs(opened_.settings.FontName.str());
+    const int currentSize = atDefault ? QFontInfo(inUse).pointSize() : opened_.settings.FontSize;
     if (face->findText(current) < 0) face->insertItem(0, current);  // shown as it stands
     face->setCurrentText(current);
     auto* size = new QComboBox(page);
@@ -409,17 +415,22 @@ QWidget* SettingsNotebook::fontColorPage()
         for (int s : sizes) size->addItem(QString::number(s));
         size->setCurrentText(QString::number(shown));
     };
-    fillSizes(current, opened_.settings.FontSize);
+    fillSizes(current, currentSize);
     connect(face, &QComboBox::currentTextChanged, this, [fillSizes, size](const QString& family) {
         const int keep = size->currentText().toInt();
         fillSizes(family, keep > 0 ? keep : 10);
     });
     const std::string openedFace = opened_.settings.FontName.str();
     const std::int32_t openedSize = opened_.settings.FontSize;
-    readers_.push_back([face, size, openedSize](NotebookValues& v) {
-        v.settings.FontName.assign(face->currentText().toStdString());
+    readers_.push_back([face, size, openedFace, openedSize, atDefault, current, currentSize](NotebookValues& v) {
         bool ok = false;
         const int n = size->currentText().toInt(&ok);
+        if (atDefault && face->currentText() == current && n == currentSize) {
+            v.settings.FontName.assign(openedFace);
+            v.settings.FontSize = openedSize;
+            return;
+        }
+        v.settings.FontName.assign(face->currentText().toStdString());
         v.settings.FontSize = ok && n > 0 ? n : openedSize;
     });
     form->addRow(QStringLiteral("F&ont"), face);

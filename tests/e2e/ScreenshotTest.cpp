@@ -9,10 +9,9 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <optional>
 
 #include "tests/app/gui/GuiTestSupport.h"
-#include "tests/e2e/Xvfb.h"
+#include "tests/e2e/XvfbMain.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/Palette.h"
@@ -35,7 +34,7 @@ TEST_F(ScreenshotTest, AFrameShowsMenuBarEditingAreaAndStatusLine)
     QCoreApplication::processEvents();
     const EditBuffer& b = *BufferAt(0);
     EXPECT_EQ(b.view.columns, 81);
-    EXPECT_EQ(b.view.rows, 25);
+    EXPECT_LE(f.frameGeometry().height(), f.screen()->availableGeometry().height() * 2 / 3);
 
     const QImage shot = f.screen()->grabWindow(f.winId()).toImage();
     ASSERT_EQ(shot.size(), f.size() * f.devicePixelRatio());
@@ -69,24 +68,5 @@ TEST_F(ScreenshotTest, AFrameShowsMenuBarEditingAreaAndStatusLine)
 
 int main(int argc, char** argv)
 {
-    // The X server comes first: the toolkit connects to it at start.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i) listing = listing || std::string(argv[i]) == "--gtest_list_tests";
-    std::optional<tev::test::Xvfb> x;
-    if (!listing) x.emplace();
-    if (x && !x->display().empty()) {
-        ::setenv("DISPLAY", x->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        tev::test::gHaveDisplay = true;
-    } else {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int code;
-    {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        ::testing::InitGoogleTest(&argc, argv);
-        code = RUN_ALL_TESTS();
-    }
-    return code;
+    return tev::test::RunTestsOnXvfb(argc, argv, "1280x1024x24", tev::test::gHaveDisplay);
 }

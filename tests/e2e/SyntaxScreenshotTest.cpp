@@ -38,8 +38,8 @@ struct Shot {
     {
         const CellMetrics& m = edit->metrics();
         const QColor paper = PaletteColour(0);
-        for (int y = row * m.lineHeight; y < (row + 1) * m.lineHeight; ++y) {
-            for (int x = from * m.charWidth; x < to * m.charWidth; ++x) {
+        for (int y = CellTop(row, m); y < CellTop(row + 1, m); ++y) {
+            for (int x = CellLeft(from, m); x < CellLeft(to, m); ++x) {
                 const QColor p = image.pixelColor(edit->mapTo(frame, QPoint(x, y)));
                 for (int share = 60; share <= 100; share += 5) {
                     auto mix = [&](int c, int bg) { return (c * share + bg * (100 - share)) / 100; };

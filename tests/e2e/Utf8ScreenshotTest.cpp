@@ -71,8 +71,8 @@ TEST_F(Utf8ScreenshotTest, EveryCharacterIsDrawnOnceOnTheGrid)
     // Pixels of a cell that are not the background.
     const auto ink = [&](int row, int column) {
         int n = 0;
-        for (int y = row * m.lineHeight; y < (row + 1) * m.lineHeight; ++y)
-            for (int x = column * m.charWidth; x < (column + 1) * m.charWidth; ++x)
+        for (int y = CellTop(row, m); y < CellTop(row + 1, m); ++y)
+            for (int x = CellLeft(column, m); x < CellLeft(column + 1, m); ++x)
                 if (shot.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio)) != background) ++n;
         return n;
     };

@@ -31,7 +31,7 @@ inline std::string FindProgram(const std::string& name)
 
 class Xvfb {
 public:
-    Xvfb()
+    explicit Xvfb(const char* screen = "1280x1024x24")
     {
         const std::string program = FindProgram("Xvfb");
         if (program.empty()) return;
@@ -41,7 +41,7 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }

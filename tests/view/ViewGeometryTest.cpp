@@ -21,10 +21,45 @@ TEST_F(ViewGeometryTest, TinyWindowKeepsOneRowAndColumn)
 {
     EXPECT_EQ(RowsThatFit(5, m), 1);
     EXPECT_EQ(ColumnsThatFit(3, m), 1);
-    EXPECT_EQ(RowsThatFit(400, m), 25);
-    EXPECT_EQ(ColumnsThatFit(648, m), 81);
-    EXPECT_EQ(CellAt(17, 33, m).row, 2);
-    EXPECT_EQ(CellAt(17, 33, m).column, 2);
+    // The inset is taken off before the rows and columns.
+    EXPECT_EQ(RowsThatFit(404, m), 25);
+    EXPECT_EQ(RowsThatFit(403, m), 24);
+    EXPECT_EQ(ColumnsThatFit(652, m), 81);
+    EXPECT_EQ(ColumnsThatFit(651, m), 80);
+}
+
+TEST_F(ViewGeometryTest, TheInsetLiesBeforeTheFirstColumnAndRow)
+{
+    struct Case {
+        int x, y;
+        int row, column;
+    } cases[] = {
+        {0, 0, 0, 0},      // in the inset: the first cell
+        {3, 3, 0, 0},
+        {4, 4, 0, 0},      // the first cell's corner
+        {11, 19, 0, 0},    // its far corner
+        {12, 20, 1, 1},
+        {21, 37, 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CellAt(c.x, c.y, m).row, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(CellAt(c.x, c.y, m).column, c.column) << c.x << "," << c.y;
+        EXPECT_EQ(PointerCell(c.x, c.y, m).row, c.row) << c.x << "," << c.y;
+        EXPECT_EQ(PointerCell(c.x, c.y, m).column, c.column) << c.x << "," << c.y;
+    }
+    // The pointer beyond the window: less than a cell out is the edge's
+    // cell, further out the one beyond.
+    EXPECT_EQ(PointerCell(-3, -11, m).column, 0);
+    EXPECT_EQ(PointerCell(-3, -11, m).row, 0);
+    EXPECT_EQ(PointerCell(-5, -13, m).column, -1);
+    EXPECT_EQ(PointerCell(-5, -13, m).row, -1);
+    EXPECT_EQ(CellLeft(0, m), 4);
+    EXPECT_EQ(CellTop(2, m), 36);
+
+    // The caret in the first cell stands at the inset.
+    test::LoadText(b, "abc\n");
+    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 4);
+    EXPECT_EQ(CaretGeometry(b, m, true, 50, 50).y, 4 + 8);
 }
 
 TEST_F(ViewGeometryTest, CaretShapeAndPlace)
@@ -34,15 +69,15 @@ TEST_F(ViewGeometryTest, CaretShapeAndPlace)
     CaretRect r = CaretGeometry(b, m, true, 50, 100);
     EXPECT_EQ(r.width, 4);
     EXPECT_EQ(r.height, 16);
-    EXPECT_EQ(r.x, 16);
-    EXPECT_EQ(r.y, 16);
+    EXPECT_EQ(r.x, 4 + 16);
+    EXPECT_EQ(r.y, 4 + 16);
     r = CaretGeometry(b, m, false, 100, 100);
     EXPECT_EQ(r.width, 8);
     b.hexMode = 1;
     b.hex.caretPart = 1;
     b.hex.nibble = 1;
     r = CaretGeometry(b, m, true, 50, 100);
-    EXPECT_EQ(r.x, (6 * 3 + 1 + 8) * 8);
+    EXPECT_EQ(r.x, 4 + (6 * 3 + 1 + 8) * 8);
 }
 
 TEST_F(ViewGeometryTest, CaretFarOutOfTheWindowStaysJustOutside)
@@ -50,10 +85,10 @@ TEST_F(ViewGeometryTest, CaretFarOutOfTheWindowStaysJustOutside)
     test::LoadText(b, "x");
     b.view.columns = 80;
     b.cursorColumn = kMaxColumn;
-    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 81 * 8);
+    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 4 + 81 * 8);
     b.leftColumn = kMaxColumn - 1;
     b.cursorColumn = 1;
-    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, -8);
+    EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 4 - 8);
 }
 
 TEST_F(ViewGeometryTest, HorizontalExtentReachesTheWidestLineInTheWindow)

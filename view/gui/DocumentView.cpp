@@ -1,5 +1,6 @@
 #include "view/gui/DocumentView.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -91,6 +92,23 @@ void DocumentView::updateScrollBars()
         horizontal_->setValue(buffer_.leftColumn);
     }
     updatingBars_ = false;
+}
+
+void DocumentView::applyFont()
+{
+    edit_->applyFont();
+    if (buffer_.hexMode) updateHexLayout();
+    edit_->refreshView();
+    updateScrollBars();
+    update();
+}
+
+void ApplyEditorFontEverywhere()
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* view = qobject_cast<DocumentView*>(w)) view->applyFont();
+        else if (auto* edit = qobject_cast<EditWindow*>(w); edit && !qobject_cast<DocumentView*>(edit->parentWidget())) edit->applyFont();
+    }
 }
 
 void DocumentView::updateHexLayout()

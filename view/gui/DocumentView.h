@@ -34,6 +34,10 @@ struct FrameHooks {
     std::function<bool(std::int32_t id, std::vector<unsigned char>& argument)> askArgument;
 };
 
+// Every edit window takes the font of the settings anew, as after a
+// change in the settings.
+void ApplyEditorFontEverywhere();
+
 class DocumentView : public QWidget, private BufferHost {
     Q_OBJECT
 
@@ -53,6 +57,9 @@ public:
     void updateScrollBars();
     // Hex mode shows the read-out bar and lays the rows out again.
     void updateHexLayout();
+    // Takes the font of the settings: rows, columns, scroll bars and the
+    // caret follow it.
+    void applyFont();
     void showStatusMessageText(const QString& text);
 
 private:

@@ -23,6 +23,7 @@
 #include "platform/Shell.h"
 #include "syntax/SyntaxWatcher.h"
 #include "view/CodePage.h"
+#include "view/gui/DocumentView.h"
 #include "view/gui/EditorFont.h"
 #include "view/gui/Palette.h"
 #include "view/RowBuilder.h"
@@ -88,7 +89,7 @@ EditWindow::~EditWindow()
 
 void EditWindow::applyFont()
 {
-    font_ = EditorFont(QString::fromStdString(gSettings.FontName.str()), gSettings.FontSize);
+    font_ = SettingsEditorFont();
     metrics_ = MeasureFont(font_);
     layoutRows();
     update();
@@ -100,7 +101,7 @@ void EditWindow::layoutRows()
     buffer_.view.rows = RowsThatFit(height(), metrics_);
     buffer_.view.columns = ColumnsThatFit(width(), metrics_);
     buffer_.hex.rows = buffer_.view.rows;
-    buffer_.hex.rowsValid = height() >= metrics_.lineHeight ? 1 : 0;
+    buffer_.hex.rowsValid = height() >= CellTop(1, metrics_) ? 1 : 0;
 }
 
 bool EditWindow::isBusy() const
@@ -214,7 +215,7 @@ void EditWindow::paintRows(QPainter& p)
     TextReader reader(b.chunks);
     const Pos length = b.length();
     const int visibleColumns = ColumnsThatFit(width(), metrics_);
-    const int rowsToPaint = height() / metrics_.lineHeight + 1;
+    const int rowsToPaint = (height() - metrics_.inset) / metrics_.lineHeight + 1;
 
     RowContext ctx;
     ctx.leftColumn = b.leftColumn;
@@ -233,7 +234,7 @@ void EditWindow::paintRows(QPainter& p)
     if (b.hexMode) rowStyle.columnBlocks = false;
     rowStyle.utf8 = b.utf8;
 
-    int y = 0;
+    int y = CellTop(0, metrics_);
     if (b.hexMode) {
         Pos pos = b.hex.top;
         for (int r = 0; r < rowsToPaint && pos <= length; ++r, pos += 16, y += metrics_.lineHeight) {
@@ -255,12 +256,15 @@ void EditWindow::paintRows(QPainter& p)
         }
     }
     lock.unlock();
-    if (y < height()) p.fillRect(0, y, width(), height() - y, PaletteColour(style.text >> 4));
+    const QColor background = PaletteColour(style.text >> 4);
+    p.fillRect(0, 0, width(), metrics_.inset, background);
+    p.fillRect(0, metrics_.inset, metrics_.inset, height() - metrics_.inset, background);
+    if (y < height()) p.fillRect(0, y, width(), height() - y, background);
 
     if (gSettings.ShowRightMargin && !b.hexMode && gSettings.RightMargin >= b.leftColumn) {
-        const int x = (gSettings.RightMargin - b.leftColumn) * metrics_.charWidth;
+        const int x = CellLeft(gSettings.RightMargin - b.leftColumn, metrics_);
         p.setPen(PaletteColour(gProfile.colors.RightMargin));
-        p.drawLine(x, 0, x, height());
+        p.drawLine(x, metrics_.inset, x, height());
     }
 }
 
@@ -278,7 +282,7 @@ void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textA
             int runEnd = c + 1;
             while (runEnd < end && row.attrs[static_cast<std::size_t>(runEnd)] == a) ++runEnd;
             const ColourPair colours = ResolveColours(a, textAttr);
-            const int x = (c - left) * metrics_.charWidth;
+            const int x = CellLeft(c - left, metrics_);
             const int textEnd = std::min<int>(runEnd, static_cast<int>(row.text.size()));
             if (!text) {
                 p.fillRect(x, y, (runEnd - c) * metrics_.charWidth, metrics_.lineHeight, PaletteColour(colours.background));
@@ -290,7 +294,7 @@ void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textA
             c = runEnd;
         }
     }
-    const int usedWidth = (end - left) * metrics_.charWidth;
+    const int usedWidth = CellLeft(end - left, metrics_);
     if (usedWidth < width()) p.fillRect(usedWidth, y, width() - usedWidth, metrics_.lineHeight, PaletteColour(textAttr >> 4));
 }
 
@@ -392,6 +396,8 @@ void EditWindow::drawCaret(QPainter& p)
 {
     if (!hasFocus() || !caretOn_ || isBusy()) return;
     const QRect r = caretRect();
+    // A caret just outside the columns stays out of the inset.
+    p.setClipRect(QRect(metrics_.inset, metrics_.inset, width(), height()));
     const int style = gSettings.InsertMode ? gSettings.InsertCursorStyle : gSettings.OverwriteCursorStyle;
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (style & 2) {
@@ -531,8 +537,21 @@ bool EditWindow::focusNextPrevChild(bool)
 
 void EditWindow::wheelEvent(QWheelEvent* event)
 {
-    if (isBusy()) return;
     const int notches = event->angleDelta().y() / 120;
+    if (event->modifiers() & Qt::ControlModifier) {
+        // The font is shared: every window takes the new size. A touchpad
+        // sends parts of a notch: they add up to whole points.
+        event->accept();
+        zoomDelta_ += event->angleDelta().y();
+        const int points = zoomDelta_ / 120;
+        zoomDelta_ %= 120;
+        if (points != 0 && StepEditorFontSize(font_, points)) {
+            ApplyEditorFontEverywhere();
+            setFocus();
+        }
+        return;
+    }
+    if (isBusy()) return;
     const int sideways = event->angleDelta().x() / 120;
     {
         std::lock_guard lock(buffer_.lock);

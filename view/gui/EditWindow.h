@@ -47,6 +47,7 @@ public:
     EditBuffer& buffer() { return buffer_; }
     void setHooks(EditWindowHooks hooks) { hooks_ = std::move(hooks); }
     const CellMetrics& metrics() const { return metrics_; }
+    const QFont& editorFont() const { return font_; }
 
     // Takes the font of the settings and recomputes rows and columns.
     void applyFont();
@@ -122,6 +123,8 @@ private:
     RepeatMerger merger_;
     QBasicTimer blink_;
     bool caretOn_ = true;
+    // Wheel turns with Ctrl not yet making a whole notch.
+    int zoomDelta_ = 0;
     // A block being dragged out: the pointer's last place, and the timer
     // that keeps scrolling while the pointer rests outside the window.
     bool dragging_ = false;

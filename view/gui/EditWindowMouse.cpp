@@ -66,13 +66,11 @@ void RepaintEveryEditWindow()
 
 void EditWindow::placeCursor(QPoint at, int mode)
 {
-    // Signed, truncating towards zero: a pointer less than a cell beyond
-    // the window's edge still means its first row or column; further out,
-    // the view scrolls towards it.
-    const int row = at.y() / std::max(1, metrics_.lineHeight);
-    const int column = at.x() / std::max(1, metrics_.charWidth);
+    // A pointer less than a cell beyond the window's edge still means its
+    // first row or column; further out, the view scrolls towards it.
+    const Cell cell = PointerCell(at.x(), at.y(), metrics_);
     std::lock_guard lock(buffer_.lock);
-    MouseToCursor(buffer_, row, column, static_cast<MouseMode>(mode));
+    MouseToCursor(buffer_, cell.row, cell.column, static_cast<MouseMode>(mode));
 }
 
 void EditWindow::afterMouseChange()

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "settings/Settings.h"
+
 namespace tev {
 
 QStringList FixedPitchFamilies()
@@ -62,6 +64,32 @@ QFont ChooseEditorFace(const QString& faceName, int pointSize)
     return f;
 }
 
+bool FontLeftAtDefault()
+{
+    const Settings builtIn;
+    return gSettings.FontName.str() == builtIn.FontName.str() && gSettings.FontSize == builtIn.FontSize;
+}
+
+QFont SettingsEditorFont()
+{
+    if (!FontLeftAtDefault()) return EditorFont(QString::fromStdString(gSettings.FontName.str()), gSettings.FontSize);
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // A desktop font given in pixels has no point size: take its nearest.
+    int size = desktop.pointSize();
+    if (size <= 0) size = QFontInfo(desktop).pointSize();
+    return EditorFont(desktop.family(), size > 0 ? size : 10);
+}
+
+bool StepEditorFontSize(const QFont& inUse, int notches)
+{
+    const int now = inUse.pointSize() > 0 ? inUse.pointSize() : QFontInfo(inUse).pointSize();
+    const int size = std::clamp(now + notches, kMinZoomFontSize, kMaxZoomFontSize);
+    if (size == now) return false;
+    gSettings.FontName.assign(QFontInfo(inUse).family().toStdString());
+    gSettings.FontSize = size;
+    return true;
+}
+
 CellMetrics MeasureFont(const QFont& font)
 {
     const QFontMetrics fm(font);
@@ -69,6 +97,7 @@ CellMetrics MeasureFont(const QFont& font)
     m.lineHeight = std::max(1, fm.ascent() + fm.descent());
     m.descender = fm.descent();
     m.charWidth = std::max(1, static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(QLatin1Char('A')))));
+    m.inset = std::max(4, m.charWidth / 2);
     return m;
 }
 

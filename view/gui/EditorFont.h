@@ -20,6 +20,20 @@ QFont EditorFont(const QString& faceName, int pointSize);
 // The face and size alone, as chosen (the settings list, tests).
 QFont ChooseEditorFace(const QString& faceName, int pointSize);
 
+// The sizes Ctrl with the wheel steps between.
+constexpr int kMinZoomFontSize = 6;
+constexpr int kMaxZoomFontSize = 72;
+
+// The settings still hold the built-in face and size: nobody chose a font.
+bool FontLeftAtDefault();
+// The font the settings ask for: the desktop's fixed-pitch font at its
+// size when nobody chose one, else the face and size chosen.
+QFont SettingsEditorFont();
+// Steps the size of the font in use by `notches` points (within the zoom
+// sizes) and stores it, with the face in use, as the chosen font.
+// Returns whether the size changed.
+bool StepEditorFontSize(const QFont& inUse, int notches);
+
 // Line height, descender and character width of a font.
 CellMetrics MeasureFont(const QFont& font);
 

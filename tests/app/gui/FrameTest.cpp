@@ -2,6 +2,7 @@
 // lists, menus with their states and key texts.
 #include <QRegularExpression>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <mutex>
@@ -68,13 +69,20 @@ TEST_F(FrameTest, SeveralFilesGiveSeveralFramesWithTitlesAndWindowLists)
     EXPECT_TRUE(actionTexts(frame(1).windowMenu())[0].contains("a.txt"));
 }
 
-TEST_F(FrameTest, TheDefaultFrameHolds81By25Characters)
+TEST_F(FrameTest, TheDefaultFrameHolds81ColumnsAndTwoThirdsOfTheScreen)
 {
     WriteFile(dir / "a.txt", "text\n");
     open({"a.txt"});
     const EditBuffer& b = *BufferAt(0);
     EXPECT_EQ(b.view.columns, 81);
-    EXPECT_EQ(b.view.rows, 25);
+    // As many rows as fit in two thirds of the screen, the frame around
+    // them counted: one more would not.
+    const int third = QGuiApplication::primaryScreen()->availableGeometry().height() * 2 / 3;
+    const int lineHeight = frame(0).view()->editWindow()->metrics().lineHeight;
+    const int title = frame(0).chrome().decorations.height();
+    EXPECT_LE(frame(0).height() + title, third);
+    EXPECT_GT(frame(0).height() + title + lineHeight, third);
+    EXPECT_GT(b.view.rows, 1);
     // The toolbar takes its band above the edit window, not its rows.
     EXPECT_TRUE(frame(0).toolbarArea()->isVisible());
     EXPECT_TRUE(frame(0).view()->statusBar()->isVisible());

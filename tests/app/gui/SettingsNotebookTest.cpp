@@ -3,6 +3,7 @@
 // open, and a key binding file that cannot be used keeps the bindings.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -72,7 +73,7 @@ TEST_F(SettingsNotebookTest, EveryPageOpensWithItsHelpPanelAndASecondOpenReusesI
     }
     EXPECT_EQ(panels, (std::set<int>{20830, 20840, 20850, 20900, 20910, 20920, 20940, 20960, 21030, 21040, 21060, 21070}));
     EXPECT_EQ(control<QSpinBox>(n, "tabSize")->value(), gSettings.TabSize);
-    EXPECT_EQ(control<QComboBox>(n, "fontFace")->currentText().toStdString(), gSettings.FontName.str());
+    EXPECT_EQ(control<QComboBox>(n, "fontFace")->currentText(), QFontInfo(frame(0).view()->editWindow()->editorFont()).family());
     EXPECT_EQ(control<QListWidget>(n, "toolbarList")->count(), static_cast<int>(gProfile.toolbar.size()));
     EXPECT_GT(control<QListWidget>(n, "syntaxFiles")->count(), 0);
     EXPECT_GT(control<QComboBox>(n, "keyBindingFile")->count(), 0);
@@ -113,6 +114,31 @@ TEST_F(SettingsNotebookTest, OkAppliesAndRefreshesEveryOpenDocument)
         EXPECT_EQ(frame(s).view()->editWindow()->metrics().lineHeight, want.lineHeight) << s;
         EXPECT_FALSE(frame(s).toolbarArea()->isVisible()) << s;
     }
+}
+
+TEST_F(SettingsNotebookTest, TheFontPageShowsTheFontInUseAndLeftAsShownChoosesNone)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    const QFontInfo inUse(frame(0).view()->editWindow()->editorFont());
+    SettingsNotebook* n = openNotebook();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(control<QComboBox>(n, "fontFace")->currentText(), inUse.family());
+    EXPECT_EQ(control<QComboBox>(n, "fontSize")->currentText(), QString::number(inUse.pointSize()));
+    n->accept();
+    ASSERT_TRUE(WaitFor([] { return SettingsNotebook::Open() == nullptr; }));
+    // Still the desktop's font: a later change of the desktop's is followed.
+    EXPECT_TRUE(FontLeftAtDefault());
+
+    // A size chosen on the page is stored with the face shown.
+    n = openNotebook();
+    ASSERT_NE(n, nullptr);
+    control<QComboBox>(n, "fontSize")->setCurrentText(QString::number(inUse.pointSize() + 2));
+    n->accept();
+    ASSERT_TRUE(WaitFor([] { return SettingsNotebook::Open() == nullptr; }));
+    EXPECT_EQ(QString::fromStdString(gSettings.FontName.str()), inUse.family());
+    EXPECT_EQ(gSettings.FontSize, inUse.pointSize() + 2);
+    EXPECT_EQ(QFontInfo(frame(0).view()->editWindow()->editorFont()).pointSize(), inUse.pointSize() + 2);
 }
 
 TEST_F(SettingsNotebookTest, CancelChangesNothing)

@@ -50,7 +50,7 @@ protected:
     QPoint cell(int row, int column)
     {
         const CellMetrics& m = window()->metrics();
-        return QPoint(column * m.charWidth + m.charWidth / 2, row * m.lineHeight + m.lineHeight / 2);
+        return QPoint(CellLeft(column, m) + m.charWidth / 2, CellTop(row, m) + m.lineHeight / 2);
     }
     void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
               Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -93,6 +93,34 @@ TEST_F(EditWindowMouseTest, ClickPlacesTheCursorAndRemovesTheBlock)
     EXPECT_EQ(buffer.cursorLine, 3);
     EXPECT_EQ(buffer.cursorPos, 11);
     EXPECT_EQ(buffer.cursorColumn, 7);
+}
+
+// The inset before the first column and row belongs to them; a cell's
+// pixels start after it, in text and hex mode alike.
+TEST_F(EditWindowMouseTest, ClicksInTheInsetAndNearCellEdgesFindTheirCell)
+{
+    test::LoadText(buffer, "abcdef\nghijkl\n");
+    const CellMetrics& m = window()->metrics();
+    ASSERT_GE(m.inset, 2);
+    struct Case {
+        QPoint at;
+        LineNo line;
+        Column column;
+    } cases[] = {
+        {QPoint(0, 0), 1, 1},                                            // the window's corner
+        {QPoint(m.inset - 1, CellTop(1, m) + 1), 2, 1},                  // the inset beside the second row
+        {QPoint(m.charWidth + 1, m.lineHeight + 1), 1, 1},               // a cell's size in: still the first
+        {QPoint(CellLeft(1, m) - 1, CellTop(1, m) - 1), 1, 1},           // the first cell's far corner
+        {QPoint(CellLeft(3, m), CellTop(1, m)), 2, 4},                   // a cell's own corner
+    };
+    for (const Case& c : cases) {
+        click(c.at);
+        EXPECT_EQ(buffer.cursorLine, c.line) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(buffer.cursorColumn, c.column) << c.at.x() << "," << c.at.y();
+    }
+    // The caret of the first cell stands at the inset.
+    click(QPoint(0, 0));
+    EXPECT_EQ(window()->caretRect().left(), m.inset);
 }
 
 TEST_F(EditWindowMouseTest, DragMarksABlockEitherWay)
@@ -185,9 +213,9 @@ TEST_F(EditWindowMouseTest, DragBeyondTheWindowScrollsAndIsRecordedOnce)
     SetMouseJumpRecorder([&](EditBuffer&, Pos pos) { recorded.push_back(pos); });
     press(cell(2, 1));
     // More than a line above the window: each timer tick scrolls on.
-    move(QPoint(4, -window()->metrics().lineHeight - 2));
+    move(QPoint(4, CellTop(-1, window()->metrics()) - 2));
     QTest::qWait(400);
-    release(QPoint(4, -window()->metrics().lineHeight - 2));
+    release(QPoint(4, CellTop(-1, window()->metrics()) - 2));
     EXPECT_LT(buffer.topLine, 99);
     EXPECT_EQ(buffer.cursorLine, buffer.topLine);
     EXPECT_EQ(buffer.blockEndLine, 103);

@@ -196,8 +196,8 @@ TEST_F(EditWindowTest, CaretStandsWhereTheStatusLineSays)
     key(Qt::Key_Right);
     const CellMetrics& m = view->editWindow()->metrics();
     const QRect caret = view->editWindow()->caretRect();
-    EXPECT_EQ(caret.x(), 1 * m.charWidth);
-    EXPECT_EQ(caret.bottom() + 1, 2 * m.lineHeight);
+    EXPECT_EQ(caret.x(), CellLeft(1, m));
+    EXPECT_EQ(caret.bottom() + 1, CellTop(2, m));
 }
 
 TEST_F(EditWindowTest, HeldCursorKeyMovesAsOftenAsItRepeated)
@@ -245,16 +245,16 @@ TEST_F(EditWindowTest, ScreenshotShowsTheCaretWhereTheStatusLineSays)
     EXPECT_EQ(line, 3);
     EXPECT_EQ(column, 32);  // tab to 9, "return 0;" to 18, tab to 25, "// done" to 32
     const CellMetrics& m = view->editWindow()->metrics();
-    const QPoint cell((column - 1) * m.charWidth + 1, (line - 1) * m.lineHeight + m.lineHeight / 2);
+    const QPoint cell(CellLeft(column - 1, m) + 1, CellTop(line - 1, m) + m.lineHeight / 2);
     const QPoint inEdit = view->editWindow()->mapTo(view.get(), cell);
     // The caret inverts the white background there; the cell after it stays white.
     EXPECT_NE(shot.pixelColor(inEdit), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(inEdit + QPoint(m.charWidth, 0)), QColor(Qt::white));
     // The block's cells are drawn in the block colour (black background).
-    const QPoint blockCell = view->editWindow()->mapTo(view.get(), QPoint(10 * m.charWidth + 1, 2 * m.lineHeight + 1));
+    const QPoint blockCell = view->editWindow()->mapTo(view.get(), QPoint(CellLeft(10, m) + 1, CellTop(2, m) + 1));
     EXPECT_EQ(shot.pixelColor(blockCell), QColor(Qt::black));
     // Text and grid agree: the last character of the line ends before the caret.
-    const QFontMetrics fm(EditorFont("Courier", 8));
+    const QFontMetrics fm(SettingsEditorFont());
     EXPECT_EQ(fm.horizontalAdvance(QString(7, 'x')), 7 * m.charWidth);
 }
 
@@ -276,8 +276,8 @@ TEST_F(EditWindowTest, ControlBytesHaveGlyphsAndKeepTheGrid)
         view->editWindow()->repaint();
         const QImage shot = view->editWindow()->grab().toImage();
         const CellMetrics& m = view->editWindow()->metrics();
-        const int from = static_cast<int>(head.size()) * m.charWidth;
-        return shot.copy(from, 0, 5 * m.charWidth, m.lineHeight);
+        const int from = CellLeft(static_cast<int>(head.size()), m);
+        return shot.copy(from, CellTop(0, m), 5 * m.charWidth, m.lineHeight);
     };
     const QImage plain = tailOfRow("xxxxxxxx");
     const QImage controls = tailOfRow(std::string("\x01\x02\x03\x1B\x7F\x10\x1E\x00", 8));

@@ -40,7 +40,7 @@ protected:
         EditWindow* e = view->editWindow();
         const QImage image = e->grab().toImage();
         const CellMetrics& m = e->metrics();
-        return image.pixelColor(3 * m.charWidth + 1, row * m.lineHeight + 1);
+        return image.pixelColor(CellLeft(3, m) + 1, CellTop(row, m) + 1);
     }
 
     EditBuffer buffer;
