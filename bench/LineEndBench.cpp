@@ -19,8 +19,9 @@ std::string lines(const char* end)
     s.reserve(kSize + 200);
     unsigned n = 0;
     while (s.size() < kSize) {
-        s.append(40 + (n++ * 37) % 61, 'a' + static_cast<char>(n % 26));
+        s.append(40 + (n * 37) % 61, static_cast<char>('a' + n % 26));
         s += end;
+        ++n;
     }
     return s;
 }

@@ -5,7 +5,9 @@
 #   - the document is exactly the text before or after the save that was
 #     killed;
 #   - the backup is exactly some earlier complete version of it;
-#   - the folder holds nothing else (no hidden temporary files).
+#   - the folder holds nothing else (no hidden temporary files), but for
+#     the finished temporary file of a writer killed just before its
+#     rename, which the next save removes.
 # Each round appends one line and saves, with backups on (the default
 # settings), so every version has its own length.
 #
@@ -103,6 +105,7 @@ while (( landed < kills && rounds < 4 * kills + 10 )); do
   kill -KILL "$pid" 2>/dev/null || true
   status=0
   wait "$pid" 2>/dev/null || status=$?
+  killed=$pid
   pid=
   if (( status == 128 + 9 )); then
     landed=$(( landed + 1 ))
@@ -127,7 +130,12 @@ while (( landed < kills && rounds < 4 * kills + 10 )); do
       damaged=$(( damaged + 1 ))
     fi
   fi
-  extra=$(ls -A "$work/doc" | grep -vx -e text.txt -e text.BAK || true)
+  # A kill between naming a finished temporary file and renaming it over
+  # the document or the backup leaves that file: no writer can close that
+  # window. It bears the killed writer's number, and the next save removes
+  # it (checked after the last save below); anything else is a fault.
+  extra=$(ls -A "$work/doc" | grep -vx -e text.txt -e text.BAK \
+          -e "\.text\.txt\.tev-$killed-......" -e "\.text\.BAK\.tev-$killed-......" || true)
   if [[ -n $extra ]]; then
     echo "round $rounds: left beside the document: $extra" >&2
     left=$(( left + 1 ))
