@@ -55,7 +55,6 @@ void ResetBuffer(EditBuffer& b, int creating)
     b.repeatCount = 1;
     b.blockTabNesting = 0;
     b.hex = HexView{};
-    b.lineEndStep = EditBuffer::LineEndStep{};
     b.fileToBeRead = true;
     b.lineStartStale = false;
     b.repaintPending = false;

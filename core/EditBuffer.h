@@ -151,14 +151,6 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // kEolLf, settings/Settings.h): the first line's when a file is loaded,
     // the EndOfLine setting for a new or line-less text.
     std::int32_t lineEnd = kEolLf;
-    // The newest line end conversion, by the journal offset of its group's
-    // begin mark (-1: none), so that undoing and redoing it take the line
-    // end back and forth with the text.
-    struct LineEndStep {
-        std::int32_t beginMark = -1;
-        std::int32_t before = kEolLf;
-        std::int32_t after = kEolLf;
-    } lineEndStep;
     std::int32_t blockHidden = 0;
     std::int32_t macroPlaybackDepth = 0;
     std::int32_t bindingMacrosRunning = 0;

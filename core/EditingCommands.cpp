@@ -164,8 +164,8 @@ void addBlockAndUndo(Handlers& h)
     h.emplace_back(cmd::HideBlock, always(ToggleBlockHidden));
     // Id 20 shares this row.
     h.emplace_back(cmd::ClearBlock, always(DeleteBlock));
-    h.emplace_back(cmd::Undo, always(UndoWithLineEnd));
-    h.emplace_back(cmd::Redo, always(RedoWithLineEnd));
+    h.emplace_back(cmd::Undo, always(Undo));
+    h.emplace_back(cmd::Redo, always(Redo));
     h.emplace_back(cmd::ConvertLineEnds, ConvertLineEndsHandler());
 }
 

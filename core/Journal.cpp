@@ -199,10 +199,30 @@ void keepLeftColumnOnCursor(EditBuffer& b)
     else if (b.leftColumn >= b.cursorColumn) b.leftColumn = b.cursorColumn - 1;
 }
 
+std::int32_t textSetting(const EditBuffer& b, TextSetting s)
+{
+    return s == TextSetting::LineEnd ? b.lineEnd : static_cast<std::int32_t>(b.utf8);
+}
+
+void setTextSetting(EditBuffer& b, TextSetting s, std::int32_t value)
+{
+    if (s == TextSetting::LineEnd) {
+        b.lineEnd = value;
+    } else {
+        b.utf8 = value != 0;
+        b.columnAnchor = ColumnAnchor{};  // counted the other way
+    }
+}
+
 // Applies one change record forwards (redo) or backwards (undo), with the
-// view following the cursor.
+// view following the cursor. A setting record holds the setting in
+// `position`, its old value in `line` and its new one in `lineFeeds`.
 void applyRecord(EditBuffer& b, std::int32_t off, const Record& r, bool undo, std::vector<unsigned char>& tmp)
 {
+    if (r.kind == kJournalSetting) {
+        setTextSetting(b, static_cast<TextSetting>(r.position), undo ? r.line : r.lineFeeds);
+        return;
+    }
     const LineNo oldTop = b.topLine;
     const std::int32_t rows = b.view.rows;
     const bool insertsText = (r.kind == kJournalInsertion) != undo;
@@ -241,7 +261,8 @@ void finishSingle(EditBuffer& b, const Record& r, bool undo, LineNo topBefore, C
     ColumnOfCursor(b);
     if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);
-    if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode || b.lineRepaintPending) {
+    if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode || b.lineRepaintPending ||
+        r.kind == kJournalSetting) {
         RequestRepaint(b);
     } else {
         const bool insertsText = (r.kind == kJournalInsertion) != undo;
@@ -299,6 +320,14 @@ int JournalAppend(EditBuffer& b, Pos position, LineNo line, std::int32_t payload
                   const unsigned char* payload, int kind)
 {
     return append(b, position, line, payloadLength, lineFeeds, payload, kind, kChange);
+}
+
+void ChangeTextSetting(EditBuffer& b, TextSetting s, std::int32_t value)
+{
+    const std::int32_t before = textSetting(b, s);
+    if (before == value) return;
+    setTextSetting(b, s, value);
+    append(b, static_cast<Pos>(s), before, 0, value, nullptr, kJournalSetting, kChange);
 }
 
 void BeginGroup(EditBuffer& b)

@@ -6,7 +6,12 @@
 
 namespace tev {
 
-enum JournalKind : int { kJournalDeletion = 0, kJournalInsertion = 1, kJournalGroupMark = 2 };
+enum JournalKind : int { kJournalDeletion = 0, kJournalInsertion = 1, kJournalGroupMark = 2, kJournalSetting = 3 };
+
+// Settings of a document that belong to its text: a conversion changes
+// them together with the bytes, so undo and redo must take them back and
+// forth with the bytes, wherever the step lies in the journal.
+enum class TextSetting : std::int32_t { LineEnd = 1, Utf8 = 2 };
 
 constexpr std::int32_t kJournalHeaderSize = 28;
 
@@ -15,6 +20,10 @@ constexpr std::int32_t kJournalHeaderSize = 28;
 int JournalAppend(EditBuffer& b, Pos position, LineNo line, std::int32_t payloadLength, std::int32_t lineFeeds,
                   const unsigned char* payload, int kind);
 void ResetJournal(EditBuffer& b);
+
+// Sets a text setting (a line end kind, or 0/1 for UTF-8) and journals the
+// change, normally inside the group of the conversion that goes with it.
+void ChangeTextSetting(EditBuffer& b, TextSetting s, std::int32_t value);
 
 // Every command that changes the text in more than one step brackets the
 // steps; however groups nest, the outermost one is one undo step.

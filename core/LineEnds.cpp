@@ -180,8 +180,6 @@ std::int64_t ConvertLineEnds(EditBuffer& b, std::int32_t to)
     unsigned char prev = 0;
     {
         const UndoGroup group(b);
-        const std::int32_t beginMark = b.journal.groupDepth == 1 ? b.journal.openGroupBegin : -1;
-        b.lineEndStep = EditBuffer::LineEndStep{beginMark, b.lineEnd, to};
         while (oldAt < oldLength) {
             Pos n = std::min(kWindow, oldLength - oldAt);
             in.resize(static_cast<std::size_t>(n));
@@ -224,35 +222,12 @@ std::int64_t ConvertLineEnds(EditBuffer& b, std::int32_t to)
             oldAt += n;
             newAt += written;
         }
-        // A step the journal could not keep is never undone: nothing to follow.
-        if (b.journal.groupLost) b.lineEndStep.beginMark = -1;
+        ChangeTextSetting(b, TextSetting::LineEnd, to);
     }
     mover.finish();
     kept.restore(b);
-    b.lineEnd = to;
     RequestRepaint(b);
     return mover.changes();
-}
-
-int UndoWithLineEnd(EditBuffer& b)
-{
-    const int done = Undo(b);
-    const EditBuffer::LineEndStep& s = b.lineEndStep;
-    // The text must agree too: the journal reuses its offsets once the
-    // conversion's records are gone.
-    if (done && s.beginMark >= 0 && b.journal.head == s.beginMark && b.lineEnd == s.after &&
-        FirstLineEnd(b.chunks, s.before) == s.before)
-        b.lineEnd = s.before;
-    return done;
-}
-
-int RedoWithLineEnd(EditBuffer& b)
-{
-    const bool conversionNext = b.lineEndStep.beginMark >= 0 && b.journal.head == b.lineEndStep.beginMark;
-    const int done = Redo(b);
-    if (done && conversionNext && FirstLineEnd(b.chunks, b.lineEndStep.after) == b.lineEndStep.after)
-        b.lineEnd = b.lineEndStep.after;
-    return done;
 }
 
 CommandHandler ConvertLineEndsHandler()

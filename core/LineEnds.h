@@ -37,9 +37,4 @@ std::int64_t ConvertLineEnds(EditBuffer& b, std::int32_t to);
 // the document's, with "CRLF" or "LF" to that kind.
 CommandHandler ConvertLineEndsHandler();
 
-// Undo and Redo: when the step they take back or carry out again is the
-// newest line end conversion, the document's line end follows the text.
-int UndoWithLineEnd(EditBuffer& b);
-int RedoWithLineEnd(EditBuffer& b);
-
 }  // namespace tev

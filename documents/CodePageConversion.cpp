@@ -152,8 +152,7 @@ bool convertWithUtf8(EditBuffer& b, int from, int to, std::string& error, Unmapp
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
         OverwriteText(b, it->pos, it->bytes.data(), it->oldCount, static_cast<std::int32_t>(it->bytes.size()), it->line);
     }
-    b.utf8 = toUtf8;
-    b.columnAnchor = ColumnAnchor{};
+    ChangeTextSetting(b, TextSetting::Utf8, toUtf8 ? 1 : 0);
     MarkModified(b);
     return true;
 }
@@ -201,7 +200,7 @@ bool ConvertCodePage(EditBuffer& b, int from, int to, std::string& error, Unmapp
     Unmapped ignored;
     Unmapped& u = unmapped ? *unmapped : ignored;
     if (from == kUtf8CodePage && to == kUtf8CodePage) {
-        b.utf8 = true;
+        ChangeTextSetting(b, TextSetting::Utf8, 1);
         return true;
     }
     if (from == kUtf8CodePage || to == kUtf8CodePage) return convertWithUtf8(b, from, to, error, u);

@@ -105,7 +105,7 @@ TEST_F(LineEndsTest, ConversionLargerThanTheUndoBufferIsDroppedWhole)
     EXPECT_EQ(TextOf(b), toLf(text));
     // Undoing what came after leaves the line end the conversion gave.
     InsertText(b, 0, "x", 1, 1);
-    EXPECT_EQ(UndoWithLineEnd(b), 1);
+    EXPECT_EQ(Undo(b), 1);
     EXPECT_EQ(TextOf(b), toLf(text));
     EXPECT_EQ(b.lineEnd, kEolLf);
 }

@@ -215,8 +215,15 @@ TEST_F(CodePageConversionTest, TheCommandReportsUnmappableCharactersAndUndoesInO
     EXPECT_EQ(TextOf(b), "\x82\n\xE2\x86\x92\xE2\x86\x92");
     ASSERT_EQ(shell_.messages.size(), 1u);
     EXPECT_EQ(shell_.messages[0].text, "2 characters could not be converted; the first is in line 2.");
+    EXPECT_FALSE(b.utf8);
+    // The document's reading follows its bytes through undo and redo.
     EXPECT_EQ(ExecuteCommand(b, cmd::Undo), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), text);
+    EXPECT_TRUE(b.utf8);
+    EXPECT_EQ(ExecuteCommand(b, cmd::Redo), CommandStatus::Done);
+    EXPECT_FALSE(b.utf8);
+    EXPECT_EQ(ExecuteCommand(b, cmd::Undo), CommandStatus::Done);
+    EXPECT_TRUE(b.utf8);
 
     SetBindingArgument(CommandArgs().addInt16(1208).addInt16(12345).bytes());
     EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Failed);
