@@ -99,24 +99,7 @@ FindDialog::FindDialog(int slot, QWidget* owner, bool replace, const QString& in
     middle->addWidget(options);
     middle->addLayout(groups);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto* column = new QVBoxLayout(this);
-    column->addLayout(grid);
-    column->addLayout(middle);
-    column->addLayout(buttons);
-    find_->setFocus();
-    find_->lineEdit()->selectAll();
+    LayOutSearchDialog(this, grid, middle, nullptr, find_);
 }
 
 std::vector<unsigned char> FindDialog::confirm() const

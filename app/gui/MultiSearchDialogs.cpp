@@ -110,25 +110,8 @@ MultiSearchDialog::MultiSearchDialog(int slot, QWidget* owner, bool replace, con
     middle->addWidget(options);
     middle->addLayout(buffersBox, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    if (replace) buttons->addWidget(new QLabel(QStringLiteral("Warning! Only replacements in buffers can be undone!"), this));
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto* column = new QVBoxLayout(this);
-    column->addLayout(grid);
-    column->addLayout(middle);
-    column->addLayout(buttons);
-    find_->setFocus();
-    find_->lineEdit()->selectAll();
+    QWidget* warning = replace ? new QLabel(QStringLiteral("Warning! Only replacements in buffers can be undone!"), this) : nullptr;
+    LayOutSearchDialog(this, grid, middle, warning, find_);
 }
 
 std::vector<unsigned char> MultiSearchDialog::confirm() const

@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <mutex>
 
@@ -61,6 +65,29 @@ QCheckBox* OptionBox(QWidget* parent, const char* label, const char* name, bool 
     c->setObjectName(QString::fromLatin1(name));
     c->setChecked(on);
     return c;
+}
+
+void LayOutSearchDialog(QDialog* dialog, QLayout* top, QLayout* middle, QWidget* note, QComboBox* focus)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    if (note) buttons->addWidget(note);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* column = new QVBoxLayout(dialog);
+    column->addLayout(top);
+    column->addLayout(middle);
+    column->addLayout(buttons);
+    focus->setFocus();
+    focus->lineEdit()->selectAll();
 }
 
 QString SearchTextAtCursor(int slot)

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QWidget;
 
 namespace tev {
@@ -36,6 +37,11 @@ QComboBox* HistoryBox(QWidget* parent, const std::array<std::string, 10>& histor
                       const char* name = nullptr,
                       bool utf8 = false);
 QCheckBox* OptionBox(QWidget* parent, const char* label, const char* name, bool on);
+
+// The dialog's layout: `top` and `middle` above a row of OK (the default)
+// and Cancel, with `note` (when given) on that row's left; `focus` gets the
+// keyboard with its text selected.
+void LayOutSearchDialog(QDialog* dialog, QLayout* top, QLayout* middle, QWidget* note, QComboBox* focus);
 
 // The block or the word at the cursor of the slot's document, as the
 // dialogs are preset with it ("" when there is none).

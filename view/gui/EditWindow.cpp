@@ -13,11 +13,9 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "core/CommandArgs.h"
 #include "core/Dispatcher.h"
 #include "core/EditBuffer.h"
 #include "core/Geometry.h"
-#include "core/Utf8.h"
 #include "keys/KeyBindings.h"
 #include "keys/gui/QtKeyTranslation.h"
 #include "platform/Shell.h"
@@ -366,7 +364,7 @@ void EditWindow::drawChars(QPainter& p, int x, int baseline, const std::u32strin
         // A run of narrow characters beyond ASCII goes at once when the
         // font gives it exactly its cells (accented Latin, Cyrillic, Greek
         // in the editor's own face), else one by one below.
-        if (ch >= 0x80 && ch != kWideContinuation) {
+        if (ch >= 0x80) {
             int end = c;
             while (end < to && chars[static_cast<std::size_t>(end)] >= 0x80 && chars[static_cast<std::size_t>(end)] != kWideContinuation &&
                    !(static_cast<std::size_t>(end) + 1 < chars.size() && chars[static_cast<std::size_t>(end) + 1] == kWideContinuation))
