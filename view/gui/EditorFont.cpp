@@ -13,9 +13,12 @@ namespace tev {
 
 QStringList FixedPitchFamilies()
 {
+    // A generic name of the font configuration ("Monospace") stands for
+    // another family: a face chosen from the list must be the face shown
+    // and stored, so only families that are themselves are offered.
     QStringList out;
     for (const QString& family : QFontDatabase::families())
-        if (QFontDatabase::isFixedPitch(family)) out << family;
+        if (QFontDatabase::isFixedPitch(family) && QFontInfo(QFont(family)).family() == family) out << family;
     return out;
 }
 

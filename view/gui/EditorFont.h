@@ -10,7 +10,8 @@
 
 namespace tev {
 
-// The fixed-pitch families the system offers (the settings list them).
+// The fixed-pitch families the system offers (the settings list them),
+// each a family of its own rather than a generic name for another.
 QStringList FixedPitchFamilies();
 
 // The font for a face name (matched exactly, case included) and point
