@@ -250,8 +250,19 @@ class Run:
         elif t == "menu":
             self.xdo(["key", "--delay", "60", "alt+" + e["letter"], "Down", "Escape", "Escape"])
         elif t == "menuclick":
-            self.xdo(["mousemove", "--window", self.window, str(min(e["x"], self.width - 5)), "10",
-                      "click", "1", "sleep", "0.1", "key", "Escape", "Escape"])
+            self.xdo(["mousemove", "--window", self.window, str(min(e["x"], self.width - 5)), "10", "click", "1"])
+            # A menu bar item without a menu (Settings) opens its dialog at
+            # once, in the program's own time: an Escape sent before the
+            # dialog is there would leave it open to the keys that follow.
+            dialog = self.xdo(["search", "--sync", "--onlyvisible", "--name", "^Settings$"], timeout=2).split()
+            if dialog:
+                self.xdo(["windowfocus", "--sync", dialog[0], "key", "Escape"], timeout=30)
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline and self.xdo(["search", "--onlyvisible", "--name", "^Settings$"]):
+                    time.sleep(0.05)
+                self.focus()
+            else:
+                self.xdo(["key", "Escape", "Escape"])
         elif t == "check":
             self.check()
         self.stats["events"] += 1

@@ -20,11 +20,6 @@
 namespace tev::test {
 namespace {
 
-std::string windowNamed(const Xvfb& x, const std::string& pattern)
-{
-    return firstLine(run(x.display(), "timeout 60 xdotool search --sync --name '" + pattern + "'"));
-}
-
 TEST(MultiFindTest, EnterOnAHitOpensTheFileAtItsLineAndColumn)
 {
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
@@ -52,10 +47,15 @@ TEST(MultiFindTest, EnterOnAHitOpensTheFileAtItsLineAndColumn)
     run(x.display(), "xdotool key Return");
     const std::string found = windowNamed(x, "^Found text$");
     ASSERT_FALSE(found.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the list's first tick
-    run(x.display(), "xdotool windowfocus --sync " + found);
-    run(x.display(), "xdotool key Return");
-    const std::string opened = windowNamed(x, "Tev - " + dir / "src/x.c" + "$");
+    // The list fills in the program's own time, and Return on a list
+    // without its hit yet does nothing: press it until the file opens (a
+    // limit against a hang, not a matter of speed).
+    std::string opened;
+    for (int i = 0; i < 30 && opened.empty(); ++i) {
+        run(x.display(), "xdotool windowfocus --sync " + found);
+        run(x.display(), "xdotool key Return");
+        opened = windowNamed(x, "Tev - " + dir / "src/x.c" + "$", 2);
+    }
     ASSERT_FALSE(opened.empty());
     run(x.display(), "xdotool windowfocus --sync " + opened);
     run(x.display(), "xdotool type --delay 30 'Q'");

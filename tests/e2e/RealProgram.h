@@ -74,6 +74,25 @@ inline pid_t startProgram(const Xvfb& x, const TempDir& dir, const std::vector<s
     return pid;
 }
 
+// The first window whose name matches the pattern, once there is one; ""
+// when there is none within the limit.
+inline std::string windowNamed(const Xvfb& x, const std::string& pattern, int limitSeconds = 60)
+{
+    return firstLine(run(x.display(), "timeout " + std::to_string(limitSeconds) + " xdotool search --sync --name '" +
+                                          pattern + "'"));
+}
+
+// Waits until no visible window's name matches the pattern (a dialog has
+// closed); false when one still does after the limit.
+inline bool windowGone(const Xvfb& x, const std::string& pattern, int limitSeconds = 60)
+{
+    for (int i = 0; i < limitSeconds * 20; ++i) {
+        if (run(x.display(), "xdotool search --onlyvisible --name '" + pattern + "'").empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // The window of a file, once it is shown; "" when it is not within a minute.
 inline std::string windowOf(const Xvfb& x, const std::string& file)
 {

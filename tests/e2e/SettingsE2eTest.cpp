@@ -19,11 +19,6 @@
 namespace tev::test {
 namespace {
 
-std::string windowNamed(const Xvfb& x, const std::string& pattern)
-{
-    return firstLine(run(x.display(), "timeout 30 xdotool search --sync --name '" + pattern + "'"));
-}
-
 // The TabSize field of the profile's Settings record: its first 4 bytes.
 std::string storedTabSize(const std::string& profile)
 {
@@ -56,7 +51,7 @@ TEST(SettingsE2eTest, NotebookToolbarAndHelpInTheRealProgram)
     run(x.display(), "xdotool key ctrl+a");
     run(x.display(), "xdotool type --delay 30 '4'");
     run(x.display(), "xdotool key Return");  // OK
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(windowGone(x, "^Settings$"));
 
     // The toolbar's Save button (the third), below the menu bar.
     run(x.display(), "xdotool windowfocus --sync " + w);
