@@ -29,7 +29,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 build=$root/build-fuzz
 
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \
+# Line tables are all a report needs.
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" -DTEV_FUZZ=ON \
   -DTEV_BUILD_GUI=OFF -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF --target "${targets[@]}"
 
 scratch=$(mktemp -d)
@@ -38,17 +40,35 @@ artifacts=$build/artifacts
 mkdir -p "$artifacts"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# One target per core at a time; each writes its own log, read when it ends.
+fuzz_one() {
+  local target=$1 name=${1#fuzz_}
+  mkdir -p "$scratch/$name"
+  local args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-")
+  [ -f "$root/tests/fuzz/$name.dict" ] && args+=(-dict="$root/tests/fuzz/$name.dict")
+  local status=0
+  # New inputs go to the first folder; the seeds in the tree are only read.
+  "$build/tests/fuzz/$target" "${args[@]}" "$scratch/$name" "$root/tests/fuzz/corpus/$name" \
+    >"$scratch/$name.log" 2>&1 || status=$?
+  echo "$status" >"$scratch/$name.status"
+}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+
 failed=()
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
-  mkdir -p "$scratch/$name"
-  args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-")
-  [ -f "$root/tests/fuzz/$name.dict" ] && args+=(-dict="$root/tests/fuzz/$name.dict")
   log=$scratch/$name.log
-  # New inputs go to the first folder; the seeds in the tree are only read.
-  status=0
-  "$build/tests/fuzz/$target" "${args[@]}" "$scratch/$name" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1 || status=$?
-  if [ "$status" -ne 0 ] || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|invariant broken' "$log"; then
+  status=$(cat "$scratch/$name.status" 2>/dev/null || echo "?")
+  if [ "$status" != 0 ] || grep -qE 'ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|invariant broken' "$log"; then
     failed+=("$target")
     echo "$target: FAILED (exit $status); the input is in $artifacts"
     grep -vE '^#[0-9]+' "$log" | tail -n 60

@@ -11,6 +11,7 @@
 #include "core/Utf8.h"
 #include "settings/Settings.h"
 #include "tests/support/BufferCheck.h"
+#include "tests/support/RandomSteps.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {
@@ -179,7 +180,8 @@ void LineColumnsTest::checkWalks(const std::string& text, ColumnRules rules, int
 
 TEST_F(LineColumnsTest, WalksMatchTheModel)
 {
-    for (int round = 0; round < 6; ++round) checkWalks(randomText(60000), ColumnRules{pick(2, 16), false}, 300);
+    for (int round = 0; round < 6; ++round)
+        checkWalks(randomText(60000), ColumnRules{pick(2, 16), false}, test::RandomSteps(300));
 }
 
 // UTF-8 text of every length of sequence, wide characters and bytes outside
@@ -190,8 +192,8 @@ TEST_F(LineColumnsTest, Utf8WalksMatchTheModel)
 {
     for (int round = 0; round < 8; ++round) {
         const std::string text = randomUtf8Text(60000);
-        checkWalks(text, ColumnRules{pick(2, 16), true}, 300);
-        if (round % 4 == 0) checkWalks(text, ColumnRules{pick(2, 16), false}, 100);
+        checkWalks(text, ColumnRules{pick(2, 16), true}, test::RandomSteps(300));
+        if (round % 4 == 0) checkWalks(text, ColumnRules{pick(2, 16), false}, test::RandomSteps(100));
     }
 }
 
@@ -283,7 +285,8 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
         return s;
     };
     int anchored = 0;
-    for (int step = 0; step < 3000; ++step) {
+    const int steps = test::RandomSteps(3000);
+    for (int step = 0; step < steps; ++step) {
         const auto len = static_cast<Pos>(model.size());
         if (step % 3 == 0) {
             // The cursor somewhere, its column known: the anchor is set.
@@ -327,7 +330,7 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
             ASSERT_TRUE(test::PositionsAreSound(b, model));
         }
     }
-    EXPECT_GT(anchored, 1000);  // the anchor mostly survived the edits
+    EXPECT_GT(anchored, steps / 3);  // the anchor mostly survived the edits
 }
 
 TEST_F(LineColumnsTest, AnchorStaysRightAcrossRandomEdits)

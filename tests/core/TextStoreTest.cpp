@@ -7,6 +7,7 @@
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "tests/support/BufferCheck.h"
+#include "tests/support/RandomSteps.h"
 #include "core/WindowCatchUp.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/RecordingWatcher.h"
@@ -51,14 +52,15 @@ TEST_P(ChunkLayoutTest, InsertionGivesLayout)
     EXPECT_EQ(TextOf(b), model);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ChunkLayoutTest,
-    ::testing::Values(LayoutCase{"EmptyPlus25000", 0, 0, 25000, "10000/10000/5000"},
+const LayoutCase kLayoutsChunkLayoutTestCases[] = {LayoutCase{"EmptyPlus25000", 0, 0, 25000, "10000/10000/5000"},
                       LayoutCase{"SplitFullChunk", 10000, 4000, 1, "4001/6000"},
                       LayoutCase{"SplitNearEndMovesToShorterHalf", 10000, 9000, 1, "9000/1001"},
                       LayoutCase{"FullChunkAtStartGetsNewChunkBefore", 10000, 0, 1, "1/10000"},
                       LayoutCase{"FullChunkAtEndGetsNewChunkAfter", 10000, 10000, 1, "10000/1"},
-                      LayoutCase{"BigInsertIntoMiddleOfFullChunk", 10000, 5000, 12000, "10000/7000/5000"}),
+                      LayoutCase{"BigInsertIntoMiddleOfFullChunk", 10000, 5000, 12000, "10000/7000/5000"}};
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChunkLayoutTest,
+    ::testing::ValuesIn(kLayoutsChunkLayoutTestCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextStoreTest, InsertAtChunkStartGoesToShorterPredecessor)
@@ -316,7 +318,7 @@ TEST_F(TextStoreTest, RandomEditsMatchModel)
     };
     auto lineOf = [&](Pos p) { return 1 + static_cast<LineNo>(std::count(model.begin(), model.begin() + p, '\n')); };
 
-    for (int step = 0; step < 4000; ++step) {
+    for (int step = 0; step < test::RandomSteps(4000); ++step) {
         const Pos len = static_cast<Pos>(model.size());
         const int op = pick(0, 9);
         // Sizes mostly small, sometimes chunk-sized, to exercise splits and frees.

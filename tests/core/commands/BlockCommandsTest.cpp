@@ -30,9 +30,7 @@ std::string fixtureName(const ::testing::TestParamInfo<CommandFixture>& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Marking, BlockTable,
-    ::testing::Values(
+const CommandFixture kMarkingBlockTableCases[] = {
         CommandFixture{"MarkRightThenLeftCrossesOver", "", "0123456789|abcdefgh",
                        V{"MarkRight", "MarkRight", "MarkRight", "MarkLeft", "MarkLeft", "MarkLeft", "MarkLeft", "MarkLeft"},
                        "01234567|[89]abcdefgh"},
@@ -50,12 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"MarkLine", "", "ab\nc|d\nef", V{"MarkLine"}, "ab\n[c|d\n]ef"},
         CommandFixture{"MarkLastLine", "", "ab\nc|d", V{"MarkLine"}, "ab\n[c|d]"},
         CommandFixture{"MarkLineKeepsVirtualColumn", "", "ab|", V{"MarkLine"}, "[ab]|", 6, "", 6},
-        CommandFixture{"SetColumnBlockThenMark", "", "a|bc\ndef", V{"SetColumnBlock", "MarkDown"}, "a[bc\nd]|ef"}),
+        CommandFixture{"SetColumnBlockThenMark", "", "a|bc\ndef", V{"SetColumnBlock", "MarkDown"}, "a[bc\nd]|ef"}};
+INSTANTIATE_TEST_SUITE_P(
+    Marking, BlockTable,
+    ::testing::ValuesIn(kMarkingBlockTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    CopyMoveDelete, BlockTable,
-    ::testing::Values(
+const CommandFixture kCopyMoveDeleteBlockTableCases[] = {
         CommandFixture{"CopyBlock", "persistent", "[ab]c|d", V{"CopyBlock"}, "abc[ab]|d"},
         CommandFixture{"CopyBlockCursorStays", "persistent noafter", "[ab]c|d", V{"CopyBlock"}, "abc|[ab]d"},
         CommandFixture{"CopyBlockIntoVirtualColumn", "persistent", "[ab]\n|", V{"CopyBlock"}, "ab\n  [ab]|", 0, "", 3},
@@ -84,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"MoveColumnBlockIsOneUndoStep", "columns persistent", "[abc\nde]f\n|", V{"MoveBlock", "Undo"},
                        "ab|c\ndef\n"},
         CommandFixture{"MoveToBlockEnd", "persistent", "|a[bc]d", V{"MoveToBlockEnd"}, "a[bc]|d"},
-        CommandFixture{"MoveToBlock", "persistent", "a[bc]d|", V{"MoveToBlock"}, "a|[bc]d"}),
+        CommandFixture{"MoveToBlock", "persistent", "a[bc]d|", V{"MoveToBlock"}, "a|[bc]d"}};
+INSTANTIATE_TEST_SUITE_P(
+    CopyMoveDelete, BlockTable,
+    ::testing::ValuesIn(kCopyMoveDeleteBlockTableCases),
     fixtureName);
 
 // The clipboard through a fake: what it holds before, the commands, what

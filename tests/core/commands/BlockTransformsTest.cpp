@@ -28,9 +28,7 @@ std::string fixtureName(const ::testing::TestParamInfo<CommandFixture>& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indent, TransformTable,
-    ::testing::Values(
+const CommandFixture kIndentTransformTableCases[] = {
         CommandFixture{"IndentLines", "persistent indent=4 nofill", "[a\n  b\n        c\n]|", V{"IndentBlock"},
                        "[    a\n      b\n            c\n]|"},
         CommandFixture{"IndentWithOptimalFill", "persistent indent=4 tab=8", "x\n[      y\n]|", V{"IndentBlock"},
@@ -46,12 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"IndentColumnBlock", "persistent columns indent=2 nofill", "a[bc\nde]f", V{"IndentBlock"},
                        "|a  [bc\nd  e]f"},
         CommandFixture{"UnindentColumnBlock", "persistent columns indent=2 nofill", "a    [bc\nd    e]f",
-                       V{"UnindentBlock"}, "|a  [bc\nd  e]f"}),
+                       V{"UnindentBlock"}, "|a  [bc\nd  e]f"}};
+INSTANTIATE_TEST_SUITE_P(
+    Indent, TransformTable,
+    ::testing::ValuesIn(kIndentTransformTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Case, TransformTable,
-    ::testing::Values(
+const CommandFixture kCaseTransformTableCases[] = {
         CommandFixture{"Upper", "persistent", "x[ab1C]|d", V{"BlockToUpper"}, "x[AB1C]|d"},
         CommandFixture{"Lower", "persistent", "x[AB1c]|D", V{"BlockToLower"}, "x[ab1c]|D"},
         CommandFixture{"Toggle", "persistent", "[aB1]|", V{"BlockToggle"}, "[Ab1]|"},
@@ -60,12 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"CaseWithoutBlock", "", "ab|c", V{"BlockToUpper"}, "ab|c"},
         CommandFixture{"ColumnBlock", "persistent columns", "|ab[c\nd]ef", V{"BlockToUpper"}, "|aB[c\nd]Ef"},
         CommandFixture{"ColumnBlockRightToLeft", "persistent columns", "|abc[d\ne]fgh", V{"BlockToUpper"},
-                       "|aBC[d\ne]FGh"}),
+                       "|aBC[d\ne]FGh"}};
+INSTANTIATE_TEST_SUITE_P(
+    Case, TransformTable,
+    ::testing::ValuesIn(kCaseTransformTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Blanks, TransformTable,
-    ::testing::Values(
+const CommandFixture kBlanksTransformTableCases[] = {
         CommandFixture{"TabFix", "persistent tab=8", "[                x]|", V{"BlockTabFix"}, "[\t\tx]|"},
         CommandFixture{"SpaceFix", "persistent tab=8", "[\t\tx]|", V{"BlockSpaceFix"}, "[                x]|"},
         CommandFixture{"TabFixKeepsWidth", "persistent tab=4", "[ab    c  d\n   e]|", V{"BlockTabFix"},
@@ -76,12 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "|a[\t    b\nc\t ]   d"},
         CommandFixture{"BlankFixIsOneUndoStep", "persistent tab=8", "[\tx\n\ty]|", V{"BlockSpaceFix", "Undo"},
                        "\tx\n\ty|"},
-        CommandFixture{"BlankFixWithoutBlock", "tab=8", "\t|x", V{"BlockSpaceFix"}, "\t|x"}),
+        CommandFixture{"BlankFixWithoutBlock", "tab=8", "\t|x", V{"BlockSpaceFix"}, "\t|x"}};
+INSTANTIATE_TEST_SUITE_P(
+    Blanks, TransformTable,
+    ::testing::ValuesIn(kBlanksTransformTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Drawing, TransformTable,
-    ::testing::Values(
+const CommandFixture kDrawingTransformTableCases[] = {
         CommandFixture{"RightThreeTimesThenDown", "style=1", "|",
                        V{"DrawRight", "DrawRight", "DrawRight", "DrawDown"}, "\xC4\xC4\xC4\xBF\n|", 4},
         CommandFixture{"CrossingMakesACross", "style=1", " \xB3\n\xC4|\n \xB3", V{"DrawRight"},
@@ -90,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"FreeColumnFilledWithSpaces", "style=1", "|", V{"DrawRight"}, "         \xC4|", 0, "", 10},
         CommandFixture{"AsciiCrossing", "style=3", "a\n-|--", V{"DrawDown"}, "a\n-+-\n|", 2},
         CommandFixture{"Asterisks", "style=4", "ab|cd", V{"DrawLeft"}, "a|b*d"},
-        CommandFixture{"FrameWithoutBlock", "style=1", "ab|", V{"FrameBlock"}, "ab|"}),
+        CommandFixture{"FrameWithoutBlock", "style=1", "ab|", V{"FrameBlock"}, "ab|"}};
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, TransformTable,
+    ::testing::ValuesIn(kDrawingTransformTableCases),
     fixtureName);
 
 class Transforms : public ::testing::Test {

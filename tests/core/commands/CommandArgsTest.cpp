@@ -56,16 +56,17 @@ TEST_P(MalformedArgs, FailWithoutReadingPastTheBlock)
     EXPECT_FALSE(r.atEnd());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, MalformedArgs,
-    ::testing::Values(BadBlock{"Empty", {}, 0}, BadBlock{"ShortLength", {3, 0, 0}, 0},
+const BadBlock kBlocksMalformedArgsCases[] = {BadBlock{"Empty", {}, 0}, BadBlock{"ShortLength", {3, 0, 0}, 0},
                       BadBlock{"LengthPastEnd", {5, 0, 0, 0, 'a', 'b'}, 0},
                       BadBlock{"HugeLength", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, 0},
                       BadBlock{"NegativeLength", {0xFE, 0xFF, 0xFF, 0x7F, 'a'}, 0},
                       BadBlock{"TextWithoutNul", {2, 0, 0, 0, 'a', 'b'}, 1}, BadBlock{"EmptyTextItem", {0, 0, 0, 0}, 1},
                       BadBlock{"Int32TooShort", {2, 0, 0, 0, 1, 2}, 2}, BadBlock{"Int32TooLong", {5, 0, 0, 0, 1, 2, 3, 4, 5}, 2},
                       BadBlock{"Int16TooLong", {4, 0, 0, 0, 1, 2, 3, 4}, 3},
-                      BadBlock{"Int32FromText", {3, 0, 0, 0, 'a', 'b', 0}, 2}),
+                      BadBlock{"Int32FromText", {3, 0, 0, 0, 'a', 'b', 0}, 2}};
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, MalformedArgs,
+    ::testing::ValuesIn(kBlocksMalformedArgsCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandArgs, TextStopsAtItsFirstNul)

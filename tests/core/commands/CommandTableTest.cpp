@@ -35,9 +35,7 @@ constexpr const char* kFailed = "failed";
 // Who may change the text: read-only mode refuses every text change and
 // allows motion; printing refuses the bulk changes and allows typing; the viewer runs only motion; hexadecimal mode
 // refuses the commands of text mode.
-INSTANTIATE_TEST_SUITE_P(
-    Gating, CommandTable,
-    ::testing::Values(
+const CommandFixture kGatingCommandTableCases[] = {
         CommandFixture{"ReadOnlyRefusesDelete", "ro", "ab|c", V{"Delete"}, "ab|c", 0, kReadOnly},
         CommandFixture{"ReadOnlyRefusesTyping", "ro", "ab|c", V{"Type:x"}, "ab|c", 0, kReadOnly},
         CommandFixture{"ReadOnlyRefusesNewLine", "ro", "ab|c", V{"NewLine"}, "ab|c", 0, kReadOnly},
@@ -69,14 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"HexRefusesInsertStringWithLineBreak", "hex", "a|b", V{"InsertString=x\ny"}, "a|b", 0, kHexMode},
         CommandFixture{"HexReadOnlyTabSwitchesColumns", "hex ro", "a|b", V{"Tab"}, "a|b", 0, kDone},
         CommandFixture{"HexReadOnlyRefusesTyping", "hex ro", "a|b", V{"Type:x"}, "a|b", 0, kReadOnly},
-        CommandFixture{"HexPrintingKeepsDelete", "hex printing", "a|b", V{"Delete"}, "a|", 0, kDone}),
+        CommandFixture{"HexPrintingKeepsDelete", "hex printing", "a|b", V{"Delete"}, "a|", 0, kDone}};
+INSTANTIATE_TEST_SUITE_P(
+    Gating, CommandTable,
+    ::testing::ValuesIn(kGatingCommandTableCases),
     fixtureName);
 
 // A change that would take the text to 2 GiB is refused by the store: the
 // command fails, and nothing of it is left half done.
-INSTANTIATE_TEST_SUITE_P(
-    FullText, CommandTable,
-    ::testing::Values(
+const CommandFixture kFullTextCommandTableCases[] = {
         CommandFixture{"TypingFails", "full", "ab|c", V{"Type:x"}, "ab|c", 0, kFailed},
         CommandFixture{"InsertStringFails", "full", "ab|c", V{"InsertString=xy"}, "ab|c", 0, kFailed},
         CommandFixture{"NewLineFailsWhereItStands", "full", "ab|c\nd", V{"NewLine"}, "ab|c\nd", 0, kFailed},
@@ -85,12 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"TabFillFailsInItsVirtualColumn", "full spaces", "ab|\ncd", V{"Tab"}, "ab|\ncd", 5, kFailed, 5},
         CommandFixture{"HexByteFailsAndTheCursorStays", "hex full", "a|b", V{"Type:x"}, "a|b", 0, kFailed},
         CommandFixture{"RepeatedTypingFails", "full", "ab|c", V{"RepeatNextCommand#3", "Type:x"}, "ab|c", 0, kFailed},
-        CommandFixture{"DeletingStillWorks", "full", "ab|cd", V{"Delete"}, "ab|d", 0, kDone}),
+        CommandFixture{"DeletingStillWorks", "full", "ab|cd", V{"Delete"}, "ab|d", 0, kDone}};
+INSTANTIATE_TEST_SUITE_P(
+    FullText, CommandTable,
+    ::testing::ValuesIn(kFullTextCommandTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    AutoIndent, CommandTable,
-    ::testing::Values(
+const CommandFixture kAutoIndentCommandTableCases[] = {
         CommandFixture{"IndentBeforeFollowingText", "", "    ab|c", V{"NewLine"}, "    ab\n    |c"},
         CommandFixture{"IndentOfEmptyNewLineIsVirtual", "", "    abc|", V{"NewLine"}, "    abc\n|", 5},
         CommandFixture{"TypingFillsTheVirtualIndent", "", "    abc|", V{"NewLine", "Type:x"}, "    abc\n    x|"},
@@ -101,13 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"TabIndentWithBlanksOnly", "nofill", "\tab|c", V{"NewLine"}, "\tab\n        |c", 9},
         CommandFixture{"NewLineWritesCrLf", "crlf", "ab|c", V{"NewLine"}, "ab\r\n|c"},
         CommandFixture{"NewLineIsOneUndoStep", "", "    ab|c", V{"NewLine", "Undo"}, "    ab|c"},
-        CommandFixture{"InsertNewLineKeepsTheCursor", "", "ab|cd", V{"InsertNewLine"}, "ab|\ncd"}),
+        CommandFixture{"InsertNewLineKeepsTheCursor", "", "ab|cd", V{"InsertNewLine"}, "ab|\ncd"}};
+INSTANTIATE_TEST_SUITE_P(
+    AutoIndent, CommandTable,
+    ::testing::ValuesIn(kAutoIndentCommandTableCases),
     fixtureName);
 
 // A CR LF line end is one unit: deleting at either side of it joins the lines in one step.
-INSTANTIATE_TEST_SUITE_P(
-    CrLf, CommandTable,
-    ::testing::Values(
+const CommandFixture kCrLfCommandTableCases[] = {
         CommandFixture{"DeleteJoins", "", "ab|\r\ncd", V{"Delete"}, "ab|cd"},
         CommandFixture{"DeleteJoinUndoneInOneStep", "", "ab|\r\ncd", V{"Delete", "Undo"}, "ab\r\n|cd"},
         CommandFixture{"BackSpaceJoins", "", "ab\r\n|cd", V{"BackSpace"}, "ab|cd"},
@@ -118,14 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"DeleteToEolStopsBeforeCr", "", "a|bc\r\nd", V{"DeleteToEOL"}, "a|\r\nd"},
         CommandFixture{"EndOfLineStopsOnCr", "", "a|bc\r\nd", V{"CursorEndOfLine"}, "abc|\r\nd"},
         CommandFixture{"DownKeepsColumnBeforeCr", "", "abcdef|\r\nab\r\nx", V{"CursorDown"}, "abcdef\r\nab|\r\nx", 7},
-        CommandFixture{"DeleteLineTakesCrLf", "", "ab\r\nc|d\r\nef", V{"DeleteLine"}, "ab\r\n|ef"}),
+        CommandFixture{"DeleteLineTakesCrLf", "", "ab\r\nc|d\r\nef", V{"DeleteLine"}, "ab\r\n|ef"}};
+INSTANTIATE_TEST_SUITE_P(
+    CrLf, CommandTable,
+    ::testing::ValuesIn(kCrLfCommandTableCases),
     fixtureName);
 
 // The free cursor: typing in a virtual column first fills the gap, and
 // the whole of it is one undo step.
-INSTANTIATE_TEST_SUITE_P(
-    FreeCursor, CommandTable,
-    ::testing::Values(
+const CommandFixture kFreeCursorCommandTableCases[] = {
         CommandFixture{"FillWithTabAndBlank", "", "ab|\ncd", V{"Type:x"}, "ab\t x|\ncd", 11, kDone, 10},
         CommandFixture{"FillUndoneInOneStep", "", "ab|\ncd", V{"Type:x", "Undo"}, "ab|\ncd", 3, kDone, 10},
         CommandFixture{"FillWithBlanksOnly", "nofill", "ab|\ncd", V{"Type:x"}, "ab       x|\ncd", 11, kDone, 10},
@@ -140,25 +142,27 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"BackSpaceOnEmptyFirstLineMoves", "", "|", V{"BackSpace"}, "|", 4, kDone, 5},
         CommandFixture{"DeleteInVirtualColumnDoesNothing", "", "ab|\ncd", V{"Delete"}, "ab|\ncd", 5, kDone, 5},
         CommandFixture{"DeleteToEolInVirtualColumn", "", "ab|\ncd", V{"DeleteToEOL"}, "ab|\ncd", 5, kDone, 5},
-        CommandFixture{"NewLineInVirtualColumnAddsNoBlanks", "", "  ab|", V{"NewLine"}, "  ab\n|", 3, kDone, 9}),
+        CommandFixture{"NewLineInVirtualColumnAddsNoBlanks", "", "  ab|", V{"NewLine"}, "  ab\n|", 3, kDone, 9}};
+INSTANTIATE_TEST_SUITE_P(
+    FreeCursor, CommandTable,
+    ::testing::ValuesIn(kFreeCursorCommandTableCases),
     fixtureName);
 
 // Overwrite replaces the bytes of the line, never its line end.
-INSTANTIATE_TEST_SUITE_P(
-    Overwrite, CommandTable,
-    ::testing::Values(
+const CommandFixture kOverwriteCommandTableCases[] = {
         CommandFixture{"TypingAppendsAtLineEnd", "overwrite", "ab|c\nde", V{"Type:xyz"}, "abxyz|\nde"},
         CommandFixture{"StringStopsAtLineEnd", "overwrite", "a|bc\nde", V{"InsertString=xyz"}, "axyz|\nde"},
         CommandFixture{"StringAtLineEndKeepsBreak", "overwrite", "ab|\nde", V{"InsertString=xy"}, "abxy|\nde"},
         CommandFixture{"KeepsCrLf", "overwrite", "ab|\r\ncd", V{"Type:x"}, "abx|\r\ncd"},
         CommandFixture{"ReplacesInTheLine", "overwrite", "a|bcd", V{"Type:xy"}, "axy|d"},
         CommandFixture{"UndoneInOneStep", "overwrite", "a|bc", V{"Type:x", "Undo"}, "ab|c"},
-        CommandFixture{"ToggleInsertOverwrites", "", "a|bc", V{"ToggleInsert", "Type:x"}, "ax|c"}),
+        CommandFixture{"ToggleInsertOverwrites", "", "a|bc", V{"ToggleInsert", "Type:x"}, "ax|c"}};
+INSTANTIATE_TEST_SUITE_P(
+    Overwrite, CommandTable,
+    ::testing::ValuesIn(kOverwriteCommandTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    WordMotion, CommandTable,
-    ::testing::Values(
+const CommandFixture kWordMotionCommandTableCases[] = {
         CommandFixture{"RightAtEndOfText", "", "abc def|", V{"CursorWordRight"}, "abc def|"},
         CommandFixture{"RightInLastWordGoesToEnd", "", "abc d|ef", V{"CursorWordRight"}, "abc def|"},
         CommandFixture{"RightToNextWord", "", "a|bc def", V{"CursorWordRight"}, "abc |def"},
@@ -175,12 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"LeftFromVirtualColumnGoesUp", "", "abc\nxy|", V{"CursorWordLeft"}, "|abc\nxy", 0, kDone, 10},
         CommandFixture{"LeftOverCrLf", "", "ab cd\r\n|xy", V{"CursorWordLeft"}, "ab |cd\r\nxy"},
         CommandFixture{"MarkWordRight", "", "|abc def", V{"MarkWordRight"}, "[abc ]|def"},
-        CommandFixture{"MarkWordLeftToStart", "", "ab|c", V{"MarkWordLeft"}, "|[ab]c"}),
+        CommandFixture{"MarkWordLeftToStart", "", "ab|c", V{"MarkWordLeft"}, "|[ab]c"}};
+INSTANTIATE_TEST_SUITE_P(
+    WordMotion, CommandTable,
+    ::testing::ValuesIn(kWordMotionCommandTableCases),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Hex, CommandTable,
-    ::testing::Values(
+const CommandFixture kHexCommandTableCases[] = {
         CommandFixture{"DigitsReplaceBothNibbles", "hex digits", "|AB", V{"Type:62"}, "b|B"},
         CommandFixture{"FirstDigitStaysOnTheByte", "hex digits", "|AB", V{"Type:7"}, "|qB"},
         CommandFixture{"UpperCaseDigits", "hex digits", "|AB", V{"Type:6A"}, "j|B"},
@@ -206,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "0123456789abcdef0123456789abcdef|0123456789abcdef"},
         CommandFixture{"WordMotionDoesNothing", "hex", "a|b cd", V{"CursorWordRight"}, "a|b cd"},
         CommandFixture{"DocEnd", "hex", "|ab\ncd", V{"CursorDocEnd"}, "ab\ncd|"},
-        CommandFixture{"LeavingStepsOffCrLf", "hex", "ab|\r\ncd", V{"CursorRight", "HexEdit"}, "ab|\r\ncd"}),
+        CommandFixture{"LeavingStepsOffCrLf", "hex", "ab|\r\ncd", V{"CursorRight", "HexEdit"}, "ab|\r\ncd"}};
+INSTANTIATE_TEST_SUITE_P(
+    Hex, CommandTable,
+    ::testing::ValuesIn(kHexCommandTableCases),
     fixtureName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,9 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"ColumnBlockDeletedWhenTyping", "columns", "a[bcx\ndef]|y", V{"Type:Z"}, "aZ|x\ndy"}),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Editing, CommandTable,
-    ::testing::Values(
+const CommandFixture kEditingCommandTableCases[] = {
         CommandFixture{"DeleteWordRestOfWord", "", "a|bc def", V{"DeleteWord"}, "a| def"},
         CommandFixture{"DeleteWordRunOfBlanks", "", "abc|   def", V{"DeleteWord"}, "abc|def"},
         CommandFixture{"DeleteWordAtEndOfText", "", "abc|", V{"DeleteWord"}, "abc|"},
@@ -273,7 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"DocStart", "", "ab\nc|d", V{"CursorDocStart"}, "|ab\ncd"},
         CommandFixture{"LeftIntoTab", "", "a\t|b", V{"CursorLeft"}, "a|\tb"},
         CommandFixture{"RightBeyondLineEnd", "", "a|", V{"CursorRight", "CursorRight"}, "a|", 4},
-        CommandFixture{"StartOfLine", "", "ab|c", V{"CursorStartOfLine"}, "|abc"}),
+        CommandFixture{"StartOfLine", "", "ab|c", V{"CursorStartOfLine"}, "|abc"}};
+INSTANTIATE_TEST_SUITE_P(
+    Editing, CommandTable,
+    ::testing::ValuesIn(kEditingCommandTableCases),
     fixtureName);
 
 }  // namespace

@@ -27,9 +27,7 @@ constexpr const char* kDone = "done";
 
 // The first line's line end is the document's; a text without a line feed
 // takes the setting ("crlf": CR LF, none: LF).
-INSTANTIATE_TEST_SUITE_P(
-    Inserted, LineEnds,
-    ::testing::Values(
+const CommandFixture kInsertedLineEndsCases[] = {
         CommandFixture{"EnterInCrLfText", "", "ab\r\ncd|", V{"NewLine"}, "ab\r\ncd\r\n|"},
         CommandFixture{"EnterInLfTextDespiteSetting", "crlf", "ab\ncd|", V{"NewLine"}, "ab\ncd\n|"},
         CommandFixture{"AutoIndentInCrLfText", "", "  ab|\r\ncd", V{"NewLine", "Type:x"}, "  ab\r\n  x|\r\ncd"},
@@ -40,14 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"OneLineTakesLfSetting", "", "ab|", V{"NewLine"}, "ab\n|"},
         CommandFixture{"EmptyTextTakesCrLfSetting", "crlf", "|", V{"NewLine"}, "\r\n|"},
         CommandFixture{"EmptyTextTakesLfSetting", "", "|", V{"NewLine"}, "\n|"},
-        CommandFixture{"PastedCrLfLeftAsPasted", "", "a\nb|", V{"InsertString=x\r\ny", "NewLine"}, "a\nbx\r\ny\n|"}),
+        CommandFixture{"PastedCrLfLeftAsPasted", "", "a\nb|", V{"InsertString=x\r\ny", "NewLine"}, "a\nbx\r\ny\n|"}};
+INSTANTIATE_TEST_SUITE_P(
+    Inserted, LineEnds,
+    ::testing::ValuesIn(kInsertedLineEndsCases),
     fixtureName);
 
 // Every line end either way in one undo step; the cursor and the block stay
 // on their characters (one on a line end stays at the end of its line).
-INSTANTIATE_TEST_SUITE_P(
-    Converted, LineEnds,
-    ::testing::Values(
+const CommandFixture kConvertedLineEndsCases[] = {
         CommandFixture{"CrLfToLf", "", "a|b\r\ncd\r\n", V{"ConvertLineEnds"}, "a|b\ncd\n", 0, kDone},
         CommandFixture{"LfToCrLf", "", "ab\n|cd\n", V{"ConvertLineEnds"}, "ab\r\n|cd\r\n", 0, kDone},
         CommandFixture{"MixedToCrLf", "", "a\nb\r\nc|", V{"ConvertLineEnds=CRLF"}, "a\r\nb\r\nc|", 0, kDone},
@@ -69,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"AConversionWithNothingToChangeIsUndone", "", "ab|", V{"ConvertLineEnds", "Undo", "NewLine"}, "ab\n|"},
         CommandFixture{"OneLineSwitchesKind", "", "ab|", V{"ConvertLineEnds", "NewLine"}, "ab\r\n|"},
         CommandFixture{"ReadOnlyRefuses", "ro", "a\r\nb|", V{"ConvertLineEnds"}, "a\r\nb|", 0, "refused: read-only"},
-        CommandFixture{"PrintingRefuses", "printing", "a\r\nb|", V{"ConvertLineEnds"}, "a\r\nb|", 0, "refused: printing"}),
+        CommandFixture{"PrintingRefuses", "printing", "a\r\nb|", V{"ConvertLineEnds"}, "a\r\nb|", 0, "refused: printing"}};
+INSTANTIATE_TEST_SUITE_P(
+    Converted, LineEnds,
+    ::testing::ValuesIn(kConvertedLineEndsCases),
     fixtureName);
 
 }  // namespace

@@ -60,9 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "aaaa bbbb| cccc"}),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    WordWrap, Paragraphs,
-    ::testing::Values(
+const CommandFixture kWordWrapParagraphsCases[] = {
         CommandFixture{"TypingPastTheMarginMovesTheWordDown", "margin=10 wrapline", "aaaa bbbb|",
                        V{"Type:cc"}, "aaaa\nbbbbcc|"},
         CommandFixture{"TheWrappedLineJoinsTheNextWhenBothFit", "margin=10 wrapline", "aaaa bbbbb|\ncc",
@@ -78,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandFixture{"TypingThenUndoIsOneStep", "margin=10 wrapline", "aaaa bbbb|", V{"Type:c", "Undo"},
                        "aaaa bbbb|"},
         CommandFixture{"ToggleWordWrapSwitchesItOn", "margin=10", "aaaa bbbbb|", V{"ToggleWordWrap", "Type:c"},
-                       "aaaa\nbbbbbc|"}),
+                       "aaaa\nbbbbbc|"}};
+INSTANTIATE_TEST_SUITE_P(
+    WordWrap, Paragraphs,
+    ::testing::ValuesIn(kWordWrapParagraphsCases),
     fixtureName);
 
 INSTANTIATE_TEST_SUITE_P(

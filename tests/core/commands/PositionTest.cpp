@@ -52,15 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "a\nb\n|c\nd"}),
     fixtureName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Brackets, Positions,
-    ::testing::Values(
+const CommandFixture kBracketsPositionsCases[] = {
         CommandFixture{"OpeningFindsItsNestedPartner", "", "a|(b(c)d)e", V{"BracketMatch"}, "a(b(c)d|)e"},
         CommandFixture{"ClosingFindsItsPartnerBackwards", "", "a(b(c)d|)e", V{"BracketMatch"}, "a|(b(c)d)e"},
         CommandFixture{"OtherBracketsDoNotCount", "", "|{a(b}", V{"BracketMatch"}, "{a(b|}"},
         CommandFixture{"UnmatchedOpeningGoesToTheEnd", "", "|{ab", V{"BracketMatch"}, "{ab|"},
         CommandFixture{"UnmatchedClosingGoesToTheStart", "", "ab|)", V{"BracketMatch"}, "|ab)"},
-        CommandFixture{"NoBracketNoMove", "", "a|bc", V{"BracketMatch"}, "a|bc"}),
+        CommandFixture{"NoBracketNoMove", "", "a|bc", V{"BracketMatch"}, "a|bc"}};
+INSTANTIATE_TEST_SUITE_P(
+    Brackets, Positions,
+    ::testing::ValuesIn(kBracketsPositionsCases),
     fixtureName);
 
 INSTANTIATE_TEST_SUITE_P(

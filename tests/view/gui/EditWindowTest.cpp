@@ -287,11 +287,3 @@ TEST_F(EditWindowTest, ControlBytesHaveGlyphsAndKeepTheGrid)
 
 }  // namespace
 }  // namespace tev
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -69,10 +69,3 @@ TEST_F(SyntaxPaintTest, TypingAStartWordColoursTheRowsBelow)
 
 }  // namespace
 }  // namespace tev
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

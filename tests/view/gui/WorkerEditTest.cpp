@@ -159,11 +159,3 @@ TEST(WorkerEditTest, WorkerEditsAWindowedDocumentWhileTheMainThreadTypesInAnothe
 
 }  // namespace
 }  // namespace tev
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
