@@ -30,6 +30,10 @@ namespace tev {
 
 namespace {
 
+// More keys than anyone types while a file is read: a key held down on a
+// file that takes minutes stops adding at this many.
+constexpr std::size_t kTypeAheadLimit = 4096;
+
 RowStyle currentStyle()
 {
     const Colors& c = gProfile.colors;
@@ -149,6 +153,14 @@ void EditWindow::documentLoaded(bool active, int line, int column)
     update();
     refreshCaret();
     if (hooks_.viewMoved) hooks_.viewMoved();
+    replayTypedAhead();
+}
+
+void EditWindow::replayTypedAhead()
+{
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(typedAhead_);
+    typedAhead_.clear();
+    for (const auto& k : keys) keyPressEvent(k.get());
 }
 
 void EditWindow::showCursor(bool repaintAll)
@@ -426,8 +438,14 @@ void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
 void EditWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        // Esc is never looked up: it stops background work.
+        // Esc is never looked up: it stops background work (a load too,
+        // and with it the keys that were to follow it).
+        typedAhead_.clear();
         if (hooks_.requestTerminate) hooks_.requestTerminate();
+        return;
+    }
+    if (hooks_.isLoading && hooks_.isLoading()) {
+        if (typedAhead_.size() < kTypeAheadLimit) typedAhead_.emplace_back(event->clone());
         return;
     }
     if (buffer_.macroPlaybackDepth > 0 || isBusy()) return;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <QBasicTimer>
 #include <QFont>
@@ -104,6 +106,7 @@ private:
     void typeUtf8(char32_t character);
     void runCommand(CommandId id, std::int32_t p2, std::int32_t p3);
     void flushHeldKeys();
+    void replayTypedAhead();
     // The mouse (EditWindowMouse.cpp).
     void mouseAction(int button, int click, const QMouseEvent& event);
     void placeCursor(QPoint at, int mode);
@@ -121,6 +124,9 @@ private:
     QFont font_;
     CellMetrics metrics_;
     RepeatMerger merger_;
+    // Keys pressed while the file is read, run in order once it is loaded:
+    // dropping one would send the keys after it to another place.
+    std::vector<std::unique_ptr<QKeyEvent>> typedAhead_;
     QBasicTimer blink_;
     bool caretOn_ = true;
     // Wheel turns with Ctrl not yet making a whole notch.

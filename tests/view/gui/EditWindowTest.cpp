@@ -100,6 +100,35 @@ TEST_F(EditWindowTest, BusyDocumentIgnoresTyping)
     EXPECT_EQ(TextOf(other), "y");
 }
 
+// Keys pressed while the file is read run in order once it is loaded, after
+// the cursor takes its place: none is lost, so none of those after it edits
+// another place. Esc stops the load and drops the keys before it.
+TEST_F(EditWindowTest, KeysPressedWhileLoadingRunOnceLoaded)
+{
+    bool loading = true;
+    EditWindowHooks hooks;
+    hooks.isLoading = [&] { return loading; };
+    hooks.isBusy = [&] { return loading; };
+    view->editWindow()->setHooks(hooks);
+    test::LoadText(buffer, "abc\ndef");
+    key(Qt::Key_End, Qt::ControlModifier);
+    type("xyz");
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    type("Q");
+    EXPECT_EQ(TextOf(buffer), "abc\ndef");
+    loading = false;
+    view->editWindow()->documentLoaded(true, 1, 1);
+    EXPECT_EQ(TextOf(buffer), "abc\ndefxQyz");
+
+    loading = true;
+    type("n");
+    key(Qt::Key_Escape);
+    loading = false;
+    view->editWindow()->documentLoaded(true, 1, 1);
+    EXPECT_EQ(TextOf(buffer), "abc\ndefxQyz");
+}
+
 TEST_F(EditWindowTest, TinyWindowKeepsOneRowAndOneColumn)
 {
     view->editWindow()->resize(2, 2);
