@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "core/BlockCommands.h"
 #include "core/BlockMarking.h"
@@ -12,6 +14,7 @@
 #include "core/Journal.h"
 #include "core/TextStore.h"
 #include "core/TypingCommands.h"
+#include "core/Utf8.h"
 
 namespace tev {
 
@@ -78,20 +81,58 @@ constexpr Table kDownDoubleTable{{2, 2, 2, 0xCE}, {1, 1, 2, 0xD7}, {2, 2, 0, 0xC
                                  {2, 0, 2, 0xB9}, {1, 0, 2, 0xB6}, {0, 2, 2, 0xCC}, {0, 1, 2, 0xC7},
                                  {2, 0, 0, 0xBB}, {1, 0, 0, 0xB8}, {0, 2, 0, 0xC9}, {0, 1, 0, 0xD6}};
 
-// The byte at display column `column` of the line starting at lineStart
-// (the tab that covers it); kNone beyond the line's end.
+// The box-drawing characters of the PC code pages (bytes B3 to DA) in
+// Unicode: what a UTF-8 document holds where a single-byte one holds the
+// byte, so that strokes are read back as the lines they are.
+constexpr unsigned char kFirstBoxByte = 0xB3;
+constexpr char32_t kBoxCharacters[] = {
+    0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D,  // B3-BC
+    0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E,  // BD-C6
+    0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568,  // C7-D0
+    0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,  // D1-DA
+};
+
+// The bytes of the character at pos: a whole valid sequence in a UTF-8
+// document, otherwise one.
+std::int32_t characterLength(EditBuffer& b, Pos pos)
+{
+    if (!b.utf8) return 1;
+    return std::max(1, Utf8SequenceAt(b.chunks, b.point, pos));
+}
+
+// The code page byte a character stands for in the neighbour sets: the
+// byte itself in a single-byte document; in UTF-8 an ASCII character or a
+// box-drawing character's byte, and 0 (in no set) for any other.
+unsigned char drawingByteAt(EditBuffer& b, Pos pos)
+{
+    if (!b.utf8) return CharAt(b, pos);
+    char32_t code = 0;
+    if (Utf8SequenceAt(b.chunks, b.point, pos, &code) == 0) return 0;  // a stray byte
+    if (code < 0x80) return static_cast<unsigned char>(code);
+    for (std::size_t i = 0; i < std::size(kBoxCharacters); ++i)
+        if (kBoxCharacters[i] == code) return static_cast<unsigned char>(kFirstBoxByte + i);
+    return 0;
+}
+
+// The bytes that draw a chosen code page byte in the document.
+std::string drawnBytes(const EditBuffer& b, unsigned char byte)
+{
+    std::string out;
+    if (b.utf8 && byte >= kFirstBoxByte && byte < kFirstBoxByte + std::size(kBoxCharacters))
+        AppendUtf8(out, kBoxCharacters[byte - kFirstBoxByte]);
+    else
+        out += static_cast<char>(byte);
+    return out;
+}
+
+// What stands at display column `column` of the line starting at
+// lineStart (the tab or wide character that covers it); kNone beyond the
+// line's end.
 unsigned char byteAtColumn(EditBuffer& b, Pos lineStart, Column column)
 {
-    Column c = 1;
-    for (Pos p = lineStart; p < b.length(); ++p) {
-        if (IsLineEnd(b, p)) return kNone;
-        const unsigned char ch = CharAt(b, p);
-        const Column next = ch == '\t' ? NextTabColumn(c) : c + 1;
-        if (column < next) return ch;
-        c = next;
-        if (c > column) return kNone;
-    }
-    return kNone;
+    const LinePlace at = PlaceOfColumn(b.chunks, b.point, LinePlace{lineStart, 1}, column, ColumnRulesOf(b));
+    if (at.pos >= b.length() || IsLineEnd(b, at.pos)) return kNone;
+    return drawingByteAt(b, at.pos);
 }
 
 DrawNeighbours neighbours(EditBuffer& b, int style)
@@ -101,8 +142,9 @@ DrawNeighbours neighbours(EditBuffer& b, int style)
     unsigned char left = kNone;
     unsigned char right = kNone;
     if (!virtualColumn) {
-        if (pos > 0) left = CharAt(b, pos - 1);
-        if (!IsLineEnd(b, pos) && pos + 1 < b.length()) right = CharAt(b, pos + 1);
+        if (pos > 0) left = drawingByteAt(b, b.utf8 ? CharacterStart(b.chunks, b.point, pos - 1) : pos - 1);
+        const Pos next = pos + characterLength(b, pos);
+        if (!IsLineEnd(b, pos) && next < b.length()) right = drawingByteAt(b, next);
     }
     unsigned char up = kNone;
     unsigned char down = kNone;
@@ -126,8 +168,9 @@ unsigned char lookUp(Table table, int a, int b, int c, unsigned char plain)
     return plain;
 }
 
-// Overwrites the byte under the cursor (inserts at a line end, after
-// filling a free column with spaces) and steps over it.
+// Overwrites the character under the cursor (inserts at a line end, after
+// filling a free column with spaces) with the drawn byte's character and
+// steps over it.
 bool putByte(EditBuffer& b, unsigned char byte)
 {
     CursorToColumn(b, 1);
@@ -137,12 +180,14 @@ bool putByte(EditBuffer& b, unsigned char byte)
         b.cursorColumn = reached;
         if (!FillToColumn(b, wanted, false)) return false;
     }
+    const std::string bytes = drawnBytes(b, byte);
+    const auto count = static_cast<std::int32_t>(bytes.size());
     if (IsLineEnd(b, b.cursorPos)) {
-        if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) return false;
-    } else if (!OverwriteText(b, b.cursorPos, &byte, 1, 1, b.cursorLine)) {
+        if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return false;
+    } else if (!OverwriteText(b, b.cursorPos, bytes.data(), characterLength(b, b.cursorPos), count, b.cursorLine)) {
         return false;
     }
-    ++b.cursorPos;
+    b.cursorPos += count;
     ColumnOfCursor(b);
     return true;
 }
@@ -173,9 +218,9 @@ void DrawStroke(EditBuffer& b, DrawDirection direction, int style)
     UndoGroup group(b);
     const Column column = b.cursorColumn;
     if (direction == DrawDirection::Up && b.cursorLine == 1) {
-        // A new first line to draw into.
+        // A new first line for the stroke to go up into: the character is
+        // drawn where the cursor stands, now on line 2.
         if (!InsertLineBreak(b, 0, 1)) return;
-        GotoPosition(b, 0, false, false);
         b.cursorColumn = column;
         CursorToColumn(b, 1);
     } else if (direction == DrawDirection::Down && b.cursorLine == b.lineCount) {

@@ -1,8 +1,10 @@
 // Box drawing with the cursor and frames around column blocks, in the
 // line-drawing characters of the PC code pages (single and double lines),
-// in ASCII (+ - |) or in asterisks. Each drawn character overwrites the
-// byte under the cursor (a line end is never overwritten, a free column is
-// filled with spaces first) and joins up with the lines already around it.
+// in ASCII (+ - |) or in asterisks; a UTF-8 document gets the same lines
+// as Unicode box-drawing characters. Each drawn character overwrites the
+// character under the cursor (a line end is never overwritten, a free
+// column is filled with spaces first) and joins up with the lines already
+// around it.
 #pragma once
 
 #include "core/EditBuffer.h"
@@ -22,7 +24,8 @@ constexpr int kDrawAsterisk = 4;
 struct DrawNeighbours {
     int left = 0, right = 0, up = 0, down = 0;
 };
-// The character a stroke in `direction` draws among those neighbours.
+// The character a stroke in `direction` draws among those neighbours, as
+// a code page byte.
 unsigned char DrawCharacter(DrawDirection direction, int style, const DrawNeighbours& n);
 
 // One stroke at the cursor, then the cursor moves on in its direction.

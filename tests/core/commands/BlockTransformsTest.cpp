@@ -87,11 +87,26 @@ const CommandFixture kDrawingTransformTableCases[] = {
                        V{"DrawRight", "DrawRight", "DrawRight", "DrawDown"}, "\xC4\xC4\xC4\xBF\n|", 4},
         CommandFixture{"CrossingMakesACross", "style=1", " \xB3\n\xC4|\n \xB3", V{"DrawRight"},
                        " \xB3\n\xC4\xC5|\n \xB3"},
-        CommandFixture{"UpOnFirstLineOpensALine", "style=2", "a|b", V{"DrawUp"}, " |\xBA\nab"},
+        CommandFixture{"UpOnFirstLineOpensALineAndDrawsBelowIt", "style=2", "a|b", V{"DrawUp"}, "|\na\xBA", 2},
         CommandFixture{"FreeColumnFilledWithSpaces", "style=1", "|", V{"DrawRight"}, "         \xC4|", 0, "", 10},
         CommandFixture{"AsciiCrossing", "style=3", "a\n-|--", V{"DrawDown"}, "a\n-+-\n|", 2},
         CommandFixture{"Asterisks", "style=4", "ab|cd", V{"DrawLeft"}, "a|b*d"},
-        CommandFixture{"FrameWithoutBlock", "style=1", "ab|", V{"FrameBlock"}, "ab|"}};
+        CommandFixture{"FrameWithoutBlock", "style=1", "ab|", V{"FrameBlock"}, "ab|"},
+        // A UTF-8 document holds the lines as box-drawing characters and
+        // reads them back as neighbours.
+        CommandFixture{"Utf8RightThreeTimesThenDown", "style=1 utf8", "|",
+                       V{"DrawRight", "DrawRight", "DrawRight", "DrawDown"}, "\u2500\u2500\u2500\u2510\n|", 4},
+        CommandFixture{"Utf8CrossingMakesACross", "style=1 utf8", " \u2502\n\u2500|\n \u2502", V{"DrawRight"},
+                       " \u2502\n\u2500\u253C|\n \u2502"},
+        CommandFixture{"Utf8UpOnFirstLineOpensALineAndDrawsBelowIt", "style=2 utf8", "a|b", V{"DrawUp"},
+                       "|\na\u2551", 2},
+        CommandFixture{"Utf8RightJoinsTheLineAbove", "style=1 utf8", "\u00E9\u2502\n\u00E9|", V{"DrawRight"},
+                       "\u00E9\u2502\n\u00E9\u2514|"},
+        CommandFixture{"Utf8AsciiCrossing", "style=3 utf8", "a\n-|--", V{"DrawDown"}, "a\n-+-\n|", 2},
+        CommandFixture{"Utf8OverwritesAWholeCharacter", "style=2 utf8", "|\u00E9\u4E2Dx", V{"DrawRight", "DrawRight"},
+                       "\u2550\u2550|x"},
+        CommandFixture{"Utf8StrayByteIsNoLine", "style=1 utf8", "\xC4|", V{"DrawRight"}, "\xC4\u2500|"},
+        CommandFixture{"CodePageBytesStayBytes", "style=1", "\xC4|", V{"DrawRight"}, "\xC4\xC4|"}};
 INSTANTIATE_TEST_SUITE_P(
     Drawing, TransformTable,
     ::testing::ValuesIn(kDrawingTransformTableCases),
@@ -176,6 +191,22 @@ INSTANTIATE_TEST_SUITE_P(Styles, FrameCorners,
                                            FrameCase{kDrawDouble, 0xC9, 0xBB, 0xBC, 0xC8, 0xCD, 0xBA},
                                            FrameCase{kDrawAscii, '+', '+', '+', '+', '-', '|'},
                                            FrameCase{kDrawAsterisk, '*', '*', '*', '*', '*', '*'}));
+
+// A column block framed in double lines in a UTF-8 document: the corners
+// and edges as box-drawing characters.
+TEST_F(Transforms, Utf8FrameHasBoxDrawingCorners)
+{
+    EditBuffer b;
+    const std::string row(12, 'x');
+    Prepare(b, "persistent columns style=2 utf8", "x[" + row.substr(1) + "\n" + row + "\n" + row + "\n" +
+                                                     row.substr(0, 10) + "]" + row.substr(10), 0);
+    ASSERT_EQ(RunNamed(b, "FrameBlock"), CommandStatus::Done);
+    const std::string edge = "\u2550\u2550\u2550\u2550\u2550\u2550\u2550";
+    EXPECT_EQ(TextOf(b), "x\u2554" + edge + "\u2557xx\n"
+                         "x\u2551xxxxxxx\u2551xx\n"
+                         "x\u2551xxxxxxx\u2551xx\n"
+                         "x\u255A" + edge + "\u255Dxx");
+}
 
 TEST_F(Transforms, BlankFillUsesTabsOnlyWhereAWholeTabFits)
 {
