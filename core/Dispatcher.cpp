@@ -327,7 +327,10 @@ CommandStatus execute(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t
         ctx.recorded = true;
     }
     const RecordedMark mark(ctx.recorded);
-    if (b.repeatCount < 2 || tDialogShown || s.terminateRequested) {
+    // A count before RepeatNextCommand gives way to its own: every step of a
+    // repetition of it would set the same count again (and a step after the
+    // first would start a repetition of its own, without end).
+    if (b.repeatCount < 2 || id == cmd::RepeatNextCommand || tDialogShown || s.terminateRequested) {
         tDialogShown = false;
         return runCommand(b, id, p1, p3, ctx);
     }

@@ -96,6 +96,8 @@ TEST_F(BatchModeTest, EditsAndSavesTheBytes)
          "JumpToLine(2) FormatParagraph InsertDate(\"x-y \") SaveText", "aa\nbb cc\n\nx-y dd\n"},
         {"bracket match and a marker", "f(a(b)c)\n", "SetMarker2 CursorRight BracketMatch \"!\" MoveToMarker2 \"<\" SaveText",
          "<f(a(b)c!)\n"},
+        {"a count given to RepeatNextCommand", "x\n", "RepeatNextCommand(2) RepeatNextCommand(3) \"ab\" SaveText",
+         "abababx\n"},
         {"binary bytes survive", std::string("\0\xff\n\x01", 4), "CursorDocEnd \"!\" SaveText", std::string("\0\xff\n\x01!", 5)},
     };
     for (const Case& c : cases) {

@@ -263,6 +263,8 @@ const CommandFixture kEditingCommandTableCases[] = {
         CommandFixture{"RepeatTyping", "", "|", V{"RepeatNextCommand#3", "Type:x"}, "xxx|"},
         CommandFixture{"RepeatedTypingIsOneUndoStep", "", "|", V{"RepeatNextCommand#3", "Type:x", "Undo"}, "|"},
         CommandFixture{"RepeatCountIsUsedOnce", "", "|", V{"RepeatNextCommand#3", "Type:x", "Type:y"}, "xxxy|"},
+        CommandFixture{"ACountBeforeRepeatNextCommandGivesWay", "", "|",
+                       V{"RepeatNextCommand#2", "RepeatNextCommand#3", "Type:x", "Type:y"}, "xxxy|", 0, kDone},
         CommandFixture{"RepeatedMotion", "", "|a\nb\nc\nd\ne", V{"RepeatNextCommand#3", "CursorDown"}, "a\nb\nc\n|d\ne"},
         CommandFixture{"MergedRepeatsMoveLines", "", "|a\nb\nc\nd\ne", V{"CursorDown:3"}, "a\nb\nc\nd\n|e"},
         CommandFixture{"MergedRepeatsUp", "", "a\nb\nc\n|d\ne", V{"CursorUp:9"}, "|a\nb\nc\nd\ne"},
