@@ -333,7 +333,12 @@ void WrapAfterEdit(EditBuffer& b, bool typed)
 {
     if (!gSettings.WordWrap || b.hexMode) return;
     if (typed && gSettings.WrapCurrentLineOnly) {
-        WrapCursorLine(b);
+        // Text typed at once (a string of a macro or of the batch mode) may
+        // pass the margin more than once: the cursor line wraps until it
+        // fits, as a key at a time would have it. Each break leaves the
+        // cursor on a shorter line, so this ends.
+        while (WrapCursorLine(b)) {
+        }
         return;
     }
     if (!typed && gSettings.WrapCurrentLineOnly) return;

@@ -65,6 +65,9 @@ const CommandFixture kWordWrapParagraphsCases[] = {
                        V{"Type:cc"}, "aaaa\nbbbbcc|"},
         CommandFixture{"TheWrappedLineJoinsTheNextWhenBothFit", "margin=10 wrapline", "aaaa bbbbb|\ncc",
                        V{"Type:x"}, "aaaa\nbbbbbx| cc"},
+        // Text that arrives at once wraps as often as it passes the margin.
+        CommandFixture{"AStringTypedAtOnceWrapsEveryLine", "margin=10 wrapline", "|\nzz",
+                       V{"InsertString=aaaa bbbb cccc dddd eeee ffff gg"}, "aaaa bbbb\ncccc dddd\neeee ffff\ngg| zz"},
         CommandFixture{"TypingWithinTheMarginChangesNothingElse", "margin=10 wrapline", "aa|\nbb",
                        V{"Type:x"}, "aax|\nbb"},
         CommandFixture{"ParagraphWrapReflowsWhileTyping", "margin=10 wrap", "aaaa bbbbb|\ncc dd",
