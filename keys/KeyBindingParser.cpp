@@ -23,7 +23,10 @@ bool isSeparator(char c)
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : t_(text) {}
+    // quotedLimit: the most bytes of a quoted text; a key binding file's
+    // are cut at 198 (the rest is read as further tokens), a macro body
+    // typed on a command line takes texts of any length.
+    explicit Lexer(std::string_view text, std::size_t quotedLimit = kMaxQuoted) : t_(text), quotedLimit_(quotedLimit) {}
 
     bool atEnd() const { return i_ >= t_.size(); }
     std::size_t pos() const { return i_; }
@@ -60,7 +63,7 @@ public:
     {
         ++i_;
         const std::size_t s = i_;
-        while (i_ < t_.size() && t_[i_] != '"' && i_ - s < kMaxQuoted) ++i_;
+        while (i_ < t_.size() && t_[i_] != '"' && i_ - s < quotedLimit_) ++i_;
         const std::string_view text = t_.substr(s, i_ - s);
         if (i_ < t_.size() && t_[i_] == '"') ++i_;
         return text;
@@ -76,6 +79,7 @@ public:
 
 private:
     std::string_view t_;
+    std::size_t quotedLimit_;
     std::size_t i_ = 0;
 };
 
@@ -361,7 +365,7 @@ std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindin
 std::optional<KeyBindingError> ParseMacroBody(std::string_view text, const KeyBindingSet& names,
                                               std::vector<CommandMacroStep>& steps)
 {
-    Lexer lx(text);
+    Lexer lx(text, std::numeric_limits<std::size_t>::max());
     const NameIndex index(names.names);
     for (;;) {
         lx.skip();

@@ -64,7 +64,8 @@ struct KeyBindingError {
 std::optional<KeyBindingError> ParseKeyBindings(std::string_view text, KeyBindingSet& out);
 
 // Parses a macro body (steps only: command names with optional argument
-// lists, and quoted texts that are typed) against the names of `names`.
+// lists, and quoted texts of any length that are typed) against the names
+// of `names`.
 std::optional<KeyBindingError> ParseMacroBody(std::string_view text, const KeyBindingSet& names,
                                               std::vector<CommandMacroStep>& steps);
 

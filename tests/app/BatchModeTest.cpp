@@ -98,6 +98,8 @@ TEST_F(BatchModeTest, EditsAndSavesTheBytes)
          "<f(a(b)c!)\n"},
         {"a count given to RepeatNextCommand", "x\n", "RepeatNextCommand(2) RepeatNextCommand(3) \"ab\" SaveText",
          "abababx\n"},
+        {"a typed string of any length", "x\n", "\"" + std::string(3000, 'a') + "\" SaveText",
+         std::string(3000, 'a') + "x\n"},
         {"binary bytes survive", std::string("\0\xff\n\x01", 4), "CursorDocEnd \"!\" SaveText", std::string("\0\xff\n\x01!", 5)},
     };
     for (const Case& c : cases) {

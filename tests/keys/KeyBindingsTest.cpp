@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/CommandArgs.h"
 #include "keys/KeyBindings.h"
 #include "tests/support/RecordingShell.h"
 
@@ -127,6 +128,27 @@ TEST_F(KeyBindingsTest, AMacroNeedsANameAndAStepAlwaysReadsOn)
         ASSERT_TRUE(err) << body;
         EXPECT_EQ(err->message, "Command \"\" not recognized.") << body;
     }
+}
+
+// A key binding file cuts a quoted text at 198 bytes and reads the rest as
+// further tokens; a macro body (the batch mode's) takes a text whole,
+// as a typed string or as an argument.
+TEST_F(KeyBindingsTest, AMacroBodyTakesQuotedTextsOfAnyLength)
+{
+    const std::string text(5000, 'q');
+    const KeyBindingSet names = KeyBindingSet::CatalogueOnly();
+    const std::pair<std::string, CommandId> cases[] = {{"\"" + text + "\" CursorLeft", cmd::InsertString},
+                                                       {"InsertDate(\"" + text + "\") CursorLeft", cmd::InsertDate}};
+    for (const auto& [body, command] : cases) {
+        std::vector<CommandMacroStep> steps;
+        ASSERT_FALSE(ParseMacroBody(body, names, steps)) << body.substr(0, 20);
+        ASSERT_EQ(steps.size(), 2u);
+        EXPECT_EQ(steps[0].command, command);
+        ArgReader reader(steps[0].args);
+        EXPECT_EQ(reader.text(), text);
+        EXPECT_EQ(steps[1].command, cmd::CursorLeft);
+    }
+    EXPECT_EQ(errorOf("MACRO m \"" + text + "\" END\n"), "Command \"" + text.substr(0, 200) + "\" not recognized.");
 }
 
 TEST_F(KeyBindingsTest, ParseErrorLeavesExactlyTheBuiltInsAndSaysSo)
