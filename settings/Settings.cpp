@@ -37,7 +37,10 @@ void SetBuiltInDefaults()
         {".HTM", "HTML.SYN"}, {".HS", "HASKELL.SYN"}, {".TEX", "TEX.SYN"},
     };
 
-    gProfile.WordSeparators.assign(separatorDefault(" :;.,/\\=-+*><[]{}()&|\"'"));
+    // The backtick quotes like the other two quotes (Markdown code, shell
+    // and Go strings, JavaScript templates): without it a pair of them
+    // could never stand as a whole word.
+    gProfile.WordSeparators.assign(separatorDefault(" :;.,/\\=-+*><[]{}()&|\"'`"));
     gProfile.WordWrapSeparators.assign(separatorDefault(" ;.,=-+*&"));
 
     gProfile.mouseFunctions = {{

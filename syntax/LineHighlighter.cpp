@@ -82,15 +82,23 @@ void HighlightLine(const SyntaxDefinition& def, const SeparatorTable& sep, const
         }
     }
 
+    // Where a comment word's run begins. No pair starts inside the comment
+    // (the apostrophe of "// it's" opens no character literal), as none
+    // opens a multi-line range there; a pair that starts before it may
+    // still run on into it.
+    int commentStart = n;
     for (const SyntaxWord& w : def.toEndOfLine) {
         const int at = find(text, n, 0, w.text);
         if (at < 0) continue;
-        if (IsWholeWord(sep, text, n, at, at + static_cast<int>(w.text.size()))) colour(attrs, at, n, w.attr);
+        if (IsWholeWord(sep, text, n, at, at + static_cast<int>(w.text.size()))) {
+            colour(attrs, at, n, w.attr);
+            if (w.flag) commentStart = at;
+        }
         if (w.flag) break;
     }
 
     if (!def.pairs.empty()) {
-        for (int i = 0; i < n;) {
+        for (int i = 0; i < commentStart;) {
             const IndexSlot s = def.pairIndex[text[i]];
             int next = i + 1;
             for (std::int32_t k = s.first; k >= 0 && k <= s.last; ++k) {

@@ -1,6 +1,7 @@
 // Colours one display line by a definition's word tables: symbols, then
 // keywords, then words to the end of the line, then pairs, each pass
-// overwriting the one before. Stateless: a comment that is not closed on
+// overwriting the one before (but no pair starts inside a comment).
+// Stateless: a comment that is not closed on
 // its line is coloured to the line's end only (multi-line pairs are
 // tracked over the text by the range watcher).
 #pragma once

@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"
+#include "syntax/LineHighlighter.h"
 #include "syntax/SyntaxLibrary.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempFiles.h"
@@ -210,6 +214,98 @@ TEST(SyntaxDataFiles, EveryShippedFileLoadsWithoutError)
         const std::string file = SyntaxFileFor(std::string("/p") + name);
         ASSERT_FALSE(file.empty()) << name;
         EXPECT_TRUE(std::filesystem::exists(std::string(TEV_SOURCE_DIR) + "/data/" + file)) << file;
+    }
+}
+
+// Every shipped definition file, parsed.
+std::map<std::string, std::shared_ptr<const SyntaxDefinition>> shippedDefinitions()
+{
+    std::map<std::string, std::shared_ptr<const SyntaxDefinition>> out;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(TEV_SOURCE_DIR) + "/data")) {
+        if (entry.path().extension() != ".SYN") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out[entry.path().filename().string()] = ParseSyntaxText(text, entry.path().filename().string()).definition;
+    }
+    return out;
+}
+
+// The attributes of a line coloured by a definition with the built-in
+// word separators; 0xFF where nothing coloured.
+std::vector<SyntaxAttr> coloured(const SyntaxDefinition& def, const std::string& line)
+{
+    std::vector<SyntaxAttr> attrs(line.size(), 0xFF);
+    HighlightLine(def, CurrentSeparators(), reinterpret_cast<const unsigned char*>(line.data()), attrs.data(),
+                  static_cast<int>(line.size()));
+    return attrs;
+}
+
+// An apostrophe, a quote or a backtick inside a line comment opens no
+// literal: the whole comment keeps the comment colour, in every shipped
+// file that has a comment word.
+TEST(SyntaxDataFiles, ALineCommentKeepsItsColourWhateverItHolds)
+{
+    ResetProgramState();
+    int files = 0;
+    for (const auto& [name, def] : shippedDefinitions()) {
+        ASSERT_TRUE(def) << name;
+        for (const SyntaxWord& w : def->toEndOfLine) {
+            if (!w.flag) continue;
+            const std::string line = "x " + w.text + " A chunk's \"counts\" and `ticks` /* here";
+            const std::vector<SyntaxAttr> attrs = coloured(*def, line);
+            for (std::size_t i = 2; i < line.size(); ++i)
+                ASSERT_EQ(attrs[i], w.attr) << name << ": byte " << i << " of " << line;
+            ++files;
+            break;
+        }
+    }
+    EXPECT_GE(files, 14);
+}
+
+// A sample of each shipped file shows one of its colours where it should.
+TEST(SyntaxDataFiles, EachFileColoursItsSample)
+{
+    ResetProgramState();
+    struct Case {
+        const char* file;
+        std::string line;
+        std::string word;  // coloured from its first to its last byte
+        int position;      // the colour's palette position
+    };
+    const Case cases[] = {
+        {"C.SYN", "const int n = 1;", "const", 1},
+        {"CMAKE.SYN", "if(WIN32) # note", "if", 1},
+        {"CPP.SYN", "x = 1; /* note */", "/* note */", 12},
+        {"CSS.SYN", "p { color: red; }", "color", 1},
+        {"DIFF.SYN", "@@ -1,2 +1,3 @@", "@@ -1,2 +1,3 @@", 1},
+        {"GO.SYN", "s := `raw text`", "`raw text`", 10},
+        {"HASKELL.SYN", "x = 1 {- note -}", "{- note -}", 12},
+        {"HTML.SYN", "<!-- note --> x", "<!-- note -->", 12},
+        {"IPF.SYN", ":userdoc.", ":userdoc", 1},
+        {"JAVA.SYN", "abstract class A {}", "abstract", 1},
+        {"JS.SYN", "let s = `a b`;", "`a b`", 10},
+        {"JSON.SYN", "{\"a\": true}", "true", 13},
+        {"MAKEFILE.SYN", "A = $(B) c", "$(B)", 11},
+        {"MARKDOWN.SYN", "use `code` here", "`code`", 10},
+        {"PYTHON.SYN", "async def f(): pass", "async", 1},
+        {"RUST.SYN", "async fn f() {}", "async", 1},
+        {"SHELL.SYN", "if true; then x; fi", "if", 1},
+        {"SQL.SYN", "select a from t", "select", 1},
+        {"TEX.SYN", "\\begin{document}", "\\begin", 1},
+        {"XML.SYN", "<!-- note --> x", "<!-- note -->", 12},
+        {"YAML.SYN", "a: true", "true", 13},
+    };
+    const auto defs = shippedDefinitions();
+    EXPECT_EQ(defs.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const auto def = defs.find(c.file);
+        ASSERT_TRUE(def != defs.end() && def->second) << c.file;
+        const std::vector<SyntaxAttr> attrs = coloured(*def->second, c.line);
+        const std::size_t at = c.line.find(c.word);
+        ASSERT_NE(at, std::string::npos) << c.file;
+        const int index = SyntaxColourIndex(c.position);
+        for (std::size_t i = at; i < at + c.word.size(); ++i)
+            EXPECT_EQ(attrs[i], A(index, index)) << c.file << ": byte " << i << " of " << c.line;
     }
 }
 
