@@ -130,6 +130,12 @@ bool scanBackward(const ChunkChain& ch, ReadPoint& rp, Pos qLo, Pos qHi, const M
     return false;
 }
 
+// Positions (and threads) run through the steps between two stop tests.
+constexpr std::int64_t kWorkPerStopTest = 32 * 1024;
+// The first part of a backward regular-expression search; each further
+// part, further back, is twice as long.
+constexpr Pos kFirstBackwardPart = 4096;
+
 }  // namespace
 
 Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
@@ -148,6 +154,7 @@ Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
         anchor_.offset = static_cast<Pos>(best);
         return;
     }
+    compileSteps();
     if (pattern_.items.empty()) return;
     const PatternItem& first = pattern_.items.front();
     switch (first.kind) {
@@ -178,6 +185,66 @@ Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
         anchor_.lineStart = true;
         return;
     default: return;
+    }
+}
+
+void Matcher::compileSteps()
+{
+    // A '+' is one step that must consume followed by a '*' of the same
+    // bytes; a literal run is one step per byte.
+    auto consuming = [this](Repeat r, auto&& takes, bool notBeforeLineFeed, auto&& takesRepeated) {
+        Step one;
+        one.notBeforeLineFeed = notBeforeLineFeed;
+        Step star = one;
+        star.kind = Step::Kind::Star;
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char f = fold_[static_cast<std::size_t>(c)];
+            one.take[static_cast<std::size_t>(c)] = takes(f);
+            star.take[static_cast<std::size_t>(c)] = takesRepeated(f);
+        }
+        if (r != Repeat::Star) steps_.push_back(one);
+        if (r != Repeat::One) steps_.push_back(star);
+    };
+    for (const PatternItem& it : pattern_.items) {
+        switch (it.kind) {
+        case ItemKind::LineStart: steps_.push_back(Step{Step::Kind::LineStart}); break;
+        case ItemKind::LineEnd: steps_.push_back(Step{Step::Kind::LineEnd}); break;
+        case ItemKind::Any: {
+            // '.' never takes the byte before an LF: the CR of a CR LF pair
+            // stays out of a match.
+            auto all = [](unsigned char) { return true; };
+            consuming(it.repeat, all, true, all);
+            steps_.back().takesAll = true;
+            if (it.repeat == Repeat::Plus) steps_[steps_.size() - 2].takesAll = true;
+            break;
+        }
+        case ItemKind::Literal:
+            if (it.repeat == Repeat::One) {
+                for (char x : it.literal) {
+                    const auto want = static_cast<unsigned char>(x);
+                    auto same = [want](unsigned char f) { return f == want; };
+                    consuming(Repeat::One, same, false, same);
+                }
+            } else {
+                const auto want = static_cast<unsigned char>(it.literal[0]);
+                auto same = [want](unsigned char f) { return f == want; };
+                consuming(it.repeat, same, false, same);
+            }
+            break;
+        case ItemKind::Class: {
+            auto member = [&it](unsigned char f) { return it.members.has(f); };
+            consuming(it.repeat, member, false, member);
+            break;
+        }
+        case ItemKind::NegatedClass: {
+            // One byte of a negated class may be an LF; a repetition stops
+            // at the line's end.
+            auto other = [&it](unsigned char f) { return !it.members.has(f); };
+            auto otherInLine = [&it](unsigned char f) { return !it.members.has(f) && f != kLineFeed; };
+            consuming(it.repeat, other, false, otherInLine);
+            break;
+        }
+        }
     }
 }
 
@@ -227,7 +294,7 @@ std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint
 }
 
 std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                                Pos floor, const StopTest& stop) const
+                                                Pos floor, Pos ceiling, const StopTest& stop) const
 {
     const auto m = static_cast<Pos>(pattern_.text.size());
     if (from > hi || from - lo < m) return std::nullopt;
@@ -235,7 +302,8 @@ std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoin
     std::optional<TextMatch> found;
     bool stopped = false;
     const Pos k = anchor_.offset;
-    scanBackward(text, point, std::max(lo, floor) + k, from - m + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
+    const Pos top = std::min(from - m, ceiling - 1);
+    scanBackward(text, point, std::max(lo, floor) + k, top + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
         if (!verifyPlain(text, check, s, c, base)) return false;
         if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
@@ -245,124 +313,267 @@ std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoin
     return found;
 }
 
+Pos Matcher::nextCandidate(const ChunkChain& text, ReadPoint& point, Pos p, Pos sHi, const StopTest& stop,
+                           bool& stopped) const
+{
+    if (p > sHi) return -1;
+    if (anchor_.mode == Anchor::Mode::Every || (anchor_.lineStart && p == 0)) return p;
+    const Pos k = anchor_.offset;
+    Pos found = -1;
+    scanForward(text, point, std::max<Pos>(p + k, 0), sHi + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk&, Pos) {
+        found = q - k;
+        return true;
+    });
+    return found;
+}
+
+std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& point, Pos sLo, Pos sHi, bool latest,
+                                           Pos skip, const StopTest& stop, bool& stopped) const
+{
+    // Threads: one per step at most, each standing for the starts whose
+    // walks meet in that step at the same place. Their walks go on alike
+    // from there, so only the preferred start of them is kept.
+    constexpr Pos kNone = -1;
+    const auto stepCount = static_cast<std::int32_t>(steps_.size());
+    const Pos n = text.length();
+    std::vector<Pos> here(static_cast<std::size_t>(stepCount) + 1, kNone);
+    std::vector<Pos> next(here.size(), kNone);
+    std::vector<std::int32_t> hereList;
+    std::vector<std::int32_t> nextList;
+    hereList.reserve(here.size());
+    nextList.reserve(here.size());
+    std::optional<TextMatch> best;
+    auto prefer = [latest](Pos a, Pos b) { return latest ? a > b : a < b; };
+
+    ReadPoint scan = point;
+    ReadPoint edge = point;
+    Pos p = nextCandidate(text, scan, std::max<Pos>(sLo, 0), std::min(sHi, n), stop, stopped);
+    if (p < 0) return std::nullopt;
+
+    // The chunk that holds p (the last chunk when p is the text's end).
+    std::int32_t chunk = -1;
+    const unsigned char* d = nullptr;
+    Pos base = 0;
+    Pos limit = 0;
+    auto enter = [&](Pos at) {
+        text.seek(point, at);
+        chunk = point.chunk;
+        base = point.pos - point.offset;
+        d = text[chunk].data;
+        limit = base + text[chunk].length;
+    };
+    enter(p);
+
+    // A lone thread in a repetition may run through the bytes it takes
+    // without the rest of the machinery while no new start can make a
+    // thread of its own: none is to come, or, forward, each would take the
+    // same repetition at once or die (the first step is that repetition,
+    // or one byte that leads to it).
+    auto loneRun = [&]() -> const Step* {
+        if (hereList.size() != 1) return nullptr;
+        const std::int32_t i = hereList.front();
+        if (i == stepCount) return nullptr;  // the thread matches here
+        const Step& st = steps_[static_cast<std::size_t>(i)];
+        if (st.kind != Step::Kind::Star) return nullptr;
+        const bool noStarts = p > sHi || (best && !latest);
+        const bool startsJoin = !latest && (i == 0 || (i == 1 && steps_[0].kind == Step::Kind::One));
+        return noStarts || startsJoin ? &st : nullptr;
+    };
+
+    std::int64_t work = 0;
+    for (;;) {
+        if (work >= kWorkPerStopTest) {
+            work = 0;
+            if (stop && stop()) {
+                stopped = true;
+                return std::nullopt;
+            }
+        }
+        if (p >= limit && p < n) {
+            const std::int32_t following = text[chunk].next;
+            if (p == limit && following >= 0 && text[following].length > 0) {
+                chunk = following;
+                base = limit;
+                d = text[chunk].data;
+                limit = base + text[chunk].length;
+            } else {
+                enter(p);
+            }
+        }
+        if (p < n) {
+            if (const Step* st = loneRun()) {
+                // Only bytes whose follower is in this chunk too, for '.'.
+                const Pos end = st->notBeforeLineFeed ? limit - 1 : limit;
+                Pos q = p;
+                if (st->notBeforeLineFeed && st->takesAll && q < end) {
+                    const void* lf = std::memchr(d + (q + 1 - base), kLineFeed, static_cast<std::size_t>(end - q));
+                    q = lf ? static_cast<Pos>(static_cast<const unsigned char*>(lf) - d) + base - 1 : end;
+                } else if (st->notBeforeLineFeed) {
+                    while (q < end && st->take[d[q - base]] && d[q + 1 - base] != kLineFeed) ++q;
+                } else {
+                    while (q < end && st->take[d[q - base]]) ++q;
+                }
+                if (q > p) {
+                    work += q - p;
+                    p = q;
+                    continue;
+                }
+            }
+        }
+        const bool atEnd = p >= n;
+        const unsigned char byte = atEnd ? 0 : d[p - base];
+        const unsigned char before = p <= 0 ? 0 : p - 1 >= base && p - 1 < limit ? d[p - 1 - base] : text.byteAt(edge, p - 1);
+        const unsigned char after = p + 1 < limit ? d[p + 1 - base] : text.byteAt(edge, p + 1);
+
+        auto push = [&](std::int32_t step, Pos s) {
+            Pos& slot = next[static_cast<std::size_t>(step)];
+            if (slot == kNone) {
+                slot = s;
+                nextList.push_back(step);
+            } else if (prefer(s, slot)) {
+                slot = s;
+            }
+        };
+        auto takes = [&](const Step& st) {
+            return !atEnd && st.take[byte] && !(st.notBeforeLineFeed && after == kLineFeed);
+        };
+        // Follows the walk of start s from `step` at p to its next byte.
+        auto walk = [&](std::int32_t step, Pos s) {
+            for (;;) {
+                if (step == stepCount) {
+                    // A match that ends between a CR and its LF leaves the CR out.
+                    const Pos e = p > s && !atEnd && byte == kLineFeed && before == kCarriageReturn ? p - 1 : p;
+                    if (!best || prefer(s, best->start)) best = TextMatch{s, e};
+                    return;
+                }
+                const Step& st = steps_[static_cast<std::size_t>(step)];
+                switch (st.kind) {
+                case Step::Kind::LineStart:
+                    if (p != 0 && before != kLineFeed) return;
+                    ++step;
+                    continue;
+                case Step::Kind::LineEnd:
+                    if (!atEnd && (byte == ' ' || byte == kTab)) {
+                        push(step, s);
+                        return;
+                    }
+                    if (!(atEnd || byte == kLineFeed || (byte == kCarriageReturn && after == kLineFeed))) return;
+                    ++step;
+                    continue;
+                case Step::Kind::One:
+                    if (takes(st)) push(step + 1, s);
+                    return;
+                case Step::Kind::Star:
+                    if (takes(st)) {
+                        push(step, s);
+                        return;
+                    }
+                    ++step;
+                    continue;
+                }
+            }
+        };
+
+        for (const std::int32_t step : hereList) {
+            const Pos s = here[static_cast<std::size_t>(step)];
+            here[static_cast<std::size_t>(step)] = kNone;
+            if (best && prefer(best->start, s)) continue;  // can no longer win
+            walk(step, s);
+        }
+        work += 1 + static_cast<std::int64_t>(hereList.size());
+        hereList.clear();
+        if (p >= sLo && p <= sHi && p != skip && (latest || !best)) walk(0, p);
+        std::swap(here, next);
+        std::swap(hereList, nextList);
+
+        if (atEnd) break;
+        ++p;
+        if (hereList.empty()) {
+            if (best && !latest) break;
+            if (p > sHi) break;
+            const Pos q = nextCandidate(text, scan, p, sHi, stop, stopped);
+            if (q < 0) break;
+            p = q;
+            if (p < base || p >= limit) enter(p);
+        }
+        if (stopped) return std::nullopt;
+    }
+    if (stopped) return std::nullopt;
+    return best;
+}
+
 std::optional<Pos> Matcher::matchAt(const ChunkChain& text, ReadPoint& point, Pos start) const
 {
-    const Pos n = text.length();
-    auto c = [&](Pos p) -> unsigned char { return p >= 0 && p < n ? fold_[text.byteAt(point, p)] : 0; };
-    Pos p = start;
-    for (const PatternItem& it : pattern_.items) {
-        switch (it.kind) {
-        case ItemKind::LineStart:
-            if (!(p == 0 || c(p - 1) == kLineFeed)) return std::nullopt;
-            break;
-        case ItemKind::LineEnd:
-            while (p < n && (c(p) == ' ' || c(p) == kTab)) ++p;
-            if (!(p >= n || c(p) == kLineFeed || (c(p) == kCarriageReturn && c(p + 1) == kLineFeed)))
-                return std::nullopt;
-            break;
-        case ItemKind::Any:
-            if (it.repeat == Repeat::One) {
-                if (p >= n || c(p + 1) == kLineFeed) return std::nullopt;
-                ++p;
-            } else {
-                const Pos s = p;
-                while (p < n && c(p + 1) != kLineFeed) ++p;
-                if (it.repeat == Repeat::Plus && p == s) return std::nullopt;
-            }
-            break;
-        case ItemKind::Literal: {
-            const auto* lit = reinterpret_cast<const unsigned char*>(it.literal.data());
-            if (it.repeat == Repeat::One) {
-                const auto len = static_cast<Pos>(it.literal.size());
-                if (len > n - p) return std::nullopt;
-                for (Pos i = 0; i < len; ++i)
-                    if (c(p + i) != lit[i]) return std::nullopt;
-                p += len;
-            } else {
-                if (it.repeat == Repeat::Plus && (p >= n || c(p) != lit[0])) return std::nullopt;
-                while (p < n && c(p) == lit[0]) ++p;
-            }
-            break;
-        }
-        case ItemKind::Class:
-            if (it.repeat != Repeat::Star) {
-                if (p >= n || !it.members.has(c(p))) return std::nullopt;
-                ++p;
-            }
-            if (it.repeat != Repeat::One)
-                while (p < n && it.members.has(c(p))) ++p;
-            break;
-        case ItemKind::NegatedClass:
-            if (it.repeat != Repeat::Star) {
-                if (p >= n || it.members.has(c(p))) return std::nullopt;
-                ++p;
-            }
-            if (it.repeat != Repeat::One)
-                while (p < n && !it.members.has(c(p)) && c(p) != kLineFeed) ++p;
-            break;
-        }
-    }
-    if (p > start && p < n && c(p - 1) == kCarriageReturn && c(p) == kLineFeed) --p;
-    return p;
+    if (start < 0 || start > text.length()) return std::nullopt;
+    bool stopped = false;
+    const std::optional<TextMatch> r = simulate(text, point, start, start, false, -1, {}, stopped);
+    if (!r) return std::nullopt;
+    return r->end;
 }
 
 std::optional<TextMatch> Matcher::regexForward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
                                                Pos limit, bool skipEmpty, const StopTest& stop, bool& ended) const
 {
     if (from < lo || from >= hi) return std::nullopt;
-    ReadPoint check = point;
-    std::optional<TextMatch> found;
     const Pos lastStart = std::min(hi - 1, limit);
-    auto tryAt = [&](Pos s) {
-        if (s < from || s > lastStart) return false;
-        const std::optional<Pos> end = matchAt(text, check, s);
-        if (!end) return false;
-        if (*end > hi) {
-            ended = true;
-            return true;
-        }
-        if (skipEmpty && s == from && *end == s) return false;
-        found = TextMatch{s, *end};
-        return true;
-    };
-    if (anchor_.lineStart && from == 0 && tryAt(0)) return ended ? std::nullopt : found;
+    if (lastStart < from) return std::nullopt;
     bool stopped = false;
-    const Pos k = anchor_.offset;
-    const Pos qLo = std::max<Pos>(from + k, 0);
-    scanForward(text, point, qLo, lastStart + 1 + k, anchor_, stop, stopped,
-                [&](Pos q, const TextChunk&, Pos) { return tryAt(q - k); });
-    return ended ? std::nullopt : found;
+    std::optional<TextMatch> r;
+    Pos firstStart = from;
+    if (skipEmpty) {
+        // An empty match at `from` is the one a repeated search stands on.
+        r = simulate(text, point, from, from, false, -1, stop, stopped);
+        if (stopped) return std::nullopt;
+        if (r && r->end == from) r.reset();
+        if (!r) ++firstStart;
+    }
+    if (!r && firstStart <= lastStart) r = simulate(text, point, firstStart, lastStart, false, -1, stop, stopped);
+    if (stopped || !r) return std::nullopt;
+    if (r->end > hi) {
+        ended = true;
+        return std::nullopt;
+    }
+    return r;
 }
 
 std::optional<TextMatch> Matcher::regexBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                                Pos floor, const StopTest& stop, bool& ended) const
+                                                Pos floor, Pos ceiling, const StopTest& stop, bool& ended) const
 {
     const Pos first = from - 1;
     if (first < lo || first >= hi) return std::nullopt;
+    const Pos n = text.length();
     ReadPoint check = point;
-    std::optional<TextMatch> found;
     const Pos lowest = std::max(lo, floor);
-    auto tryAt = [&](Pos s) {
-        if (s < lowest || s > first) return false;
-        const std::optional<Pos> end = matchAt(text, check, s);
-        if (!end) return false;
-        if (*end > hi) {
-            ended = true;
-            return true;
-        }
-        Pos start = s;
-        if (start > 0 && start < text.length() && text.byteAt(check, start - 1) == kCarriageReturn &&
-            text.byteAt(check, start) == kLineFeed)
-            ++start;
-        found = TextMatch{start, std::max(start, *end)};
-        return true;
-    };
+    Pos top = std::min(first, ceiling - 1);
+    // A match starting on the LF of a CR LF pair counts from after the LF;
+    // from the LF just before `from` it would start at `from` itself, and a
+    // backward run would meet it again and again.
+    const Pos skip = first > 0 && text.byteAt(check, first) == kLineFeed && text.byteAt(check, first - 1) == kCarriageReturn
+                         ? first
+                         : -1;
+    // Parts of growing length, nearest first: a near match costs little,
+    // and a far one no more than a constant times the bytes passed.
+    Pos part = kFirstBackwardPart;
     bool stopped = false;
-    const Pos k = anchor_.offset;
-    const bool done = scanBackward(text, point, std::max<Pos>(lowest + k, 0), first + k + 1, anchor_, stop, stopped,
-                                   [&](Pos q, const TextChunk&, Pos) { return tryAt(q - k); });
-    if (!done && !stopped && anchor_.lineStart && lowest == 0) tryAt(0);
-    return ended ? std::nullopt : found;
+    while (top >= lowest) {
+        const Pos partStart = top - lowest < part ? lowest : top - part + 1;
+        const std::optional<TextMatch> r = simulate(text, point, partStart, top, true, skip, stop, stopped);
+        if (stopped) return std::nullopt;
+        if (r) {
+            if (r->end > hi) {
+                ended = true;
+                return std::nullopt;
+            }
+            Pos start = r->start;
+            if (start > 0 && start < n && text.byteAt(check, start - 1) == kCarriageReturn &&
+                text.byteAt(check, start) == kLineFeed)
+                ++start;
+            return TextMatch{start, std::max(start, r->end)};
+        }
+        top = partStart - 1;
+        if (part < (Pos{1} << 29)) part *= 2;
+    }
+    return std::nullopt;
 }
 
 std::optional<TextMatch> Matcher::findForward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
@@ -382,15 +593,17 @@ std::optional<TextMatch> Matcher::findForward(const ChunkChain& text, ReadPoint&
 }
 
 std::optional<TextMatch> Matcher::findBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                               const StopTest& stop, Pos startFloor, bool* ended) const
+                                               const StopTest& stop, Pos startFloor, bool* ended,
+                                               Pos startCeiling) const
 {
     hi = std::min(hi, text.length());
     lo = std::max<Pos>(lo, 0);
     bool endedHere = false;
     std::optional<TextMatch> r;
     if (empty()) r = std::nullopt;
-    else if (pattern_.options.regularExpressions) r = regexBackward(text, point, from, lo, hi, startFloor, stop, endedHere);
-    else r = plainBackward(text, point, from, lo, hi, startFloor, stop);
+    else if (pattern_.options.regularExpressions)
+        r = regexBackward(text, point, from, lo, hi, startFloor, startCeiling, stop, endedHere);
+    else r = plainBackward(text, point, from, lo, hi, startFloor, startCeiling, stop);
     if (ended) *ended = endedHere;
     return r;
 }

@@ -4,12 +4,19 @@
 // with), and checks candidates that straddle chunk boundaries through the
 // chain, so an occurrence is found wherever the chunks happen to split it.
 //
+// A regular expression runs all its candidate starts at once through the
+// steps of its automaton (matchAt included), so no byte is read again for
+// each start: its cost is linear in the text, for a given pattern.
+//
 // The caller holds the document's lock for the duration of a call and
 // hands in a read point of its own, which is left near the last place read.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/TextChunk.h"
 #include "search/Pattern.h"
@@ -21,7 +28,8 @@ struct TextMatch {
     Pos end = 0;  // one past the last byte
 };
 
-// Polled between chunks; true stops the search without a result.
+// Polled between chunks and every few tens of kilobytes of work; true
+// stops the search without a result.
 using StopTest = std::function<bool()>;
 
 class Matcher {
@@ -43,12 +51,29 @@ public:
                                          bool skipEmptyAtFrom, const StopTest& stop = {},
                                          Pos startLimit = kMaxTextLength, bool* ended = nullptr) const;
     // The nearest occurrence before `from`: plain patterns end at or before
-    // it, regular expressions start before it; the start is not before lo,
-    // nor before startFloor.
+    // it, regular expressions start before it (also when the start moves
+    // past the LF of a CR LF pair, so a backward run always moves on); the
+    // start is not before lo, nor before startFloor. Only starts below
+    // startCeiling are tried, so that a long search can be made in parts.
     std::optional<TextMatch> findBackward(const ChunkChain& text, ReadPoint& point, Pos from, Pos lo, Pos hi,
-                                          const StopTest& stop = {}, Pos startFloor = 0, bool* ended = nullptr) const;
+                                          const StopTest& stop = {}, Pos startFloor = 0, bool* ended = nullptr,
+                                          Pos startCeiling = kMaxTextLength) const;
     // Regular expressions: the end of the match that starts at pos, if any.
     std::optional<Pos> matchAt(const ChunkChain& text, ReadPoint& point, Pos pos) const;
+
+    // One step of a compiled regular expression. Each item of the dialect
+    // consumes greedily and never gives back, so from a given start and
+    // step the walk through the text is fixed: a step either consumes the
+    // byte at p (`take`, and for '.' the byte after p must not be LF) or
+    // fails (One), or consumes it or passes on to the next step at p
+    // (Star); LineStart tests the byte before p, LineEnd skips blanks and
+    // then tests for the line's end.
+    struct Step {
+        enum class Kind : std::uint8_t { LineStart, LineEnd, One, Star } kind = Kind::One;
+        bool notBeforeLineFeed = false;
+        bool takesAll = false;  // every byte (then notBeforeLineFeed is the only test)
+        std::array<bool, 256> take{};
+    };
 
     // How candidates are found: positions whose byte is in a set, the
     // candidate start lying `offset` bytes before them.
@@ -62,19 +87,29 @@ public:
     };
 
 private:
+    void compileSteps();
     bool verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base) const;
     bool wordBoundsAround(const ChunkChain& text, ReadPoint& point, Pos s, Pos e) const;
     std::optional<TextMatch> plainForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
                                           const StopTest&) const;
     std::optional<TextMatch> plainBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
-                                           const StopTest&) const;
+                                           Pos ceiling, const StopTest&) const;
     std::optional<TextMatch> regexForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
                                           bool skipEmpty, const StopTest&, bool& ended) const;
     std::optional<TextMatch> regexBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
-                                           const StopTest&, bool& ended) const;
+                                           Pos ceiling, const StopTest&, bool& ended) const;
+    // Runs every start in [sLo, sHi] (but `skip`) through the steps at once
+    // and gives the match of the earliest start that matches, or of the
+    // latest one when `latest` is set; its end is the raw end less a CR
+    // before an LF.
+    std::optional<TextMatch> simulate(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, bool latest, Pos skip,
+                                      const StopTest&, bool& stopped) const;
+    // The first start in [p, sHi] that the anchor lets through; -1 if none.
+    Pos nextCandidate(const ChunkChain&, ReadPoint&, Pos p, Pos sHi, const StopTest&, bool& stopped) const;
 
     PreparedPattern pattern_;
     Anchor anchor_;
+    std::vector<Step> steps_;
     std::array<unsigned char, 256> fold_{};  // identity, or ASCII upper-casing
 };
 
