@@ -130,6 +130,24 @@ bool scanBackward(const ChunkChain& ch, ReadPoint& rp, Pos qLo, Pos qHi, const M
     return false;
 }
 
+// The prefix function: for each i, the length of the longest proper border
+// of want[0..i], comparing want through `at`.
+template <class At>
+std::vector<std::int32_t> borders(std::size_t m, At&& at)
+{
+    std::vector<std::int32_t> b(m, 0);
+    std::int32_t j = 0;
+    for (std::size_t i = 1; i < m; ++i) {
+        while (j > 0 && at(i) != at(static_cast<std::size_t>(j))) j = b[static_cast<std::size_t>(j - 1)];
+        if (at(i) == at(static_cast<std::size_t>(j))) ++j;
+        b[i] = j;
+    }
+    return b;
+}
+
+// Work allowed for checking candidates one by one beyond twice the bytes
+// passed: past it a plain search goes on with Knuth-Morris-Pratt.
+constexpr std::int64_t kVerifyAllowance = 64 * 1024;
 // Positions (and threads) run through the steps between two stop tests.
 constexpr std::int64_t kWorkPerStopTest = 32 * 1024;
 // The first part of a backward regular-expression search; each further
@@ -152,6 +170,8 @@ Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
             if (commonness(static_cast<unsigned char>(t[i])) < commonness(static_cast<unsigned char>(t[best]))) best = i;
         anchorOn(anchor_, static_cast<unsigned char>(t[best]), fold);
         anchor_.offset = static_cast<Pos>(best);
+        border_ = borders(t.size(), [&t](std::size_t i) { return t[i]; });
+        borderReversed_ = borders(t.size(), [&t](std::size_t i) { return t[t.size() - 1 - i]; });
         return;
     }
     compileSteps();
@@ -248,20 +268,37 @@ void Matcher::compileSteps()
     }
 }
 
-bool Matcher::verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base) const
+bool Matcher::verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base,
+                          std::int64_t& work) const
 {
     const std::string& t = pattern_.text;
     const auto m = static_cast<Pos>(t.size());
     const auto* want = reinterpret_cast<const unsigned char*>(t.data());
     if (s >= base && s + m <= base + chunk.length) {
         const unsigned char* d = chunk.data + (s - base);
-        if (pattern_.options.caseSensitive) return std::memcmp(d, want, static_cast<std::size_t>(m)) == 0;
+        if (pattern_.options.caseSensitive) {
+            // A short look first: most candidates differ early, and the
+            // work counted should be what was compared.
+            const auto head = static_cast<std::size_t>(std::min<Pos>(m, 8));
+            work += static_cast<std::int64_t>(head);
+            if (std::memcmp(d, want, head) != 0) return false;
+            work += m;
+            return std::memcmp(d, want, static_cast<std::size_t>(m)) == 0;
+        }
         for (Pos i = 0; i < m; ++i)
-            if (fold_[d[i]] != want[i]) return false;
+            if (fold_[d[i]] != want[i]) {
+                work += i + 1;
+                return false;
+            }
+        work += m;
         return true;
     }
     for (Pos i = 0; i < m; ++i)
-        if (fold_[text.byteAt(point, s + i)] != want[i]) return false;
+        if (fold_[text.byteAt(point, s + i)] != want[i]) {
+            work += i + 1;
+            return false;
+        }
+    work += m;
     return true;
 }
 
@@ -283,13 +320,22 @@ std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint
     bool stopped = false;
     const Pos k = anchor_.offset;
     const Pos lastStart = std::min(hi - m, limit);
+    std::int64_t work = 0;
+    Pos rest = -1;  // where a linear scan takes over
     scanForward(text, point, from + k, lastStart + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
-        if (!verifyPlain(text, check, s, c, base)) return false;
-        if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
-        found = TextMatch{s, s + m};
-        return true;
+        if (verifyPlain(text, check, s, c, base, work) &&
+            (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m))) {
+            found = TextMatch{s, s + m};
+            return true;
+        }
+        if (work > 2 * std::int64_t{s - from} + kVerifyAllowance) {
+            rest = s + 1;
+            return true;
+        }
+        return false;
     });
+    if (rest >= 0) return kmpForward(text, point, rest, lastStart, stop);
     return found;
 }
 
@@ -302,15 +348,94 @@ std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoin
     std::optional<TextMatch> found;
     bool stopped = false;
     const Pos k = anchor_.offset;
+    const Pos lowest = std::max(lo, floor);
     const Pos top = std::min(from - m, ceiling - 1);
-    scanBackward(text, point, std::max(lo, floor) + k, top + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
+    std::int64_t work = 0;
+    Pos rest = -1;  // the highest start left to a linear scan
+    scanBackward(text, point, lowest + k, top + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
-        if (!verifyPlain(text, check, s, c, base)) return false;
-        if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
-        found = TextMatch{s, s + m};
-        return true;
+        if (verifyPlain(text, check, s, c, base, work) &&
+            (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m))) {
+            found = TextMatch{s, s + m};
+            return true;
+        }
+        if (work > 2 * std::int64_t{top - s} + kVerifyAllowance) {
+            rest = s - 1;
+            return true;
+        }
+        return false;
     });
+    if (rest >= 0) return kmpBackward(text, point, lowest, rest, stop);
     return found;
+}
+
+std::optional<TextMatch> Matcher::kmpForward(const ChunkChain& text, ReadPoint& point, Pos sLo, Pos sHi,
+                                             const StopTest& stop) const
+{
+    const auto m = static_cast<std::int32_t>(pattern_.text.size());
+    if (sLo > sHi) return std::nullopt;
+    const auto* want = reinterpret_cast<const unsigned char*>(pattern_.text.data());
+    const std::int64_t scanEnd = std::int64_t{sHi} + m;  // one past the last byte an occurrence may hold
+    ReadPoint check = point;
+    text.seek(point, sLo);
+    std::int32_t c = point.chunk;
+    Pos base = point.pos - point.offset;
+    std::int32_t i = point.offset;
+    std::int32_t j = 0;
+    while (c >= 0 && base < scanEnd) {
+        const TextChunk& k = text[c];
+        const auto to = static_cast<std::int32_t>(std::min<std::int64_t>(k.length, scanEnd - base));
+        for (; i < to; ++i) {
+            const unsigned char x = fold_[k.data[i]];
+            while (j > 0 && want[j] != x) j = border_[static_cast<std::size_t>(j - 1)];
+            if (want[j] == x) ++j;
+            if (j == m) {
+                const Pos s = base + i + 1 - m;
+                if (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m)) return TextMatch{s, s + m};
+                j = border_[static_cast<std::size_t>(m - 1)];
+            }
+        }
+        base += k.length;
+        c = k.next;
+        i = 0;
+        if (stop && c >= 0 && stop()) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<TextMatch> Matcher::kmpBackward(const ChunkChain& text, ReadPoint& point, Pos sLo, Pos sHi,
+                                              const StopTest& stop) const
+{
+    const auto m = static_cast<std::int32_t>(pattern_.text.size());
+    if (sLo > sHi) return std::nullopt;
+    const auto* want = reinterpret_cast<const unsigned char*>(pattern_.text.data());
+    ReadPoint check = point;
+    text.seek(point, sHi + m - 1);
+    std::int32_t c = point.chunk;
+    Pos base = point.pos - point.offset;
+    std::int32_t i = point.offset;
+    std::int32_t j = 0;  // bytes of the pattern's end matched, read backward
+    while (c >= 0) {
+        const TextChunk& k = text[c];
+        const std::int32_t low = std::max<Pos>(sLo - base, 0);
+        for (; i >= low; --i) {
+            const unsigned char x = fold_[k.data[i]];
+            while (j > 0 && want[m - 1 - j] != x) j = borderReversed_[static_cast<std::size_t>(j - 1)];
+            if (want[m - 1 - j] == x) ++j;
+            if (j == m) {
+                const Pos s = base + i;
+                if (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m)) return TextMatch{s, s + m};
+                j = borderReversed_[static_cast<std::size_t>(m - 1)];
+            }
+        }
+        if (base <= sLo) break;
+        c = k.prev;
+        if (c < 0) break;
+        base -= text[c].length;
+        i = text[c].length - 1;
+        if (stop && stop()) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 Pos Matcher::nextCandidate(const ChunkChain& text, ReadPoint& point, Pos p, Pos sHi, const StopTest& stop,

@@ -4,9 +4,11 @@
 // with), and checks candidates that straddle chunk boundaries through the
 // chain, so an occurrence is found wherever the chunks happen to split it.
 //
-// A regular expression runs all its candidate starts at once through the
-// steps of its automaton (matchAt included), so no byte is read again for
-// each start: its cost is linear in the text, for a given pattern.
+// Every search costs time linear in the text it reads, for a given pattern:
+// a plain pattern whose candidates cost too much to check one by one goes
+// on with a Knuth-Morris-Pratt scan, and a regular expression runs all its
+// candidate starts at once through the steps of its automaton (matchAt
+// included), so no byte is read again for each start.
 //
 // The caller holds the document's lock for the duration of a call and
 // hands in a read point of its own, which is left near the last place read.
@@ -88,12 +90,18 @@ public:
 
 private:
     void compileSteps();
-    bool verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base) const;
+    // Whether the plain pattern stands at s; `work` grows by the bytes compared.
+    bool verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base,
+                     std::int64_t& work) const;
     bool wordBoundsAround(const ChunkChain& text, ReadPoint& point, Pos s, Pos e) const;
     std::optional<TextMatch> plainForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
                                           const StopTest&) const;
     std::optional<TextMatch> plainBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
                                            Pos ceiling, const StopTest&) const;
+    // Knuth-Morris-Pratt over the chain: occurrences starting in [sLo, sHi],
+    // the first one (forward) or the last one (backward).
+    std::optional<TextMatch> kmpForward(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, const StopTest&) const;
+    std::optional<TextMatch> kmpBackward(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, const StopTest&) const;
     std::optional<TextMatch> regexForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
                                           bool skipEmpty, const StopTest&, bool& ended) const;
     std::optional<TextMatch> regexBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
@@ -110,6 +118,9 @@ private:
     PreparedPattern pattern_;
     Anchor anchor_;
     std::vector<Step> steps_;
+    // Failure links of the plain pattern and of the pattern reversed.
+    std::vector<std::int32_t> border_;
+    std::vector<std::int32_t> borderReversed_;
     std::array<unsigned char, 256> fold_{};  // identity, or ASCII upper-casing
 };
 

@@ -389,6 +389,49 @@ TEST_F(MatcherTest, AgreesWithTheReferenceOverRandomChunkLayouts)
     }
 }
 
+// Plain patterns whose rarest byte is everywhere: the one-by-one checks
+// give way to a linear scan, which finds what a string search finds, in
+// both directions, across chunk edges, folded and as whole words.
+TEST_F(MatcherTest, PeriodicPlainPatternsOverLongTexts)
+{
+    std::string pattern;
+    for (int i = 0; i < 600; ++i) pattern += "ab";
+    pattern.back() = 'c';
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "ab";
+    // Occurrences near both ends and in the middle; one of them stands
+    // between separators.
+    for (const std::size_t at : {std::size_t{3000}, text.size() / 2 + 1, text.size() - 5000}) text.replace(at, pattern.size(), pattern);
+    text.replace(text.size() / 2, 1, " ");
+    text.replace(text.size() / 2 + 1 + pattern.size(), 1, " ");
+    const struct {
+        const char* options;
+        std::string pattern;
+    } cases[] = {{"", pattern}, {"U", [&] { std::string u = pattern; for (char& c : u) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c))); return u; }()}, {"W", pattern}};
+    fill(chain, text, {kChunkSize, 777, 4093});
+    for (const auto& c : cases) {
+        const PreparedPattern prepared = PreparePattern(c.pattern, opts(c.options), kSeparators);
+        const Reference ref{prepared, text};
+        const Matcher m(prepared);
+        ReadPoint rp{chain.head(), 0, 0};
+        const auto n = static_cast<Pos>(text.size());
+        std::vector<std::size_t> hits;  // what a string search finds
+        for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1))
+            if (ref.plainAt(static_cast<long>(at))) hits.push_back(at);
+        ASSERT_FALSE(hits.empty()) << c.options;
+        for (const Pos from : {Pos{0}, Pos{2999}, Pos{3001}, n / 2, n - 4000, n}) {
+            std::optional<TextMatch> want;
+            for (std::size_t h : hits)
+                if (static_cast<Pos>(h) >= from && !want) want = TextMatch{static_cast<Pos>(h), static_cast<Pos>(h + pattern.size())};
+            expectSame(want, m.findForward(chain, rp, from, 0, n, false), std::string("forward from ") + std::to_string(from) + " /" + c.options);
+            std::optional<TextMatch> wantB;
+            for (std::size_t h : hits)
+                if (static_cast<Pos>(h + pattern.size()) <= from) wantB = TextMatch{static_cast<Pos>(h), static_cast<Pos>(h + pattern.size())};
+            expectSame(wantB, m.findBackward(chain, rp, from, 0, n), std::string("backward from ") + std::to_string(from) + " /" + c.options);
+        }
+    }
+}
+
 // A single walk through a long run asks the stop test too, not only the
 // scan between chunks of candidate starts.
 TEST_F(MatcherTest, StopEndsALongWalkOfTheAutomaton)
