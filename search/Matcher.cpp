@@ -266,6 +266,18 @@ void Matcher::compileSteps()
         }
         }
     }
+
+    // A new start joins the thread that stands in step i at p when the
+    // steps before i are line starts and at most one byte: it dies, or
+    // reaches step i at p or p + 1, where that thread still stands while
+    // the repetition takes bytes (it arrives at p + 1 from a start at p).
+    joinsAt_.assign(steps_.size(), false);
+    int bytes = 0;
+    for (std::size_t i = 0; i < steps_.size() && bytes <= 1; ++i) {
+        joinsAt_[i] = true;
+        if (steps_[i].kind == Step::Kind::One) ++bytes;
+        else if (steps_[i].kind != Step::Kind::LineStart) break;
+    }
 }
 
 bool Matcher::verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base,
@@ -491,9 +503,10 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
 
     // A lone thread in a repetition may run through the bytes it takes
     // without the rest of the machinery while no new start can make a
-    // thread of its own: none is to come, or, forward, each would take the
-    // same repetition at once or die (the first step is that repetition,
-    // or one byte that leads to it).
+    // thread of its own: none is to come, or each would die or join the
+    // repetition where the thread stands (joinsAt_). Forward the joining
+    // starts lose to the thread's earlier one; backward, from the first
+    // step, the latest of them wins.
     auto loneRun = [&]() -> const Step* {
         if (hereList.size() != 1) return nullptr;
         const std::int32_t i = hereList.front();
@@ -501,7 +514,7 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
         const Step& st = steps_[static_cast<std::size_t>(i)];
         if (st.kind != Step::Kind::Star) return nullptr;
         const bool noStarts = p > sHi || (best && !latest);
-        const bool startsJoin = !latest && (i == 0 || (i == 1 && steps_[0].kind == Step::Kind::One));
+        const bool startsJoin = latest ? i == 0 : joinsAt_[static_cast<std::size_t>(i)];
         return noStarts || startsJoin ? &st : nullptr;
     };
 
@@ -539,6 +552,12 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
                     while (q < end && st->take[d[q - base]]) ++q;
                 }
                 if (q > p) {
+                    if (latest && p <= sHi) {
+                        Pos last = std::min(q - 1, sHi);
+                        if (last == skip) --last;
+                        Pos& s = here[static_cast<std::size_t>(hereList.front())];
+                        if (last >= p && last > s) s = last;
+                    }
                     work += q - p;
                     p = q;
                     continue;

@@ -118,6 +118,7 @@ private:
     PreparedPattern pattern_;
     Anchor anchor_;
     std::vector<Step> steps_;
+    std::vector<bool> joinsAt_;  // per step: see simulate
     // Failure links of the plain pattern and of the pattern reversed.
     std::vector<std::int32_t> border_;
     std::vector<std::int32_t> borderReversed_;

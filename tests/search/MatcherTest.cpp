@@ -344,19 +344,25 @@ TEST_F(MatcherTest, AgreesWithTheReferenceOverRandomChunkLayouts)
         "^a.*$", "[\\]]", "c*", "a[b", "x]y", "\\.", "[^\n]+", "[\r]", "ab*c+", "^[a-c]*",
         // Empty matches, and matches that end or start inside a CR LF pair.
         "[^x]", "x*", "[^x]*", "a*b*", " *$", ".+", "[^a]+", "\r*", "[\r\n]+", ".*c", "a*.*",
+        // Repetitions that new starts join, after a line start or one byte.
+        "^.*c", "^a*", "a.*", "x[^x]*", "^b[^c]*c", "[ab]+$", "[\r\na]*", "[ab][ab]b*c",
     };
     const char* const optionSets[] = {"", "U", "W", "UW", "E", "G", "GU", "GE", "GEU"};
     const char* const pieces[] = {"a", "a", "b", "b", "c", " ", "A", "B", "C", "\n", "\r", "\r\n", "\t", ".", "]", "x"};
     std::mt19937 rng(20261213);
-    for (int round = 0; round < 400; ++round) {
+    // Short texts in small chunks, then longer ones in larger chunks, where
+    // a walk runs on inside a chunk.
+    for (int round = 0; round < 460; ++round) {
+        const bool longer = round >= 400;
         std::string text;
-        const int len = static_cast<int>(rng() % 60);
+        const int len = static_cast<int>(rng() % (longer ? 300 : 60));
         for (int i = 0; i < len; ++i) text += pieces[rng() % std::size(pieces)];
         std::vector<int> cuts;
-        for (int i = 0; i < 5; ++i) cuts.push_back(1 + static_cast<int>(rng() % 7));
+        for (int i = 0; i < 5; ++i) cuts.push_back(1 + static_cast<int>(rng() % (longer ? 90 : 7)));
         fill(chain, text, cuts);
         for (const char* pat : patterns) {
             for (const char* o : optionSets) {
+                if (longer && o[0] != 'G') continue;
                 const PreparedPattern prepared = PreparePattern(pat, opts(o), kSeparators);
                 const Reference ref{prepared, text};
                 const Matcher m(prepared);
