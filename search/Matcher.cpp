@@ -148,6 +148,9 @@ std::vector<std::int32_t> borders(std::size_t m, At&& at)
 // Work allowed for checking candidates one by one beyond twice the bytes
 // passed: past it a plain search goes on with Knuth-Morris-Pratt.
 constexpr std::int64_t kVerifyAllowance = 64 * 1024;
+// A plain pattern up to this long costs a bounded time per candidate;
+// a longer one has its first bytes compared before the rest.
+constexpr Pos kShortPattern = 16;
 // Positions (and threads) run through the steps between two stop tests.
 constexpr std::int64_t kWorkPerStopTest = 32 * 1024;
 // The first part of a backward regular-expression search; each further
@@ -177,6 +180,10 @@ Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
     compileSteps();
     if (pattern_.items.empty()) return;
     const PatternItem& first = pattern_.items.front();
+    // Bytes every match starts with: candidates are checked for them
+    // before any thread runs.
+    if (first.kind == ItemKind::Literal && first.repeat != Repeat::Star)
+        prefix_ = first.repeat == Repeat::One ? first.literal : first.literal.substr(0, 1);
     switch (first.kind) {
     case ItemKind::Literal: {
         if (first.repeat == Repeat::Star) return;
@@ -280,38 +287,32 @@ void Matcher::compileSteps()
     }
 }
 
+template <bool kCount>
 bool Matcher::verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base,
                           std::int64_t& work) const
 {
     const std::string& t = pattern_.text;
     const auto m = static_cast<Pos>(t.size());
     const auto* want = reinterpret_cast<const unsigned char*>(t.data());
+    Pos same = 0;  // bytes found alike
     if (s >= base && s + m <= base + chunk.length) {
         const unsigned char* d = chunk.data + (s - base);
         if (pattern_.options.caseSensitive) {
-            // A short look first: most candidates differ early, and the
-            // work counted should be what was compared.
-            const auto head = static_cast<std::size_t>(std::min<Pos>(m, 8));
-            work += static_cast<std::int64_t>(head);
-            if (std::memcmp(d, want, head) != 0) return false;
-            work += m;
+            if constexpr (kCount) {
+                // A short look first: most candidates differ early, and the
+                // work counted should be what was compared.
+                work += kShortPattern;
+                if (std::memcmp(d, want, kShortPattern) != 0) return false;
+                work += m;
+            }
             return std::memcmp(d, want, static_cast<std::size_t>(m)) == 0;
         }
-        for (Pos i = 0; i < m; ++i)
-            if (fold_[d[i]] != want[i]) {
-                work += i + 1;
-                return false;
-            }
-        work += m;
-        return true;
+        while (same < m && fold_[d[same]] == want[same]) ++same;
+    } else {
+        while (same < m && fold_[text.byteAt(point, s + same)] == want[same]) ++same;
     }
-    for (Pos i = 0; i < m; ++i)
-        if (fold_[text.byteAt(point, s + i)] != want[i]) {
-            work += i + 1;
-            return false;
-        }
-    work += m;
-    return true;
+    if constexpr (kCount) work += same + 1;
+    return same == m;
 }
 
 bool Matcher::wordBoundsAround(const ChunkChain& text, ReadPoint& point, Pos s, Pos e) const
@@ -333,17 +334,34 @@ std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint
     const Pos k = anchor_.offset;
     const Pos lastStart = std::min(hi - m, limit);
     std::int64_t work = 0;
+    if (m <= kShortPattern) {
+        // A check costs a bounded number of bytes: no count is needed.
+        scanForward(text, point, from + k, lastStart + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
+            const Pos s = q - k;
+            if (!verifyPlain<false>(text, check, s, c, base, work)) return false;
+            if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
+            found = TextMatch{s, s + m};
+            return true;
+        });
+        return found;
+    }
+    std::int64_t bound = kVerifyAllowance;
     Pos rest = -1;  // where a linear scan takes over
     scanForward(text, point, from + k, lastStart + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
-        if (verifyPlain(text, check, s, c, base, work) &&
+        if (verifyPlain<true>(text, check, s, c, base, work) &&
             (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m))) {
             found = TextMatch{s, s + m};
             return true;
         }
-        if (work > 2 * std::int64_t{s - from} + kVerifyAllowance) {
-            rest = s + 1;
-            return true;
+        // (The bound grows with the bytes passed; it is worked out again
+        // only when the work reaches it.)
+        if (work > bound) {
+            bound = 2 * std::int64_t{s - from} + kVerifyAllowance;
+            if (work > bound) {
+                rest = s + 1;
+                return true;
+            }
         }
         return false;
     });
@@ -363,17 +381,31 @@ std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoin
     const Pos lowest = std::max(lo, floor);
     const Pos top = std::min(from - m, ceiling - 1);
     std::int64_t work = 0;
+    if (m <= kShortPattern) {
+        scanBackward(text, point, lowest + k, top + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
+            const Pos s = q - k;
+            if (!verifyPlain<false>(text, check, s, c, base, work)) return false;
+            if (pattern_.options.wholeWords && !wordBoundsAround(text, check, s, s + m)) return false;
+            found = TextMatch{s, s + m};
+            return true;
+        });
+        return found;
+    }
+    std::int64_t bound = kVerifyAllowance;
     Pos rest = -1;  // the highest start left to a linear scan
     scanBackward(text, point, lowest + k, top + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk& c, Pos base) {
         const Pos s = q - k;
-        if (verifyPlain(text, check, s, c, base, work) &&
+        if (verifyPlain<true>(text, check, s, c, base, work) &&
             (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m))) {
             found = TextMatch{s, s + m};
             return true;
         }
-        if (work > 2 * std::int64_t{top - s} + kVerifyAllowance) {
-            rest = s - 1;
-            return true;
+        if (work > bound) {
+            bound = 2 * std::int64_t{top - s} + kVerifyAllowance;
+            if (work > bound) {
+                rest = s - 1;
+                return true;
+            }
         }
         return false;
     });
@@ -450,17 +482,35 @@ std::optional<TextMatch> Matcher::kmpBackward(const ChunkChain& text, ReadPoint&
     return std::nullopt;
 }
 
-Pos Matcher::nextCandidate(const ChunkChain& text, ReadPoint& point, Pos p, Pos sHi, const StopTest& stop,
-                           bool& stopped) const
+bool Matcher::prefixAt(const ChunkChain& text, ReadPoint& point, Pos s, const unsigned char* d, Pos base,
+                       Pos limit) const
+{
+    const auto* want = reinterpret_cast<const unsigned char*>(prefix_.data());
+    const auto m = static_cast<Pos>(prefix_.size());
+    if (s >= base && m <= limit - s) {
+        for (Pos i = 0; i < m; ++i)
+            if (fold_[d[s - base + i]] != want[i]) return false;
+        return true;
+    }
+    if (m > text.length() - s) return false;
+    for (Pos i = 0; i < m; ++i)
+        if (fold_[text.byteAt(point, s + i)] != want[i]) return false;
+    return true;
+}
+
+Pos Matcher::nextCandidate(const ChunkChain& text, ReadPoint& point, ReadPoint& check, Pos p, Pos sHi,
+                           const StopTest& stop, bool& stopped) const
 {
     if (p > sHi) return -1;
     if (anchor_.mode == Anchor::Mode::Every || (anchor_.lineStart && p == 0)) return p;
     const Pos k = anchor_.offset;
     Pos found = -1;
-    scanForward(text, point, std::max<Pos>(p + k, 0), sHi + k + 1, anchor_, stop, stopped, [&](Pos q, const TextChunk&, Pos) {
-        found = q - k;
-        return true;
-    });
+    scanForward(text, point, std::max<Pos>(p + k, 0), sHi + k + 1, anchor_, stop, stopped,
+                [&](Pos q, const TextChunk& c, Pos base) {
+                    if (!prefixAt(text, check, q - k, c.data, base, base + c.length)) return false;
+                    found = q - k;
+                    return true;
+                });
     return found;
 }
 
@@ -484,7 +534,7 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
 
     ReadPoint scan = point;
     ReadPoint edge = point;
-    Pos p = nextCandidate(text, scan, std::max<Pos>(sLo, 0), std::min(sHi, n), stop, stopped);
+    Pos p = nextCandidate(text, scan, edge, std::max<Pos>(sLo, 0), std::min(sHi, n), stop, stopped);
     if (p < 0) return std::nullopt;
 
     // The chunk that holds p (the last chunk when p is the text's end).
@@ -635,10 +685,31 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
         if (hereList.empty()) {
             if (best && !latest) break;
             if (p > sHi) break;
-            const Pos q = nextCandidate(text, scan, p, sHi, stop, stopped);
-            if (q < 0) break;
-            p = q;
-            if (p < base || p >= limit) enter(p);
+            if (anchor_.mode != Anchor::Mode::Every) {
+                // The next start the anchor and the literal prefix let
+                // through: in this chunk without leaving the loop, else by
+                // a scan.
+                const Pos k = anchor_.offset;
+                const Pos qLo = p + k;
+                const Pos qHi = static_cast<Pos>(std::min<std::int64_t>(limit, std::int64_t{sHi} + k + 1));
+                Pos q = -1;
+                if (qLo >= base && qLo < qHi) {
+                    const unsigned char* e = d + (qHi - base);
+                    for (const unsigned char* hit = nextHit(anchor_, d + (qLo - base), e); hit;
+                         hit = nextHit(anchor_, hit + 1, e)) {
+                        const Pos s = base + static_cast<Pos>(hit - d) - k;
+                        if (prefixAt(text, edge, s, d, base, limit)) {
+                            q = s;
+                            break;
+                        }
+                    }
+                    if (q < 0) p = qHi - k;  // none in this chunk
+                }
+                if (q < 0) q = nextCandidate(text, scan, edge, p, sHi, stop, stopped);
+                if (q < 0) break;
+                p = q;
+                if (p < base || p >= limit) enter(p);
+            }
         }
         if (stopped) return std::nullopt;
     }

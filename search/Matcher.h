@@ -90,7 +90,9 @@ public:
 
 private:
     void compileSteps();
-    // Whether the plain pattern stands at s; `work` grows by the bytes compared.
+    // Whether the plain pattern stands at s; with kCount, `work` grows by
+    // the bytes compared (patterns longer than kShortPattern only).
+    template <bool kCount>
     bool verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const TextChunk& chunk, Pos base,
                      std::int64_t& work) const;
     bool wordBoundsAround(const ChunkChain& text, ReadPoint& point, Pos s, Pos e) const;
@@ -112,13 +114,18 @@ private:
     // before an LF.
     std::optional<TextMatch> simulate(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, bool latest, Pos skip,
                                       const StopTest&, bool& stopped) const;
-    // The first start in [p, sHi] that the anchor lets through; -1 if none.
-    Pos nextCandidate(const ChunkChain&, ReadPoint&, Pos p, Pos sHi, const StopTest&, bool& stopped) const;
+    // The first start in [p, sHi] that the anchor and the literal prefix
+    // let through; -1 if none.
+    Pos nextCandidate(const ChunkChain&, ReadPoint&, ReadPoint& check, Pos p, Pos sHi, const StopTest&,
+                      bool& stopped) const;
+    // Whether the literal prefix stands at s (d: the bytes of [base, limit)).
+    bool prefixAt(const ChunkChain&, ReadPoint&, Pos s, const unsigned char* d, Pos base, Pos limit) const;
 
     PreparedPattern pattern_;
     Anchor anchor_;
     std::vector<Step> steps_;
     std::vector<bool> joinsAt_;  // per step: see simulate
+    std::string prefix_;         // a regular expression's leading literal bytes
     // Failure links of the plain pattern and of the pattern reversed.
     std::vector<std::int32_t> border_;
     std::vector<std::int32_t> borderReversed_;
