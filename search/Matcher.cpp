@@ -523,12 +523,19 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
     constexpr Pos kNone = -1;
     const auto stepCount = static_cast<std::int32_t>(steps_.size());
     const Pos n = text.length();
-    std::vector<Pos> here(static_cast<std::size_t>(stepCount) + 1, kNone);
-    std::vector<Pos> next(here.size(), kNone);
-    std::vector<std::int32_t> hereList;
-    std::vector<std::int32_t> nextList;
-    hereList.reserve(here.size());
-    nextList.reserve(here.size());
+    // Kept from call to call: a replace-all searches once per occurrence.
+    thread_local struct {
+        std::vector<Pos> here, next;
+        std::vector<std::int32_t> hereList, nextList;
+    } scratch;
+    std::vector<Pos>& here = scratch.here;
+    std::vector<Pos>& next = scratch.next;
+    std::vector<std::int32_t>& hereList = scratch.hereList;
+    std::vector<std::int32_t>& nextList = scratch.nextList;
+    here.assign(static_cast<std::size_t>(stepCount) + 1, kNone);
+    next.assign(here.size(), kNone);
+    hereList.clear();
+    nextList.clear();
     std::optional<TextMatch> best;
     auto prefer = [latest](Pos a, Pos b) { return latest ? a > b : a < b; };
 
@@ -704,6 +711,7 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
                         }
                     }
                     if (q < 0) p = qHi - k;  // none in this chunk
+                    work += (q < 0 ? qHi : q + k) - qLo;
                 }
                 if (q < 0) q = nextCandidate(text, scan, edge, p, sHi, stop, stopped);
                 if (q < 0) break;
