@@ -523,19 +523,20 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
     constexpr Pos kNone = -1;
     const auto stepCount = static_cast<std::int32_t>(steps_.size());
     const Pos n = text.length();
-    // Kept from call to call: a replace-all searches once per occurrence.
-    thread_local struct {
-        std::vector<Pos> here, next;
-        std::vector<std::int32_t> hereList, nextList;
-    } scratch;
-    std::vector<Pos>& here = scratch.here;
-    std::vector<Pos>& next = scratch.next;
-    std::vector<std::int32_t>& hereList = scratch.hereList;
-    std::vector<std::int32_t>& nextList = scratch.nextList;
-    here.assign(static_cast<std::size_t>(stepCount) + 1, kNone);
-    next.assign(here.size(), kNone);
-    hereList.clear();
-    nextList.clear();
+    // Per step the start of the thread waiting there at p (here) and at
+    // p + 1 (next), and the steps that have one, in two halves each. Kept
+    // from call to call: a replace-all searches once per occurrence.
+    thread_local std::vector<Pos> slots;
+    thread_local std::vector<std::int32_t> lists;
+    const std::size_t half = static_cast<std::size_t>(stepCount) + 1;
+    slots.assign(2 * half, kNone);
+    lists.resize(2 * half);
+    Pos* here = slots.data();
+    Pos* next = here + half;
+    std::int32_t* hereList = lists.data();
+    std::int32_t* nextList = hereList + half;
+    std::size_t hereCount = 0;
+    std::size_t nextCount = 0;
     std::optional<TextMatch> best;
     auto prefer = [latest](Pos a, Pos b) { return latest ? a > b : a < b; };
 
@@ -565,14 +566,68 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
     // starts lose to the thread's earlier one; backward, from the first
     // step, the latest of them wins.
     auto loneRun = [&]() -> const Step* {
-        if (hereList.size() != 1) return nullptr;
-        const std::int32_t i = hereList.front();
+        if (hereCount != 1) return nullptr;
+        const std::int32_t i = hereList[0];
         if (i == stepCount) return nullptr;  // the thread matches here
         const Step& st = steps_[static_cast<std::size_t>(i)];
         if (st.kind != Step::Kind::Star) return nullptr;
         const bool noStarts = p > sHi || (best && !latest);
         const bool startsJoin = latest ? i == 0 : joinsAt_[static_cast<std::size_t>(i)];
         return noStarts || startsJoin ? &st : nullptr;
+    };
+
+    // The bytes at p - 1, p and p + 1 (0 outside the text).
+    bool atEnd = false;
+    unsigned char byte = 0;
+    unsigned char before = 0;
+    unsigned char after = 0;
+    auto push = [&](std::int32_t step, Pos s) {
+        Pos& slot = next[step];
+        if (slot == kNone) {
+            slot = s;
+            nextList[nextCount++] = step;
+        } else if (prefer(s, slot)) {
+            slot = s;
+        }
+    };
+    auto takes = [&](const Step& st) {
+        return !atEnd && st.take[byte] && !(st.notBeforeLineFeed && after == kLineFeed);
+    };
+    // Follows the walk of start s from `step` at p to its next byte.
+    auto walk = [&](std::int32_t step, Pos s) {
+        for (;;) {
+            if (step == stepCount) {
+                // A match that ends between a CR and its LF leaves the CR out.
+                const Pos e = p > s && !atEnd && byte == kLineFeed && before == kCarriageReturn ? p - 1 : p;
+                if (!best || prefer(s, best->start)) best = TextMatch{s, e};
+                return;
+            }
+            const Step& st = steps_[static_cast<std::size_t>(step)];
+            switch (st.kind) {
+            case Step::Kind::LineStart:
+                if (p != 0 && before != kLineFeed) return;
+                ++step;
+                continue;
+            case Step::Kind::LineEnd:
+                if (!atEnd && (byte == ' ' || byte == kTab)) {
+                    push(step, s);
+                    return;
+                }
+                if (!(atEnd || byte == kLineFeed || (byte == kCarriageReturn && after == kLineFeed))) return;
+                ++step;
+                continue;
+            case Step::Kind::One:
+                if (takes(st)) push(step + 1, s);
+                return;
+            case Step::Kind::Star:
+                if (takes(st)) {
+                    push(step, s);
+                    return;
+                }
+                ++step;
+                continue;
+            }
+        }
     };
 
     std::int64_t work = 0;
@@ -612,7 +667,7 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
                     if (latest && p <= sHi) {
                         Pos last = std::min(q - 1, sHi);
                         if (last == skip) --last;
-                        Pos& s = here[static_cast<std::size_t>(hereList.front())];
+                        Pos& s = here[hereList[0]];
                         if (last >= p && last > s) s = last;
                     }
                     work += q - p;
@@ -621,75 +676,28 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
                 }
             }
         }
-        const bool atEnd = p >= n;
-        const unsigned char byte = atEnd ? 0 : d[p - base];
-        const unsigned char before = p <= 0 ? 0 : p - 1 >= base && p - 1 < limit ? d[p - 1 - base] : text.byteAt(edge, p - 1);
-        const unsigned char after = p + 1 < limit ? d[p + 1 - base] : text.byteAt(edge, p + 1);
+        atEnd = p >= n;
+        byte = atEnd ? 0 : d[p - base];
+        before = p <= 0 ? 0 : p - 1 >= base && p - 1 < limit ? d[p - 1 - base] : text.byteAt(edge, p - 1);
+        after = p + 1 < limit ? d[p + 1 - base] : text.byteAt(edge, p + 1);
 
-        auto push = [&](std::int32_t step, Pos s) {
-            Pos& slot = next[static_cast<std::size_t>(step)];
-            if (slot == kNone) {
-                slot = s;
-                nextList.push_back(step);
-            } else if (prefer(s, slot)) {
-                slot = s;
-            }
-        };
-        auto takes = [&](const Step& st) {
-            return !atEnd && st.take[byte] && !(st.notBeforeLineFeed && after == kLineFeed);
-        };
-        // Follows the walk of start s from `step` at p to its next byte.
-        auto walk = [&](std::int32_t step, Pos s) {
-            for (;;) {
-                if (step == stepCount) {
-                    // A match that ends between a CR and its LF leaves the CR out.
-                    const Pos e = p > s && !atEnd && byte == kLineFeed && before == kCarriageReturn ? p - 1 : p;
-                    if (!best || prefer(s, best->start)) best = TextMatch{s, e};
-                    return;
-                }
-                const Step& st = steps_[static_cast<std::size_t>(step)];
-                switch (st.kind) {
-                case Step::Kind::LineStart:
-                    if (p != 0 && before != kLineFeed) return;
-                    ++step;
-                    continue;
-                case Step::Kind::LineEnd:
-                    if (!atEnd && (byte == ' ' || byte == kTab)) {
-                        push(step, s);
-                        return;
-                    }
-                    if (!(atEnd || byte == kLineFeed || (byte == kCarriageReturn && after == kLineFeed))) return;
-                    ++step;
-                    continue;
-                case Step::Kind::One:
-                    if (takes(st)) push(step + 1, s);
-                    return;
-                case Step::Kind::Star:
-                    if (takes(st)) {
-                        push(step, s);
-                        return;
-                    }
-                    ++step;
-                    continue;
-                }
-            }
-        };
-
-        for (const std::int32_t step : hereList) {
-            const Pos s = here[static_cast<std::size_t>(step)];
-            here[static_cast<std::size_t>(step)] = kNone;
+        for (std::size_t t = 0; t < hereCount; ++t) {
+            const std::int32_t step = hereList[t];
+            const Pos s = here[step];
+            here[step] = kNone;
             if (best && prefer(best->start, s)) continue;  // can no longer win
             walk(step, s);
         }
-        work += 1 + static_cast<std::int64_t>(hereList.size());
-        hereList.clear();
+        work += 1 + static_cast<std::int64_t>(hereCount);
         if (p >= sLo && p <= sHi && p != skip && (latest || !best)) walk(0, p);
         std::swap(here, next);
         std::swap(hereList, nextList);
+        hereCount = nextCount;
+        nextCount = 0;
 
         if (atEnd) break;
         ++p;
-        if (hereList.empty()) {
+        if (hereCount == 0) {
             if (best && !latest) break;
             if (p > sHi) break;
             if (anchor_.mode != Anchor::Mode::Every) {
