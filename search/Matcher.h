@@ -8,7 +8,9 @@
 // a plain pattern whose candidates cost too much to check one by one goes
 // on with a Knuth-Morris-Pratt scan, and a regular expression runs all its
 // candidate starts at once through the steps of its automaton (matchAt
-// included), so no byte is read again for each start.
+// included), so no byte is read again for each start. (Backward, such a
+// search runs in parts that double in length, nearest first; a walk that
+// runs on past its part reads those bytes again in each further part.)
 //
 // The caller holds the document's lock for the duration of a call and
 // hands in a read point of its own, which is left near the last place read.
@@ -63,6 +65,18 @@ public:
     // Regular expressions: the end of the match that starts at pos, if any.
     std::optional<Pos> matchAt(const ChunkChain& text, ReadPoint& point, Pos pos) const;
 
+    // How candidates are found: positions whose byte is in a set, the
+    // candidate start lying `offset` bytes before them.
+    struct Anchor {
+        enum class Mode { Every, One, Two, Set } mode = Mode::Every;
+        unsigned char a = 0;
+        unsigned char b = 0;
+        std::array<bool, 256> table{};
+        Pos offset = 0;
+        bool lineStart = false;  // candidates follow each LF (and position 0)
+    };
+
+private:
     // One step of a compiled regular expression. Each item of the dialect
     // consumes greedily and never gives back, so from a given start and
     // step the walk through the text is fixed: a step either consumes the
@@ -77,18 +91,6 @@ public:
         std::array<bool, 256> take{};
     };
 
-    // How candidates are found: positions whose byte is in a set, the
-    // candidate start lying `offset` bytes before them.
-    struct Anchor {
-        enum class Mode { Every, One, Two, Set } mode = Mode::Every;
-        unsigned char a = 0;
-        unsigned char b = 0;
-        std::array<bool, 256> table{};
-        Pos offset = 0;
-        bool lineStart = false;  // candidates follow each LF (and position 0)
-    };
-
-private:
     void compileSteps();
     // Whether the plain pattern stands at s; with kCount, `work` grows by
     // the bytes compared (patterns longer than kShortPattern only).
