@@ -222,12 +222,20 @@ SearchOutcome RunFind(EditBuffer& b, const SearchRun& run, RunControl& control)
         const Matcher matcher(run.pattern);
         ReadPoint rp = b.point;
         const StopTest stop = [&control] { return control.stopRequested() || TerminateRequested(); };
-        const std::optional<TextMatch> m =
-            searchInParts(b, matcher, rp, from, scope, !run.fromScopeStart, run.backward, stop, [&] {
-                lock.unlock();
-                lock.lock();
-                rp = b.point;
-            });
+        auto letGo = [&] {
+            lock.unlock();
+            lock.lock();
+            rp = b.point;
+        };
+        std::optional<TextMatch> m = searchInParts(b, matcher, rp, from, scope, !run.fromScopeStart, run.backward, stop, letGo);
+        // An empty match on the LF of a CR LF pair puts the cursor before
+        // the CR; where that is not past the start, a repeated find would
+        // stand still there: it goes on after the match.
+        auto standsStill = [&](const TextMatch& x) {
+            return !run.backward && x.start == x.end && x.end - 1 <= from && x.end < b.length() &&
+                   b.chunks.byteAt(rp, x.end) == kLineFeed && b.chunks.byteAt(rp, x.end - 1) == kCarriageReturn;
+        };
+        while (m && standsStill(*m)) m = searchInParts(b, matcher, rp, m->end, scope, true, false, stop, letGo);
         if (m) {
             out.found = true;
             GotoPosition(b, run.backward ? m->start : m->end, true, true);

@@ -155,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindFixture{"FindInReadOnlyMode", "ro", "|ab", V{"Find=b/"}, "ab|"},
         FindFixture{"RepeatFindOfAFindInReadOnlyMode", "", "|abab", V{"Find=b/", "!ro", "RepeatFind"}, "abab|"},
         FindFixture{"RepeatFindBeforeAnyFind", "", "a|b", V{"RepeatFind"}, "a|b"},
+        // The empty match on the LF of a CR LF pair would put the cursor
+        // back before the CR, where the search stood: it is passed over.
+        FindFixture{"RepeatFindMovesOnOverCrLf", "", "|a\r\nb", V{"Find=x*/G", "RepeatFind", "RepeatFind"}, "a\r\n|b"},
+        FindFixture{"RepeatFindBackwardMovesOnOverCrLf", "", "a\r\nb|", V{"Find=[^x]/GB", "RepeatFind", "RepeatFind"}, "|a\r\nb"},
         FindFixture{"EmptyFindTextDoesNothing", "", "a|b", V{"Find=/"}, "a|b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
