@@ -337,6 +337,10 @@ TEST_F(BatchModeTest, SearchesEndOnCrLfTextsAndLongLines)
         {"backward '[^x]' over CR LF", "ab\r\ncd\r\n", "CursorDocEnd ReplaceText(\"[^x]\" \"@\" \"NAGB\") SaveText",
          "@@@\r\n@@@\r\n"},
         {"backward 'x*' over CR LF", "a\r\n", "CursorDocEnd ReplaceText(\"x*\" \"@\" \"NAGB\") SaveText", "@a@\r\n"},
+        // Forward, the empty match on the LF would put the cursor back
+        // before the CR, where the find started: it is passed over.
+        {"repeated forward 'x*' over CR LF", "a\r\nb", "FindText(\"x*\" \"G\") RepeatFind RepeatFind \"!\" SaveText",
+         "a\r\n!b"},
         // The match starts on the LF before "xZ": '.' takes an LF.
         {"'.*Z' after a 256 KB line", std::string(256 * 1024, 'a') + "\nxZ\n", "FindText(\".*Z\" \"G\") \"!\" SaveText",
          std::string(256 * 1024, 'a') + "\nxZ!\n"},
