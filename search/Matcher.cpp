@@ -184,6 +184,8 @@ Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
     // before any thread runs.
     if (first.kind == ItemKind::Literal && first.repeat != Repeat::Star)
         prefix_ = first.repeat == Repeat::One ? first.literal : first.literal.substr(0, 1);
+    if (static_cast<Pos>(prefix_.size()) > kShortPattern)
+        prefixBorder_ = borders(prefix_.size(), [this](std::size_t i) { return prefix_[i]; });
     switch (first.kind) {
     case ItemKind::Literal: {
         if (first.repeat == Repeat::Star) return;
@@ -365,7 +367,8 @@ std::optional<TextMatch> Matcher::plainForward(const ChunkChain& text, ReadPoint
         }
         return false;
     });
-    if (rest >= 0) return kmpForward(text, point, rest, lastStart, stop);
+    if (rest >= 0)
+        return kmpForward(text, point, rest, lastStart, stop, pattern_.text, border_, pattern_.options.wholeWords, stopped);
     return found;
 }
 
@@ -414,11 +417,13 @@ std::optional<TextMatch> Matcher::plainBackward(const ChunkChain& text, ReadPoin
 }
 
 std::optional<TextMatch> Matcher::kmpForward(const ChunkChain& text, ReadPoint& point, Pos sLo, Pos sHi,
-                                             const StopTest& stop) const
+                                             const StopTest& stop, const std::string& pattern,
+                                             const std::vector<std::int32_t>& border, bool wholeWords,
+                                             bool& stopped) const
 {
-    const auto m = static_cast<std::int32_t>(pattern_.text.size());
+    const auto m = static_cast<std::int32_t>(pattern.size());
     if (sLo > sHi) return std::nullopt;
-    const auto* want = reinterpret_cast<const unsigned char*>(pattern_.text.data());
+    const auto* want = reinterpret_cast<const unsigned char*>(pattern.data());
     const std::int64_t scanEnd = std::int64_t{sHi} + m;  // one past the last byte an occurrence may hold
     ReadPoint check = point;
     text.seek(point, sLo);
@@ -431,18 +436,21 @@ std::optional<TextMatch> Matcher::kmpForward(const ChunkChain& text, ReadPoint& 
         const auto to = static_cast<std::int32_t>(std::min<std::int64_t>(k.length, scanEnd - base));
         for (; i < to; ++i) {
             const unsigned char x = fold_[k.data[i]];
-            while (j > 0 && want[j] != x) j = border_[static_cast<std::size_t>(j - 1)];
+            while (j > 0 && want[j] != x) j = border[static_cast<std::size_t>(j - 1)];
             if (want[j] == x) ++j;
             if (j == m) {
                 const Pos s = base + i + 1 - m;
-                if (!pattern_.options.wholeWords || wordBoundsAround(text, check, s, s + m)) return TextMatch{s, s + m};
-                j = border_[static_cast<std::size_t>(m - 1)];
+                if (!wholeWords || wordBoundsAround(text, check, s, s + m)) return TextMatch{s, s + m};
+                j = border[static_cast<std::size_t>(m - 1)];
             }
         }
         base += k.length;
         c = k.next;
         i = 0;
-        if (stop && c >= 0 && stop()) return std::nullopt;
+        if (stop && c >= 0 && base < scanEnd && stop()) {
+            stopped = true;
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -503,6 +511,13 @@ Pos Matcher::nextCandidate(const ChunkChain& text, ReadPoint& point, ReadPoint& 
 {
     if (p > sHi) return -1;
     if (anchor_.mode == Anchor::Mode::Every || (anchor_.lineStart && p == 0)) return p;
+    if (!prefixBorder_.empty()) {
+        // A long prefix: checked at each hit of its rarest byte it could
+        // cost its length at each byte of a text much like it.
+        const std::optional<TextMatch> at =
+            kmpForward(text, point, p, sHi, stop, prefix_, prefixBorder_, false, stopped);
+        return at ? at->start : -1;
+    }
     const Pos k = anchor_.offset;
     Pos found = -1;
     scanForward(text, point, std::max<Pos>(p + k, 0), sHi + k + 1, anchor_, stop, stopped,
@@ -544,6 +559,11 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
     ReadPoint edge = point;
     Pos p = nextCandidate(text, scan, edge, std::max<Pos>(sLo, 0), std::min(sHi, n), stop, stopped);
     if (p < 0) return std::nullopt;
+    // Behind a long literal prefix, a new start runs only where the prefix
+    // stands (the next such place is `nextStart`): starts everywhere in a
+    // text much like the prefix would each walk far into it.
+    const bool sparseStarts = !prefixBorder_.empty();
+    Pos nextStart = p;
 
     // The chunk that holds p (the last chunk when p is the text's end).
     std::int32_t chunk = -1;
@@ -689,7 +709,15 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
             walk(step, s);
         }
         work += 1 + static_cast<std::int64_t>(hereCount);
-        if (p >= sLo && p <= sHi && p != skip && (latest || !best)) walk(0, p);
+        bool startHere = p >= sLo && p <= sHi && p != skip && (latest || !best);
+        if (startHere && sparseStarts) {
+            if (nextStart < p) {
+                nextStart = nextCandidate(text, scan, edge, p, sHi, stop, stopped);
+                if (nextStart < 0) nextStart = kMaxTextLength;
+            }
+            startHere = p == nextStart;
+        }
+        if (startHere) walk(0, p);
         std::swap(here, next);
         std::swap(hereList, nextList);
         hereCount = nextCount;
@@ -708,7 +736,7 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
                 const Pos qLo = p + k;
                 const Pos qHi = static_cast<Pos>(std::min<std::int64_t>(limit, std::int64_t{sHi} + k + 1));
                 Pos q = -1;
-                if (qLo >= base && qLo < qHi) {
+                if (!sparseStarts && qLo >= base && qLo < qHi) {
                     const unsigned char* e = d + (qHi - base);
                     for (const unsigned char* hit = nextHit(anchor_, d + (qLo - base), e); hit;
                          hit = nextHit(anchor_, hit + 1, e)) {
@@ -724,6 +752,7 @@ std::optional<TextMatch> Matcher::simulate(const ChunkChain& text, ReadPoint& po
                 if (q < 0) q = nextCandidate(text, scan, edge, p, sHi, stop, stopped);
                 if (q < 0) break;
                 p = q;
+                nextStart = q;
                 if (p < base || p >= limit) enter(p);
             }
         }

@@ -103,8 +103,11 @@ private:
     std::optional<TextMatch> plainBackward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos floor,
                                            Pos ceiling, const StopTest&) const;
     // Knuth-Morris-Pratt over the chain: occurrences starting in [sLo, sHi],
-    // the first one (forward) or the last one (backward).
-    std::optional<TextMatch> kmpForward(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, const StopTest&) const;
+    // the first one (forward, of `pattern` with its failure links) or the
+    // last one (backward, of the plain pattern).
+    std::optional<TextMatch> kmpForward(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, const StopTest&,
+                                        const std::string& pattern, const std::vector<std::int32_t>& border,
+                                        bool wholeWords, bool& stopped) const;
     std::optional<TextMatch> kmpBackward(const ChunkChain&, ReadPoint&, Pos sLo, Pos sHi, const StopTest&) const;
     std::optional<TextMatch> regexForward(const ChunkChain&, ReadPoint&, Pos from, Pos lo, Pos hi, Pos limit,
                                           bool skipEmpty, const StopTest&, bool& ended) const;
@@ -128,6 +131,7 @@ private:
     std::vector<Step> steps_;
     std::vector<bool> joinsAt_;  // per step: see simulate
     std::string prefix_;         // a regular expression's leading literal bytes
+    std::vector<std::int32_t> prefixBorder_;  // its failure links, when it is long
     // Failure links of the plain pattern and of the pattern reversed.
     std::vector<std::int32_t> border_;
     std::vector<std::int32_t> borderReversed_;

@@ -413,7 +413,12 @@ TEST_F(MatcherTest, PeriodicPlainPatternsOverLongTexts)
     const struct {
         const char* options;
         std::string pattern;
-    } cases[] = {{"", pattern}, {"U", [&] { std::string u = pattern; for (char& c : u) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c))); return u; }()}, {"W", pattern}};
+    } cases[] = {{"", pattern},
+                 {"U", [&] { std::string u = pattern; for (char& c : u) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c))); return u; }()},
+                 {"W", pattern},
+                 // As a regular expression: a long literal start.
+                 {"G", pattern},
+                 {"G", pattern + "[^x]*"}};
     fill(chain, text, {kChunkSize, 777, 4093});
     for (const auto& c : cases) {
         const PreparedPattern prepared = PreparePattern(c.pattern, opts(c.options), kSeparators);
@@ -421,19 +426,24 @@ TEST_F(MatcherTest, PeriodicPlainPatternsOverLongTexts)
         const Matcher m(prepared);
         ReadPoint rp{chain.head(), 0, 0};
         const auto n = static_cast<Pos>(text.size());
-        std::vector<std::size_t> hits;  // what a string search finds
-        for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1))
-            if (ref.plainAt(static_cast<long>(at))) hits.push_back(at);
+        const bool regex = c.options[0] == 'G';
+        std::vector<TextMatch> hits;  // what a string search finds
+        for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
+            const auto s = static_cast<long>(at);
+            if (regex) hits.push_back(TextMatch{static_cast<Pos>(s), static_cast<Pos>(*ref.matchAt(s))});
+            else if (ref.plainAt(s)) hits.push_back(TextMatch{static_cast<Pos>(s), static_cast<Pos>(s + pattern.size())});
+        }
         ASSERT_FALSE(hits.empty()) << c.options;
         for (const Pos from : {Pos{0}, Pos{2999}, Pos{3001}, n / 2, n - 4000, n}) {
+            const std::string where = c.options + (" from " + std::to_string(from));
             std::optional<TextMatch> want;
-            for (std::size_t h : hits)
-                if (static_cast<Pos>(h) >= from && !want) want = TextMatch{static_cast<Pos>(h), static_cast<Pos>(h + pattern.size())};
-            expectSame(want, m.findForward(chain, rp, from, 0, n, false), std::string("forward from ") + std::to_string(from) + " /" + c.options);
+            for (const TextMatch& h : hits)
+                if (h.start >= from && !want) want = h;
+            expectSame(want, from < n ? m.findForward(chain, rp, from, 0, n, false) : std::nullopt, "forward " + where);
             std::optional<TextMatch> wantB;
-            for (std::size_t h : hits)
-                if (static_cast<Pos>(h + pattern.size()) <= from) wantB = TextMatch{static_cast<Pos>(h), static_cast<Pos>(h + pattern.size())};
-            expectSame(wantB, m.findBackward(chain, rp, from, 0, n), std::string("backward from ") + std::to_string(from) + " /" + c.options);
+            for (const TextMatch& h : hits)
+                if (regex ? h.start < from : h.end <= from) wantB = h;
+            expectSame(wantB, m.findBackward(chain, rp, from, 0, n), "backward " + where);
         }
     }
 }
