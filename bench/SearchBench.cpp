@@ -8,7 +8,8 @@
 // Texts that would make a search read bytes again for each start, with
 // no match: ".*Z" over one line without Z (forward, and backward from its
 // end) and "q*x" over "qqq...", 50 ms for 1 MB and 2 s for 100 MB at
-// most; a 10 KB plain pattern over "abab...", 1 s for 100 MB at most.
+// most; a 10 KB plain pattern over "abab...", 1 s for 100 MB at most (and
+// the same as the literal start of a regular expression).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -147,6 +148,7 @@ void BM_RegexDotStarOneLine(benchmark::State& s) { SearchRepeated(s, "abcdefgh",
 void BM_RegexDotStarOneLineBackward(benchmark::State& s) { SearchRepeated(s, "abcdefgh", ".*Z", true, true); }
 void BM_RegexStarRun(benchmark::State& s) { SearchRepeated(s, "q", "q*x", true); }
 void BM_PlainLongPatternPeriodic(benchmark::State& s) { SearchRepeated(s, "ab", LongPlainPattern(), false); }
+void BM_RegexLongLiteralPeriodic(benchmark::State& s) { SearchRepeated(s, "ab", LongPlainPattern() + "[0-9]", true); }
 
 void BM_PlainNoMatch(benchmark::State& s) { Search(s, "zebra_quux", false, true); }
 void BM_PlainNoMatchIgnoringCase(benchmark::State& s) { Search(s, "zebra_quux", false, false); }
@@ -210,6 +212,7 @@ BENCHMARK(BM_RegexDotStarOneLine)->Apply(Megabytes);
 BENCHMARK(BM_RegexDotStarOneLineBackward)->Apply(Megabytes);
 BENCHMARK(BM_RegexStarRun)->Apply(Megabytes);
 BENCHMARK(BM_PlainLongPatternPeriodic)->Apply(Megabytes);
+BENCHMARK(BM_RegexLongLiteralPeriodic)->Apply(Megabytes);
 BENCHMARK(BM_PlainNoMatch)->Apply(Sizes);
 BENCHMARK(BM_PlainNoMatchIgnoringCase)->Apply(Sizes);
 BENCHMARK(BM_PlainCommonLettersNoMatch)->Apply(Sizes);
