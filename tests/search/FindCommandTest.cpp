@@ -530,57 +530,66 @@ ReferenceRun replaceAllStepByStep(std::string text, const PreparedPattern& p, co
 }
 
 // Replace-all runs over texts with CR LF, LF and lone CR, both ways, from
-// the cursor and from the scope's end, with patterns that match empty:
-// every run ends, moves on at every step and replaces what a step-by-step
-// loop replaces.
+// the cursor and from the scope's end, with patterns that match empty and
+// plain ones, under each option: every run ends, moves on at every step
+// and replaces what a step-by-step loop replaces.
 TEST_F(FindState, EveryReplaceAllEndsAndMovesOn)
 {
-    const char* const patterns[] = {".", "[^x]", "x*", "[^x]*", ".*", "$", "^", " *$", "[^a]+", "a*b*", "\r", "b"};
+    const struct {
+        const char* pattern;
+        const char* options;  // G regular expression, U any case, W whole words, E escapes
+    } cases[] = {
+        {".", "G"}, {"[^x]", "G"}, {"x*", "G"}, {"[^x]*", "GU"}, {".*", "G"}, {"$", "G"}, {"^", "G"},
+        {" *$", "GW"}, {"[^a]+", "GU"}, {"a*b*", "G"}, {"\\013*", "GE"}, {"[\\013\\010]", "GE"}, {"B", "GU"},
+        {"\r\n", ""}, {"\\013\\010", "E"}, {"a", "W"}, {"A", "U"}, {"b a", "UW"},
+    };
     const char* const pieces[] = {"a", "b", "x", " ", "\r\n", "\n", "\r"};
     std::mt19937 rng(291);
     for (int round = 0; round < 150; ++round) {
         std::string text;
         const int count = static_cast<int>(rng() % 12);
         for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
-        for (const char* pat : patterns) {
-            for (const bool caseSensitive : {true, false}) {
-                SearchOptions o;
-                o.regularExpressions = true;
-                o.caseSensitive = caseSensitive;
-                const PreparedPattern prepared = PreparePattern(pat, o, SeparatorClass(" "));
-                const bool backward = rng() % 2;
-                const bool fromScopeStart = rng() % 2;
-                const std::string repl = rng() % 3 ? "@" : "";
-                const auto n = static_cast<Pos>(text.size());
-                EditBuffer b;
-                LoadText(b, text);
-                GotoPosition(b, fromScopeStart ? (backward ? n : 0) : static_cast<Pos>(rng() % (text.size() + 1)), true, true);
-                const Pos cursor = b.cursorPos;  // never between a CR and its LF
-                const ReferenceRun want = replaceAllStepByStep(text, prepared, repl, cursor, backward, !fromScopeStart);
-                const std::string where = std::string(pat) + (backward ? " backward" : " forward") +
-                                          (fromScopeStart ? " from the scope's end" : " from " + std::to_string(cursor)) +
-                                          " by '" + repl + "' in " + testing::PrintToString(text);
-                ASSERT_TRUE(want.movedOn) << where;
+        for (const auto& c : cases) {
+            const char* pat = c.pattern;
+            const std::string letters = c.options;
+            SearchOptions o;
+            o.regularExpressions = letters.find('G') != std::string::npos;
+            o.caseSensitive = letters.find('U') == std::string::npos;
+            o.wholeWords = letters.find('W') != std::string::npos;
+            o.escapeCharacters = letters.find('E') != std::string::npos;
+            const PreparedPattern prepared = PreparePattern(pat, o, SeparatorClass(" \r\n"));
+            const bool backward = rng() % 2;
+            const bool fromScopeStart = rng() % 2;
+            const std::string repl = rng() % 3 ? "@" : "";
+            const auto n = static_cast<Pos>(text.size());
+            EditBuffer b;
+            LoadText(b, text);
+            GotoPosition(b, fromScopeStart ? (backward ? n : 0) : static_cast<Pos>(rng() % (text.size() + 1)), true, true);
+            const Pos cursor = b.cursorPos;  // never between a CR and its LF
+            const ReferenceRun want = replaceAllStepByStep(text, prepared, repl, cursor, backward, !fromScopeStart);
+            const std::string where = std::string(pat) + " /" + letters + (backward ? " backward" : " forward") +
+                                      (fromScopeStart ? " from the scope's end" : " from " + std::to_string(cursor)) +
+                                      " by '" + repl + "' in " + testing::PrintToString(text);
+            ASSERT_TRUE(want.movedOn) << where;
 
-                SearchRun r = PrepareSearchRun(b, SearchOperation::Replace, true);
-                r.pattern = prepared;
-                r.replacement = repl;
-                r.prompt = false;
-                r.replaceAll = true;
-                r.backward = backward;
-                r.fromScopeStart = fromScopeStart;
-                r.journal = false;
-                BoundedControl control(100000);
-                SearchOutcome out;
-                {
-                    std::lock_guard<std::recursive_mutex> g(b.lock);
-                    out = RunReplace(b, r, control);
-                }
-                ASSERT_FALSE(out.stopped) << where;
-                EXPECT_EQ(TextOf(b), want.text) << where;
-                EXPECT_EQ(out.replaced, want.replaced) << where;
-                if (HasFailure()) return;
+            SearchRun r = PrepareSearchRun(b, SearchOperation::Replace, true);
+            r.pattern = prepared;
+            r.replacement = repl;
+            r.prompt = false;
+            r.replaceAll = true;
+            r.backward = backward;
+            r.fromScopeStart = fromScopeStart;
+            r.journal = false;
+            BoundedControl control(100000);
+            SearchOutcome out;
+            {
+                std::lock_guard<std::recursive_mutex> g(b.lock);
+                out = RunReplace(b, r, control);
             }
+            ASSERT_FALSE(out.stopped) << where;
+            EXPECT_EQ(TextOf(b), want.text) << where;
+            EXPECT_EQ(out.replaced, want.replaced) << where;
+            if (HasFailure()) return;
         }
     }
 }
