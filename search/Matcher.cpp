@@ -812,7 +812,8 @@ std::optional<TextMatch> Matcher::regexBackward(const ChunkChain& text, ReadPoin
                          ? first
                          : -1;
     // Parts of growing length, nearest first: a near match costs little,
-    // and a far one no more than a constant times the bytes passed.
+    // and a far one about twice the bytes passed, and again the bytes that
+    // walks run on into past each part (the rest of a line for ".*").
     Pos part = kFirstBackwardPart;
     bool stopped = false;
     while (top >= lowest) {
