@@ -4,6 +4,12 @@
 // starts with a class at 0.5 GB/s, one that starts with a literal at
 // 1 GB/s; a replace-all of a whole word by one of the same length moves no
 // bytes but the hits'.
+//
+// Texts that would make a search read bytes again for each start, with
+// no match: ".*Z" over one line without Z (forward, and backward from its
+// end) and "q*x" over "qqq...", 50 ms for 1 MB and 2 s for 100 MB at
+// most; a 10 KB plain pattern over "abab...", 1 s for 100 MB at most (and
+// the same as the literal start of a regular expression).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -103,6 +109,47 @@ void Search(benchmark::State& state, const char* pattern, bool regex, bool caseS
     state.SetBytesProcessed(state.iterations() * b->length());
 }
 
+// A text of `bytes` bytes repeating `unit`, without a line end.
+std::unique_ptr<EditBuffer> Repeated(const std::string& unit, std::int64_t bytes)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(bytes) + unit.size());
+    while (static_cast<std::int64_t>(text.size()) < bytes) text += unit;
+    text.resize(static_cast<std::size_t>(bytes));
+    return Load(text);
+}
+
+void SearchRepeated(benchmark::State& state, const std::string& unit, const std::string& pattern, bool regex,
+                    bool backward = false)
+{
+    const std::unique_ptr<EditBuffer> b = Repeated(unit, Size(state));
+    SearchOptions o;
+    o.regularExpressions = regex;
+    const Matcher m(PreparePattern(pattern, o, kSeparators));
+    for (auto _ : state) {
+        ReadPoint rp{b->chunks.head(), 0, 0};
+        auto r = backward ? m.findBackward(b->chunks, rp, b->length(), 0, b->length())
+                          : m.findForward(b->chunks, rp, 0, 0, b->length(), false);
+        if (r) state.SkipWithError("found");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(state.iterations() * b->length());
+}
+
+std::string LongPlainPattern()
+{
+    std::string p;
+    for (int i = 0; i < 5 * 1024; ++i) p += "ab";
+    p.back() = 'c';
+    return p;
+}
+
+void BM_RegexDotStarOneLine(benchmark::State& s) { SearchRepeated(s, "abcdefgh", ".*Z", true); }
+void BM_RegexDotStarOneLineBackward(benchmark::State& s) { SearchRepeated(s, "abcdefgh", ".*Z", true, true); }
+void BM_RegexStarRun(benchmark::State& s) { SearchRepeated(s, "q", "q*x", true); }
+void BM_PlainLongPatternPeriodic(benchmark::State& s) { SearchRepeated(s, "ab", LongPlainPattern(), false); }
+void BM_RegexLongLiteralPeriodic(benchmark::State& s) { SearchRepeated(s, "ab", LongPlainPattern() + "[0-9]", true); }
+
 void BM_PlainNoMatch(benchmark::State& s) { Search(s, "zebra_quux", false, true); }
 void BM_PlainNoMatchIgnoringCase(benchmark::State& s) { Search(s, "zebra_quux", false, false); }
 void BM_PlainCommonLettersNoMatch(benchmark::State& s) { Search(s, "retain", false, true); }
@@ -156,6 +203,16 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+void Megabytes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_RegexDotStarOneLine)->Apply(Megabytes);
+BENCHMARK(BM_RegexDotStarOneLineBackward)->Apply(Megabytes);
+BENCHMARK(BM_RegexStarRun)->Apply(Megabytes);
+BENCHMARK(BM_PlainLongPatternPeriodic)->Apply(Megabytes);
+BENCHMARK(BM_RegexLongLiteralPeriodic)->Apply(Megabytes);
 BENCHMARK(BM_PlainNoMatch)->Apply(Sizes);
 BENCHMARK(BM_PlainNoMatchIgnoringCase)->Apply(Sizes);
 BENCHMARK(BM_PlainCommonLettersNoMatch)->Apply(Sizes);

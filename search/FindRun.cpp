@@ -157,29 +157,27 @@ template <class Between>
 std::optional<TextMatch> searchInParts(EditBuffer& b, const Matcher& m, ReadPoint& rp, Pos from, const Scope& scope,
                                        bool skipEmpty, bool backward, const StopTest& stop, Between&& between)
 {
-    const bool regex = m.pattern().options.regularExpressions;
-    const auto length = static_cast<Pos>(m.pattern().text.size());
+    Pos ceiling = kMaxTextLength;  // backward: the starts left to try lie below it
     for (;;) {
         bool ended = false;
         std::optional<TextMatch> r;
         bool last;
-        Pos next;
         if (!backward) {
             const Pos limit = from >= kMaxTextLength - kSearchWindow ? kMaxTextLength : from + kSearchWindow;
             r = m.findForward(b.chunks, rp, from, scope.lo, scope.hi, skipEmpty, stop, limit, &ended);
             last = limit >= scope.hi;
-            next = limit + 1;
+            if (!last) from = limit + 1;
+            skipEmpty = false;
         } else {
-            const Pos floor = std::max(scope.lo, from - kSearchWindow);
-            r = m.findBackward(b.chunks, rp, from, scope.lo, scope.hi, stop, floor, &ended);
+            // Each part takes the starts below the one before; an
+            // occurrence must still lie before the run's own start.
+            const Pos floor = std::max(scope.lo, std::min(from, ceiling) - kSearchWindow);
+            r = m.findBackward(b.chunks, rp, from, scope.lo, scope.hi, stop, floor, &ended, ceiling);
             last = floor <= scope.lo;
-            // The next part takes the starts below this part's floor.
-            next = regex ? floor : floor - 1 + length;
+            ceiling = floor;
         }
         if (r || ended || last || stop()) return r;
         between();
-        from = next;
-        skipEmpty = false;
     }
 }
 
@@ -224,12 +222,20 @@ SearchOutcome RunFind(EditBuffer& b, const SearchRun& run, RunControl& control)
         const Matcher matcher(run.pattern);
         ReadPoint rp = b.point;
         const StopTest stop = [&control] { return control.stopRequested() || TerminateRequested(); };
-        const std::optional<TextMatch> m =
-            searchInParts(b, matcher, rp, from, scope, !run.fromScopeStart, run.backward, stop, [&] {
-                lock.unlock();
-                lock.lock();
-                rp = b.point;
-            });
+        auto letGo = [&] {
+            lock.unlock();
+            lock.lock();
+            rp = b.point;
+        };
+        std::optional<TextMatch> m = searchInParts(b, matcher, rp, from, scope, !run.fromScopeStart, run.backward, stop, letGo);
+        // An empty match on the LF of a CR LF pair puts the cursor before
+        // the CR; where that is not past the start, a repeated find would
+        // stand still there: it goes on after the match.
+        auto standsStill = [&](const TextMatch& x) {
+            return !run.backward && x.start == x.end && x.end - 1 <= from && x.end < b.length() &&
+                   b.chunks.byteAt(rp, x.end) == kLineFeed && b.chunks.byteAt(rp, x.end - 1) == kCarriageReturn;
+        };
+        while (m && standsStill(*m)) m = searchInParts(b, matcher, rp, m->end, scope, true, false, stop, letGo);
         if (m) {
             out.found = true;
             GotoPosition(b, run.backward ? m->start : m->end, true, true);

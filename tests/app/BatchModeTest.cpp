@@ -23,9 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Outcome {
-    int status = -1;
+    int status = -1;  // -2: killed, the run had not ended
     std::string err;
 };
+
+constexpr int kRunBoundMs = 60 * 1000;
 
 class BatchModeTest : public ::testing::Test {
 protected:
@@ -68,7 +70,19 @@ protected:
         }
         Outcome r;
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        // A run that does not end within a generous bound is killed, so
+        // that it fails as a test instead of hanging the suite.
+        bool ended = false;
+        for (int waited = 0; waited < kRunBoundMs && !ended; waited += 10) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) ::usleep(10000);
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            r.status = -2;
+            return r;
+        }
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(errFile);
         std::getline(in, r.err, '\0');
@@ -301,6 +315,50 @@ TEST_F(BatchModeTest, NextErrorWalksTheLinesOfTheServedBuildLog)
     EXPECT_EQ(read("f.txt"), "1\nA2C\n3\n4B\n5\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(runtime / "tev" / "errors.sock"));
+}
+
+}  // namespace
+
+namespace {
+
+// Finds and replace-alls that used to run on without end (a backward run
+// over CR LF text meeting the same empty match again and growing the
+// text) or to read each long line again for each start: every run ends
+// with the text a step-by-step reading of the dialect gives.
+TEST_F(BatchModeTest, SearchesEndOnCrLfTextsAndLongLines)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string body;
+        std::string after;
+    };
+    const Case cases[] = {
+        // Backward, a match that starts on the LF of a CR LF pair counts
+        // from after the LF, where the run stands: it is passed over.
+        {"backward '.' over CR LF", "a\r\nb", "CursorDocEnd ReplaceText(\".\" \"@\" \"NAGB\") SaveText", "@\r\n@"},
+        // A CR alone leaves an empty match before it (the CR stays out).
+        {"backward '[^x]' over CR LF", "ab\r\ncd\r\n", "CursorDocEnd ReplaceText(\"[^x]\" \"@\" \"NAGB\") SaveText",
+         "@@@\r\n@@@\r\n"},
+        {"backward 'x*' over CR LF", "a\r\n", "CursorDocEnd ReplaceText(\"x*\" \"@\" \"NAGB\") SaveText", "@a@\r\n"},
+        // Forward, the empty match on the LF would put the cursor back
+        // before the CR, where the find started: it is passed over.
+        {"repeated forward 'x*' over CR LF", "a\r\nb", "FindText(\"x*\" \"G\") RepeatFind RepeatFind \"!\" SaveText",
+         "a\r\n!b"},
+        // The match starts on the LF before "xZ": '.' takes an LF.
+        {"'.*Z' after a 256 KB line", std::string(256 * 1024, 'a') + "\nxZ\n", "FindText(\".*Z\" \"G\") \"!\" SaveText",
+         std::string(256 * 1024, 'a') + "\nxZ!\n"},
+        {"'q*x' after 200 KB of q", std::string(200 * 1000, 'q') + "\nx", "ReplaceText(\"q*x\" \"y\" \"GNA\") SaveText",
+         std::string(200 * 1000, 'q') + "\ny"},
+    };
+    for (const Case& c : cases) {
+        write("f.txt", c.before);
+        const Outcome r = run({"--exec", c.body, "f.txt"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        const std::string after = read("f.txt");
+        EXPECT_EQ(after.size(), c.after.size()) << c.name;
+        EXPECT_TRUE(after == c.after) << c.name << ": " << ::testing::PrintToString(after.substr(0, 40));
+    }
 }
 
 }  // namespace

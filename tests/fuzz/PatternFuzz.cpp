@@ -1,7 +1,10 @@
 // The pattern compiler and the matcher over any bytes: "PATTERN\0TEXT",
 // the first byte choosing the options and the chunk sizes. Every search
 // ends, stays inside its range and its scope, and a plain hit holds the
-// pattern's bytes.
+// pattern's bytes. A regular-expression hit is what matchAt gives at its
+// start, no start between the search's start and it matches (small texts),
+// a backward hit lies before the search's start, and a repeated forward
+// search does not stand on an empty hit at its start.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,12 +67,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Pos hi = n - n / 7;
     ReadPoint rp{ch.head(), 0, 0};
     for (const Pos from : {Pos{0}, lo, n / 2, hi, n}) {
-        fuzz::checkMatch(m.findForward(ch, rp, from, lo, hi, flags & 0x10), lo, hi, p, text);
-        fuzz::checkMatch(m.findForward(ch, rp, from, 0, n, false), 0, n, p, text);
-        fuzz::checkMatch(m.findBackward(ch, rp, from, lo, hi), lo, hi, p, text);
-        if (o.regularExpressions && from < n) {
+        const bool skipEmpty = flags & 0x10;
+        const auto forward = m.findForward(ch, rp, from, lo, hi, skipEmpty);
+        fuzz::checkMatch(forward, lo, hi, p, text);
+        const auto whole = m.findForward(ch, rp, from, 0, n, false);
+        fuzz::checkMatch(whole, 0, n, p, text);
+        const auto backward = m.findBackward(ch, rp, from, lo, hi);
+        fuzz::checkMatch(backward, lo, hi, p, text);
+        if (!o.regularExpressions) continue;
+        if (from < n) {
             const std::optional<Pos> end = m.matchAt(ch, rp, from);
             if (end) TEV_FUZZ_CHECK(*end >= from && *end <= n);
+        }
+        if (forward) TEV_FUZZ_CHECK(!(skipEmpty && forward->start == from && forward->end == from));
+        if (backward) TEV_FUZZ_CHECK(backward->start < from);
+        if (whole) {
+            const std::optional<Pos> end = m.matchAt(ch, rp, whole->start);
+            TEV_FUZZ_CHECK(end && *end == whole->end);
+            if (n <= 256)
+                for (Pos s = from; s < whole->start; ++s) TEV_FUZZ_CHECK(!m.matchAt(ch, rp, s));
         }
     }
     return 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
+#include <random>
 
 #include "core/Geometry.h"
 #include "core/Journal.h"
@@ -153,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindFixture{"FindInReadOnlyMode", "ro", "|ab", V{"Find=b/"}, "ab|"},
         FindFixture{"RepeatFindOfAFindInReadOnlyMode", "", "|abab", V{"Find=b/", "!ro", "RepeatFind"}, "abab|"},
         FindFixture{"RepeatFindBeforeAnyFind", "", "a|b", V{"RepeatFind"}, "a|b"},
+        // The empty match on the LF of a CR LF pair would put the cursor
+        // back before the CR, where the search stood: it is passed over.
+        FindFixture{"RepeatFindMovesOnOverCrLf", "", "|a\r\nb", V{"Find=x*/G", "RepeatFind", "RepeatFind"}, "a\r\n|b"},
+        FindFixture{"RepeatFindBackwardMovesOnOverCrLf", "", "a\r\nb|", V{"Find=[^x]/GB", "RepeatFind", "RepeatFind"}, "|a\r\nb"},
         FindFixture{"EmptyFindTextDoesNothing", "", "a|b", V{"Find=/"}, "a|b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -460,6 +466,132 @@ TEST_F(FindState, ReplaceAllReportsEvery500)
     std::lock_guard<std::recursive_mutex> g(b.lock);
     EXPECT_EQ(RunReplace(b, r, control).replaced, 1200);
     EXPECT_EQ(control.shown, (std::vector<std::int64_t>{500, 1000}));
+}
+
+}  // namespace
+}  // namespace tev::test
+
+namespace tev::test {
+namespace {
+
+// A run whose stop test answers true once a bound is passed, so that a run
+// that would never end shows as stopped instead of hanging the test.
+class BoundedControl : public RunControl {
+public:
+    explicit BoundedControl(std::int64_t bound) : bound_(bound) {}
+    bool stopRequested() const override { return ++asked_ > bound_; }
+    void stepDone() override {}
+    int ask(std::function<void(std::function<void(int)>)>) override { return kPromptCancel; }
+
+private:
+    std::int64_t bound_;
+    mutable std::int64_t asked_ = 0;
+};
+
+// The replace-all loop over a flat string: search, replace, go on after
+// the replacement (forward) or from the occurrence's start (backward).
+// Each step must move on: forward the text left after the position
+// shrinks or the position passes an empty match, backward the position
+// falls.
+struct ReferenceRun {
+    std::string text;
+    std::int64_t replaced = 0;
+    bool movedOn = true;
+};
+
+ReferenceRun replaceAllStepByStep(std::string text, const PreparedPattern& p, const std::string& repl, Pos from,
+                                  bool backward, bool skipEmpty)
+{
+    ReferenceRun r;
+    const Matcher m(p);
+    for (;;) {
+        ChunkChain ch;
+        ch.append(reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::int32_t>(text.size()));
+        ReadPoint rp{ch.head(), 0, 0};
+        const auto n = static_cast<Pos>(text.size());
+        const std::optional<TextMatch> hit =
+            backward ? m.findBackward(ch, rp, from, 0, n) : m.findForward(ch, rp, from, 0, n, skipEmpty);
+        if (!hit) break;
+        const Pos restBefore = n - from;
+        text.replace(static_cast<std::size_t>(hit->start), static_cast<std::size_t>(hit->end - hit->start), repl);
+        ++r.replaced;
+        const Pos next = backward ? hit->start : hit->start + static_cast<Pos>(repl.size());
+        const Pos restAfter = static_cast<Pos>(text.size()) - next;
+        const bool moved = backward ? next < from : restAfter < restBefore || (restAfter == restBefore && skipEmpty);
+        if (!moved && !(r.replaced == 1 && !skipEmpty)) {
+            r.movedOn = false;
+            break;
+        }
+        from = next;
+        skipEmpty = true;
+    }
+    r.text = std::move(text);
+    return r;
+}
+
+// Replace-all runs over texts with CR LF, LF and lone CR, both ways, from
+// the cursor and from the scope's end, with patterns that match empty and
+// plain ones, under each option: every run ends, moves on at every step
+// and replaces what a step-by-step loop replaces.
+TEST_F(FindState, EveryReplaceAllEndsAndMovesOn)
+{
+    const struct {
+        const char* pattern;
+        const char* options;  // G regular expression, U any case, W whole words, E escapes
+    } cases[] = {
+        {".", "G"}, {"[^x]", "G"}, {"x*", "G"}, {"[^x]*", "GU"}, {".*", "G"}, {"$", "G"}, {"^", "G"},
+        {" *$", "GW"}, {"[^a]+", "GU"}, {"a*b*", "G"}, {"\\013*", "GE"}, {"[\\013\\010]", "GE"}, {"B", "GU"},
+        {"\r\n", ""}, {"\\013\\010", "E"}, {"a", "W"}, {"A", "U"}, {"b a", "UW"},
+    };
+    const char* const pieces[] = {"a", "b", "x", " ", "\r\n", "\n", "\r"};
+    std::mt19937 rng(291);
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 12);
+        for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+        for (const auto& c : cases) {
+            const char* pat = c.pattern;
+            const std::string letters = c.options;
+            SearchOptions o;
+            o.regularExpressions = letters.find('G') != std::string::npos;
+            o.caseSensitive = letters.find('U') == std::string::npos;
+            o.wholeWords = letters.find('W') != std::string::npos;
+            o.escapeCharacters = letters.find('E') != std::string::npos;
+            const PreparedPattern prepared = PreparePattern(pat, o, SeparatorClass(" \r\n"));
+            const bool backward = rng() % 2;
+            const bool fromScopeStart = rng() % 2;
+            const std::string repl = rng() % 3 ? "@" : "";
+            const auto n = static_cast<Pos>(text.size());
+            EditBuffer b;
+            LoadText(b, text);
+            GotoPosition(b, fromScopeStart ? (backward ? n : 0) : static_cast<Pos>(rng() % (text.size() + 1)), true, true);
+            const Pos cursor = b.cursorPos;  // never between a CR and its LF
+            const ReferenceRun want = replaceAllStepByStep(text, prepared, repl, cursor, backward, !fromScopeStart);
+            const std::string where = std::string(pat) + " /" + letters + (backward ? " backward" : " forward") +
+                                      (fromScopeStart ? " from the scope's end" : " from " + std::to_string(cursor)) +
+                                      " by '" + repl + "' in " + testing::PrintToString(text);
+            ASSERT_TRUE(want.movedOn) << where;
+
+            SearchRun r = PrepareSearchRun(b, SearchOperation::Replace, true);
+            r.pattern = prepared;
+            r.replacement = repl;
+            r.prompt = false;
+            r.replaceAll = true;
+            r.backward = backward;
+            r.fromScopeStart = fromScopeStart;
+            r.journal = false;
+            BoundedControl control(100000);
+            SearchOutcome out;
+            {
+                std::lock_guard<std::recursive_mutex> g(b.lock);
+                out = RunReplace(b, r, control);
+            }
+            ASSERT_FALSE(out.stopped) << where;
+            EXPECT_EQ(TextOf(b), want.text) << where;
+            EXPECT_EQ(out.replaced, want.replaced) << where;
+            if (HasFailure()) return;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // reference that reads a flat string one byte at a time.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -154,23 +155,24 @@ struct Reference {
         return std::nullopt;
     }
 
-    std::optional<TextMatch> backward(long from, long lo, long hi, long floor = 0) const
+    std::optional<TextMatch> backward(long from, long lo, long hi, long floor = 0, long ceiling = 1L << 40) const
     {
         const long m = static_cast<long>(p.text.size());
         if (m == 0) return std::nullopt;
         if (!p.options.regularExpressions) {
             if (from > hi) return std::nullopt;
-            for (long s = from - m; s >= lo && s >= floor; --s)
+            for (long s = std::min(from - m, ceiling - 1); s >= lo && s >= floor; --s)
                 if (plainAt(s)) return TextMatch{static_cast<Pos>(s), static_cast<Pos>(s + m)};
             return std::nullopt;
         }
         if (from - 1 < lo || from - 1 >= hi) return std::nullopt;
-        for (long s = from - 1; s >= lo && s >= floor; --s) {
+        for (long s = std::min(from - 1, ceiling - 1); s >= lo && s >= floor; --s) {
             const std::optional<long> e = matchAt(s);
             if (!e) continue;
-            if (*e > hi) return std::nullopt;
             long start = s;
             if (start > 0 && start < n() && t[static_cast<std::size_t>(start - 1)] == '\r' && t[static_cast<std::size_t>(start)] == '\n') ++start;
+            if (start >= from) continue;  // not before `from`: a backward run would stand still
+            if (*e > hi) return std::nullopt;
             return TextMatch{static_cast<Pos>(start), static_cast<Pos>(std::max(start, *e))};
         }
         return std::nullopt;
@@ -324,6 +326,14 @@ TEST_F(MatcherTest, StopEndsAScanBetweenChunks)
     EXPECT_TRUE(m.findForward(chain, rp, 0, 0, chain.length(), false, [] { return false; }));
 }
 
+void expectSame(const std::optional<TextMatch>& want, const std::optional<TextMatch>& got, const std::string& where)
+{
+    ASSERT_EQ(want.has_value(), got.has_value()) << where;
+    if (!want) return;
+    EXPECT_EQ(want->start, got->start) << where;
+    EXPECT_EQ(want->end, got->end) << where;
+}
+
 // Every construct, forward and backward, from random positions and in
 // random scopes, over random chunk layouts.
 TEST_F(MatcherTest, AgreesWithTheReferenceOverRandomChunkLayouts)
@@ -332,19 +342,27 @@ TEST_F(MatcherTest, AgreesWithTheReferenceOverRandomChunkLayouts)
         "ab", "aba", "b", "a\\nb", "\\x61b", "\\097", "AB", "a b", "ab\r", "\\",
         "a*b", "ab+", "a.b", ".", ".*", ".+c", "[ab]+", "[^ab]", "[^ab]*c", "[a-c]+ ", "^a", "^", "b$", "$",
         "^a.*$", "[\\]]", "c*", "a[b", "x]y", "\\.", "[^\n]+", "[\r]", "ab*c+", "^[a-c]*",
+        // Empty matches, and matches that end or start inside a CR LF pair.
+        "[^x]", "x*", "[^x]*", "a*b*", " *$", ".+", "[^a]+", "\r*", "[\r\n]+", ".*c", "a*.*",
+        // Repetitions that new starts join, after a line start or one byte.
+        "^.*c", "^a*", "a.*", "x[^x]*", "^b[^c]*c", "[ab]+$", "[\r\na]*", "[ab][ab]b*c",
     };
     const char* const optionSets[] = {"", "U", "W", "UW", "E", "G", "GU", "GE", "GEU"};
-    const char alphabet[] = "aabbc ABC\n\r\t.]x";
+    const char* const pieces[] = {"a", "a", "b", "b", "c", " ", "A", "B", "C", "\n", "\r", "\r\n", "\t", ".", "]", "x"};
     std::mt19937 rng(20261213);
-    for (int round = 0; round < 400; ++round) {
+    // Short texts in small chunks, then longer ones in larger chunks, where
+    // a walk runs on inside a chunk.
+    for (int round = 0; round < 460; ++round) {
+        const bool longer = round >= 400;
         std::string text;
-        const int len = static_cast<int>(rng() % 60);
-        for (int i = 0; i < len; ++i) text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+        const int len = static_cast<int>(rng() % (longer ? 300 : 60));
+        for (int i = 0; i < len; ++i) text += pieces[rng() % std::size(pieces)];
         std::vector<int> cuts;
-        for (int i = 0; i < 5; ++i) cuts.push_back(1 + static_cast<int>(rng() % 7));
+        for (int i = 0; i < 5; ++i) cuts.push_back(1 + static_cast<int>(rng() % (longer ? 90 : 7)));
         fill(chain, text, cuts);
         for (const char* pat : patterns) {
             for (const char* o : optionSets) {
+                if (longer && o[0] != 'G') continue;
                 const PreparedPattern prepared = PreparePattern(pat, opts(o), kSeparators);
                 const Reference ref{prepared, text};
                 const Matcher m(prepared);
@@ -354,36 +372,125 @@ TEST_F(MatcherTest, AgreesWithTheReferenceOverRandomChunkLayouts)
                 const long hi = n - (n ? static_cast<long>(rng() % (n + 1)) / 3 : 0);
                 const long from = lo + (hi > lo ? static_cast<long>(rng() % (hi - lo + 1)) : 0);
                 const bool skip = rng() % 2;
-                const auto want = ref.forward(from, lo, hi, skip);
-                const auto got = m.findForward(chain, rp, static_cast<Pos>(from), static_cast<Pos>(lo), static_cast<Pos>(hi), skip);
-                ASSERT_EQ(want.has_value(), got.has_value()) << pat << " /" << o << " fwd from " << from << " [" << lo << "," << hi << ") in: " << testing::PrintToString(text);
-                if (want) {
-                    ASSERT_EQ(want->start, got->start) << pat << " /" << o << " fwd " << testing::PrintToString(text);
-                    ASSERT_EQ(want->end, got->end) << pat << " /" << o << " fwd " << testing::PrintToString(text);
-                }
-                const auto wantB = ref.backward(from, lo, hi);
-                const auto gotB = m.findBackward(chain, rp, static_cast<Pos>(from), static_cast<Pos>(lo), static_cast<Pos>(hi));
-                ASSERT_EQ(wantB.has_value(), gotB.has_value()) << pat << " /" << o << " back from " << from << " [" << lo << "," << hi << ") in: " << testing::PrintToString(text);
-                if (wantB) {
-                    ASSERT_EQ(wantB->start, gotB->start) << pat << " /" << o << " back " << testing::PrintToString(text);
-                    ASSERT_EQ(wantB->end, gotB->end) << pat << " /" << o << " back " << testing::PrintToString(text);
-                }
-                // A search made in parts: starts up to a limit, or down to a floor.
                 const long cut = n ? static_cast<long>(rng() % (n + 1)) : 0;
-                const auto wantL = ref.forward(from, lo, hi, skip, cut);
-                const auto gotL = m.findForward(chain, rp, static_cast<Pos>(from), static_cast<Pos>(lo), static_cast<Pos>(hi),
-                                                skip, {}, static_cast<Pos>(cut));
-                ASSERT_EQ(wantL.has_value(), gotL.has_value()) << pat << " /" << o << " limit " << cut;
-                if (wantL) {
-                    ASSERT_EQ(wantL->start, gotL->start) << pat << " /" << o << " limit " << cut;
-                }
-                const auto wantF = ref.backward(from, lo, hi, cut);
-                const auto gotF = m.findBackward(chain, rp, static_cast<Pos>(from), static_cast<Pos>(lo), static_cast<Pos>(hi),
-                                                 {}, static_cast<Pos>(cut));
-                ASSERT_EQ(wantF.has_value(), gotF.has_value()) << pat << " /" << o << " floor " << cut;
-                if (wantF) {
-                    ASSERT_EQ(wantF->start, gotF->start) << pat << " /" << o << " floor " << cut;
-                }
+                std::string cutText;
+                for (int c : cuts) cutText += std::to_string(c) + " ";
+                const std::string where = std::string(pat) + " /" + o + " from " + std::to_string(from) + " in [" +
+                                          std::to_string(lo) + "," + std::to_string(hi) + ") skip " +
+                                          std::to_string(skip) + " cut " + std::to_string(cut) + " chunks " + cutText +
+                                          "of " + testing::PrintToString(text);
+                const auto P = [](long v) { return static_cast<Pos>(v); };
+                expectSame(ref.forward(from, lo, hi, skip), m.findForward(chain, rp, P(from), P(lo), P(hi), skip), "forward " + where);
+                expectSame(ref.backward(from, lo, hi), m.findBackward(chain, rp, P(from), P(lo), P(hi)), "backward " + where);
+                // A search made in parts: starts up to a limit, or down to a floor.
+                expectSame(ref.forward(from, lo, hi, skip, cut),
+                           m.findForward(chain, rp, P(from), P(lo), P(hi), skip, {}, P(cut)), "limited " + where);
+                expectSame(ref.backward(from, lo, hi, cut), m.findBackward(chain, rp, P(from), P(lo), P(hi), {}, P(cut)),
+                           "floored " + where);
+                expectSame(ref.backward(from, lo, hi, 0, cut),
+                           m.findBackward(chain, rp, P(from), P(lo), P(hi), {}, 0, nullptr, P(cut)), "ceiled " + where);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// Plain patterns whose rarest byte is everywhere: the one-by-one checks
+// give way to a linear scan, which finds what a string search finds, in
+// both directions, across chunk edges, folded and as whole words.
+TEST_F(MatcherTest, PeriodicPlainPatternsOverLongTexts)
+{
+    std::string pattern;
+    for (int i = 0; i < 600; ++i) pattern += "ab";
+    pattern.back() = 'c';
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "ab";
+    // Occurrences near both ends and in the middle; one of them stands
+    // between separators.
+    for (const std::size_t at : {std::size_t{3000}, text.size() / 2 + 1, text.size() - 5000}) text.replace(at, pattern.size(), pattern);
+    text.replace(text.size() / 2, 1, " ");
+    text.replace(text.size() / 2 + 1 + pattern.size(), 1, " ");
+    const struct {
+        const char* options;
+        std::string pattern;
+    } cases[] = {{"", pattern},
+                 {"U", [&] { std::string u = pattern; for (char& c : u) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c))); return u; }()},
+                 {"W", pattern},
+                 // As a regular expression: a long literal start.
+                 {"G", pattern},
+                 {"G", pattern + "[^x]*"}};
+    fill(chain, text, {kChunkSize, 777, 4093});
+    for (const auto& c : cases) {
+        const PreparedPattern prepared = PreparePattern(c.pattern, opts(c.options), kSeparators);
+        const Reference ref{prepared, text};
+        const Matcher m(prepared);
+        ReadPoint rp{chain.head(), 0, 0};
+        const auto n = static_cast<Pos>(text.size());
+        const bool regex = c.options[0] == 'G';
+        std::vector<TextMatch> hits;  // what a string search finds
+        for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
+            const auto s = static_cast<long>(at);
+            if (regex) hits.push_back(TextMatch{static_cast<Pos>(s), static_cast<Pos>(*ref.matchAt(s))});
+            else if (ref.plainAt(s)) hits.push_back(TextMatch{static_cast<Pos>(s), static_cast<Pos>(s + pattern.size())});
+        }
+        ASSERT_FALSE(hits.empty()) << c.options;
+        for (const Pos from : {Pos{0}, Pos{2999}, Pos{3001}, n / 2, n - 4000, n}) {
+            const std::string where = c.options + (" from " + std::to_string(from));
+            std::optional<TextMatch> want;
+            for (const TextMatch& h : hits)
+                if (h.start >= from && !want) want = h;
+            expectSame(want, from < n ? m.findForward(chain, rp, from, 0, n, false) : std::nullopt, "forward " + where);
+            std::optional<TextMatch> wantB;
+            for (const TextMatch& h : hits)
+                if (regex ? h.start < from : h.end <= from) wantB = h;
+            expectSame(wantB, m.findBackward(chain, rp, from, 0, n), "backward " + where);
+        }
+    }
+}
+
+// A single walk through a long run asks the stop test too, not only the
+// scan between chunks of candidate starts.
+TEST_F(MatcherTest, StopEndsALongWalkOfTheAutomaton)
+{
+    fill(chain, std::string(300000, 'a') + "Z\n", {});
+    for (const char* pattern : {"a*Z", ".*Z", "[a-z]+Z"}) {
+        const Matcher m(PreparePattern(pattern, opts("G"), kSeparators));
+        ReadPoint rp{chain.head(), 0, 0};
+        int asked = 0;
+        EXPECT_FALSE(m.findForward(chain, rp, 0, 0, chain.length(), false, [&asked] { return ++asked > 0; })) << pattern;
+        EXPECT_GT(asked, 0) << pattern;
+        const auto all = m.findForward(chain, rp, 0, 0, chain.length(), false, [] { return false; });
+        ASSERT_TRUE(all) << pattern;
+        EXPECT_EQ(all->start, 0) << pattern;
+        EXPECT_EQ(all->end, chain.length() - 1) << pattern;
+    }
+}
+
+// Every start of a long line shares one walk: a match at the end of the
+// line, or none, is found as a short line would find it, and matchAt
+// agrees with the reference at every start.
+TEST_F(MatcherTest, LongLinesAndMatchAtAgreeWithTheReference)
+{
+    const std::string line = std::string(3000, 'q') + "xq\r\n" + std::string(3000, 'b') + "Z\n";
+    fill(chain, line, {999, kChunkSize});
+    for (const char* pattern : {"q*x", ".*Z", "[^Z]*Z", "b+$", "q*", ".*q$"}) {
+        const PreparedPattern prepared = PreparePattern(pattern, opts("G"), kSeparators);
+        const Reference ref{prepared, line};
+        const Matcher m(prepared);
+        ReadPoint rp{chain.head(), 0, 0};
+        const auto n = static_cast<Pos>(line.size());
+        for (const Pos from : {Pos{0}, Pos{1}, Pos{2999}, Pos{3001}, Pos{3004}, Pos{4500}, n}) {
+            expectSame(ref.forward(from, 0, n, true), m.findForward(chain, rp, from, 0, n, true),
+                       std::string(pattern) + " forward from " + std::to_string(from));
+            expectSame(ref.backward(from, 0, n), m.findBackward(chain, rp, from, 0, n),
+                       std::string(pattern) + " backward from " + std::to_string(from));
+        }
+        for (Pos s = 0; s <= n; s += 97) {
+            const std::optional<long> want = ref.matchAt(s);
+            const std::optional<Pos> got = m.matchAt(chain, rp, s);
+            ASSERT_EQ(want.has_value(), got.has_value()) << pattern << " at " << s;
+            if (want) {
+                EXPECT_EQ(*want, *got) << pattern << " at " << s;
             }
         }
     }
