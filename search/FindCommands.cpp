@@ -180,7 +180,10 @@ SearchRun PrepareSearchRun(const EditBuffer& b, SearchOperation op, bool newSear
     run.prompt = f.PromptOnReplace != 0;
     run.replaceAll = f.ReplaceAll != 0;
     run.repeatCount = f.RepeatCount;
-    run.journal = b.host != nullptr;
+    // A document keeps its history with or without a window: the batch
+    // mode's replacements are one undo step too, and earlier steps stay.
+    run.journal = true;
+    run.askAtJournalLimit = b.host != nullptr;
     return run;
 }
 

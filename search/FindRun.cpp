@@ -327,7 +327,7 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
         if (answer == kPromptReplace) {
             const std::int64_t need = 2 * kJournalHeaderSize + (m->end - m->start) + replLen;
             if (journal && journalled + need + margin >= undoSize) {
-                const int goOn = pause([&] { return askJournal(control, b.slot, out.replaced); });
+                const int goOn = run.askAtJournalLimit ? pause([&] { return askJournal(control, b.slot, out.replaced); }) : 1;
                 if (goOn != 1) {
                     out.stopped = true;
                     break;

@@ -69,9 +69,14 @@ struct SearchRun {
     bool prompt = true;
     bool replaceAll = false;
     std::int32_t repeatCount = 1;  // 0: none given
-    // Keep every replacement in the undo journal as one step. A document
-    // without a window keeps none: its journal is emptied after the run.
+    // Keep every replacement in the undo journal as one step (a document
+    // of its own or the batch mode's); the scratch document of a search
+    // across files keeps none: its journal is emptied after the run.
     bool journal = true;
+    // Ask before a run outgrows the journal and drops its way back; without
+    // a window (the batch mode) nobody can answer, and the run goes on as
+    // one answered Yes would.
+    bool askAtJournalLimit = true;
 };
 
 struct SearchOutcome {

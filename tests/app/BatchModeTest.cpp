@@ -110,6 +110,8 @@ TEST_F(BatchModeTest, EditsAndSavesTheBytes)
          "JumpToLine(2) FormatParagraph InsertDate(\"x-y \") SaveText", "aa\nbb cc\n\nx-y dd\n"},
         {"bracket match and a marker", "f(a(b)c)\n", "SetMarker2 CursorRight BracketMatch \"!\" MoveToMarker2 \"<\" SaveText",
          "<f(a(b)c!)\n"},
+        {"a replace-all is one undo step, and the steps before it stay", "a b a\n",
+         "\"Z\" ReplaceText(\"a\" \"QQ\" \"NA\") Undo CursorDocEnd \"!\" Undo Undo SaveText", "a b a\n"},
         {"a count given to RepeatNextCommand", "x\n", "RepeatNextCommand(2) RepeatNextCommand(3) \"ab\" SaveText",
          "abababx\n"},
         {"a typed string of any length", "x\n", "\"" + std::string(3000, 'a') + "\" SaveText",
