@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "app/BatchPrint.h"
 #include "app/BatchShell.h"
@@ -29,6 +32,7 @@
 #include "documents/Saving.h"
 #include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
+#include "keys/Macros.h"
 #include "platform/Paths.h"
 #include "search/FindCommands.h"
 #include "search/MultiCommands.h"
@@ -69,79 +73,242 @@ std::string nameOf(CommandId id)
     return "?";
 }
 
-// The document a batch run edits, and where its commands report failures.
+// A document of a batch run.
 struct BatchDocument {
     DocumentRecord record;
     EditBuffer buffer;
+};
+
+// The documents of one file's run: the file named on the command line,
+// then those its commands open (LoadFile, NewFile), in that order. The
+// commands act on the current one; the run fails with the first problem a
+// command reports.
+struct BatchRun {
+    std::vector<std::unique_ptr<BatchDocument>> documents;
+    // Closed ones stay until the run ends: the command that closed one may
+    // still be looking at it.
+    std::vector<std::unique_ptr<BatchDocument>> closed;
+    BatchDocument* current = nullptr;
     std::string failure;
 };
 
-BatchDocument* gCurrent = nullptr;
+BatchRun* gRun = nullptr;
+
+void fail(const std::string& message)
+{
+    if (gRun && gRun->failure.empty()) gRun->failure = message;
+}
 
 std::string saveProblem(const DocumentRecord& record)
 {
     return record.fileError.empty() ? "nothing was written" : record.fileError;
 }
 
-// Commands that reach files: carried out here without a window.
+std::string nameOf(const DocumentRecord& record)
+{
+    return record.named ? record.fileName : std::string("the new document");
+}
+
+// Reads a file (or, unnamed, nothing) into a new document of the run and
+// makes it current; "" or the problem.
+std::string openDocument(const std::string& name, bool named)
+{
+    auto doc = std::make_unique<BatchDocument>();
+    const int slot = static_cast<int>(gRun->documents.size());
+    if (slot >= kUserSlotCount) return "no more than " + std::to_string(kUserSlotCount) + " documents can be open";
+    doc->record.slot = slot;
+    doc->record.hasWindow = 0;
+    doc->record.named = named ? 1 : 0;
+    doc->buffer.slot = slot;
+    ReadFileIntoBuffer(doc->record, doc->buffer, named ? name : std::string(kNoName));
+    if (doc->record.loadIncomplete || (named && !doc->record.named))
+        return doc->record.fileError.empty() ? name + " could not be read completely"
+                                              : name + " cannot be loaded: " + doc->record.fileError;
+    // The compiler messages of the build, when an error server runs.
+    if (named)
+        if (auto errors = FetchErrorList(RuntimeFolder(), doc->record.fileName, 1000)) ApplyErrorList(doc->buffer, *errors);
+    gRun->current = doc.get();
+    gRun->documents.push_back(std::move(doc));
+    return {};
+}
+
+// The open document of a full file name, if any.
+BatchDocument* documentNamed(const std::string& full)
+{
+    for (const auto& d : gRun->documents)
+        if (d->record.named && d->record.fileName == full) return d.get();
+    return nullptr;
+}
+
+std::optional<std::string> nameArgument(const CommandCall& c)
+{
+    if (!c.argument) return std::nullopt;
+    ArgReader r(*c.argument);
+    std::optional<std::string> name = r.text();
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
+
+bool saveCurrent(BatchDocument& d, EditBuffer& b)
+{
+    if (!d.record.named) {
+        fail("SaveText: the new document has no name (SaveAs(\"name\") gives it one)");
+        return false;
+    }
+    if (!SaveDocument(d.record, b, d.record.fileName, false)) {
+        fail("could not be saved: " + saveProblem(d.record));
+        return false;
+    }
+    return true;
+}
+
+// Closes the current document; the one after it (or before it, at the end)
+// becomes current. The last one closed ends the run's commands.
+void closeCurrent()
+{
+    auto& docs = gRun->documents;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        if (docs[i].get() != gRun->current) continue;
+        gRun->closed.push_back(std::move(docs[i]));
+        docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(i));
+        gRun->current = docs.empty() ? nullptr : docs[std::min(i, docs.size() - 1)].get();
+        return;
+    }
+}
+
+void switchDocument(int direction)
+{
+    auto& docs = gRun->documents;
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        if (docs[i].get() != gRun->current) continue;
+        const auto n = static_cast<std::ptrdiff_t>(docs.size());
+        gRun->current = docs[static_cast<std::size_t>(((static_cast<std::ptrdiff_t>(i) + direction) % n + n) % n)].get();
+        return;
+    }
+}
+
+// Commands that reach files and documents: carried out here without a
+// window, over the run's documents.
 void registerFileCommands()
 {
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) {
-        BatchDocument& d = *gCurrent;
-        if (!SaveDocument(d.record, b, d.record.fileName, false)) {
-            if (d.failure.empty()) d.failure = "could not be saved: " + saveProblem(d.record);
-            return CommandStatus::RefusedNoArgument;
-        }
-        return CommandStatus::Done;
+        return saveCurrent(*gRun->current, b) ? CommandStatus::Done : CommandStatus::RefusedNoArgument;
     });
     SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) {
-        BatchDocument& d = *gCurrent;
-        ArgReader r(*c.argument);
-        const std::optional<std::string> name = r.text();
-        if (!name || name->empty()) return CommandStatus::RefusedBadArgument;
+        BatchDocument& d = *gRun->current;
+        const std::optional<std::string> name = nameArgument(c);
+        if (!name) return CommandStatus::RefusedBadArgument;
         std::string full;
         if (FullPathName(*name, full) != 0) full = *name;
         d.record.fileName = full;
         d.record.named = 1;
         d.record.loadIncomplete = 0;
         if (!SaveDocument(d.record, b, full, false)) {
-            if (d.failure.empty()) d.failure = "could not be saved as " + full + ": " + saveProblem(d.record);
+            fail("could not be saved as " + full + ": " + saveProblem(d.record));
             return CommandStatus::RefusedNoArgument;
         }
         return CommandStatus::Done;
     });
+    SetCommandHandler(cmd::NewFile, [](EditBuffer&, const CommandCall&) {
+        const std::string problem = openDocument(kNoName, false);
+        if (!problem.empty()) fail("NewFile: " + problem);
+        return problem.empty() ? CommandStatus::Done : CommandStatus::RefusedNoArgument;
+    });
+    // A file already open becomes current again, as its window would come
+    // to the front.
+    SetCommandHandler(cmd::LoadFile, [](EditBuffer&, const CommandCall& c) {
+        const std::optional<std::string> name = nameArgument(c);
+        if (!name) return CommandStatus::RefusedBadArgument;
+        std::string full;
+        if (const int e = FullPathName(*name, full)) {
+            fail("LoadFile: " + *name + ": " + FileErrorText(e));
+            return CommandStatus::RefusedNoArgument;
+        }
+        if (BatchDocument* open = documentNamed(full)) {
+            gRun->current = open;
+            return CommandStatus::Done;
+        }
+        const std::string problem = openDocument(full, true);
+        if (!problem.empty()) fail("LoadFile: " + problem);
+        return problem.empty() ? CommandStatus::Done : CommandStatus::RefusedNoArgument;
+    });
+    // Unsaved changes are never thrown away: nobody can be asked whether to
+    // save them.
+    SetCommandHandler(cmd::LoadFileInSameBuffer, [](EditBuffer& b, const CommandCall& c) {
+        const std::optional<std::string> name = nameArgument(c);
+        if (!name) return CommandStatus::RefusedBadArgument;
+        BatchDocument& d = *gRun->current;
+        if (b.modified) {
+            fail("LoadFileInSameBuffer: " + nameOf(d.record) + " has unsaved changes (SaveText first)");
+            return CommandStatus::RefusedNoArgument;
+        }
+        std::string full;
+        if (FullPathName(*name, full) != 0) full = *name;
+        const auto keep = std::find_if(gRun->documents.begin(), gRun->documents.end(),
+                                       [&](const auto& p) { return p.get() == &d; });
+        const auto at = keep - gRun->documents.begin();
+        closeCurrent();
+        const std::string problem = openDocument(full, true);
+        if (!problem.empty()) {
+            fail("LoadFileInSameBuffer: " + problem);
+            return CommandStatus::RefusedNoArgument;
+        }
+        // The new text takes the old one's place in the order of documents.
+        auto& docs = gRun->documents;
+        std::rotate(docs.begin() + at, docs.end() - 1, docs.end());
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::NextFile, [](EditBuffer&, const CommandCall&) {
+        switchDocument(1);
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::PrevFile, [](EditBuffer&, const CommandCall&) {
+        switchDocument(-1);
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::Quit, [](EditBuffer& b, const CommandCall&) {
+        if (b.modified) {
+            fail("Quit: " + nameOf(gRun->current->record) + " has unsaved changes (SaveText or SaveAndQuit)");
+            return CommandStatus::RefusedNoArgument;
+        }
+        closeCurrent();
+        return CommandStatus::Done;
+    });
+    SetCommandHandler(cmd::SaveAndQuit, [](EditBuffer& b, const CommandCall&) {
+        if (!saveCurrent(*gRun->current, b)) return CommandStatus::RefusedNoArgument;
+        closeCurrent();
+        return CommandStatus::Done;
+    });
     RegisterBlockFileCommands();
+    // Recording and playing need no window; the run starts with an empty
+    // recording and leaves the macro store alone.
+    InstallMacroCommands();
 }
 
 void unregisterFileCommands()
 {
-    SetCommandHandler(cmd::SaveText, nullptr);
-    SetCommandHandler(cmd::SaveAs, nullptr);
-    SetCommandHandler(cmd::ReadBlock, nullptr);
-    SetCommandHandler(cmd::WriteBlock, nullptr);
+    for (CommandId id : {cmd::SaveText, cmd::SaveAs, cmd::ReadBlock, cmd::WriteBlock, cmd::NewFile, cmd::LoadFile,
+                         cmd::LoadFileInSameBuffer, cmd::NextFile, cmd::PrevFile, cmd::Quit, cmd::SaveAndQuit})
+        SetCommandHandler(id, nullptr);
+    UninstallMacroCommands();
 }
 
 // A macro of the key binding file runs through the shared runner; a run it
 // stops is the failure of the file being edited.
 CommandStatus runBindingMacro(EditBuffer& b, CommandId id)
 {
-    return RunBindingMacro(b, id, [](EditBuffer&, const std::string& message) {
-        if (gCurrent && gCurrent->failure.empty()) gCurrent->failure = message;
-    });
+    return RunBindingMacro(b, id, [](EditBuffer&, const std::string& message) { fail(message); });
 }
 
-CommandStatus runStep(EditBuffer& b, const CommandMacroStep& step)
-{
-    return RunMacroStep(b, step);
-}
-
-std::string describe(CommandStatus s, CommandId id)
+std::string describe(CommandStatus s, CommandId id, const EditBuffer& b)
 {
     std::string text = nameOf(id) + ": ";
     switch (s) {
-    case CommandStatus::NotAvailable: return text + "not available in this version";
+    // Every command of the catalogue is carried out by the windowed program;
+    // one without a handler here works only through its dialogs.
+    case CommandStatus::NotAvailable: return text + "needs the window (it works through a dialog)";
     case CommandStatus::RefusedNoArgument: return text + "needs an argument (it would ask in a dialog)";
-    case CommandStatus::Failed: return text + (gCurrent && !gCurrent->buffer.refusal.empty() ? gCurrent->buffer.refusal : "failed");
+    case CommandStatus::Failed: return text + (!b.refusal.empty() ? b.refusal : "failed");
     default: return text + StatusText(s);
     }
 }
@@ -155,32 +322,31 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
     if (::stat(full.c_str(), &st) != 0) return FileErrorText(errno);
     if (S_ISDIR(st.st_mode)) return FileErrorText(EISDIR);
 
-    BatchDocument doc;
-    doc.record.slot = 0;
-    doc.record.hasWindow = 0;
-    doc.buffer.slot = 0;
-    ReadFileIntoBuffer(doc.record, doc.buffer, full);
-    if (doc.record.loadIncomplete || !doc.record.named)
-        return doc.record.fileError.empty() ? "could not be read completely" : "cannot be loaded: " + doc.record.fileError;
-
-    // The compiler messages of the build, when an error server runs.
-    if (auto errors = FetchErrorList(RuntimeFolder(), doc.record.fileName, 1000)) ApplyErrorList(doc.buffer, *errors);
-    gCurrent = &doc;
-    std::string problem;
+    BatchRun run;
+    gRun = &run;
+    std::string problem = openDocument(full, true);
+    if (!problem.empty()) {
+        gRun = nullptr;
+        // The file named on the command line: its name stands before the message.
+        return problem.substr(full.size() + 1);
+    }
     for (const auto& steps : bodies) {
         for (const CommandMacroStep& step : steps) {
-            const CommandStatus s = runStep(doc.buffer, step);
+            // Every document closed: nothing left to run on.
+            if (!run.current) break;
+            BatchDocument& doc = *run.current;
+            const CommandStatus s = RunMacroStep(doc.buffer, step);
             // A command that started a worker finishes before the next runs.
             batch.runUntil([&doc] { return !IsDocumentBusy(doc.record, doc.buffer) && !RunningBufferJobs(&doc.buffer); });
-            if (s != CommandStatus::Done || !doc.failure.empty()) {
-                problem = doc.failure.empty() ? describe(s, step.command) : doc.failure;
+            if (s != CommandStatus::Done || !run.failure.empty()) {
+                problem = run.failure.empty() ? describe(s, step.command, doc.buffer) : run.failure;
                 break;
             }
         }
         if (!problem.empty()) break;
     }
     ClearPendingArguments();
-    gCurrent = nullptr;
+    gRun = nullptr;
     return problem;
 }
 
@@ -284,10 +450,10 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
 
     registerFileCommands();
     RegisterSearchCommands();
-    RegisterBatchMultiCommands(out, err, [] { return gCurrent ? gCurrent->record.fileName : std::string(); });
+    RegisterBatchMultiCommands(out, err, [] { return gRun && gRun->current ? gRun->current->record.fileName : std::string(); });
     RegisterCodePageCommand();
-    RegisterBatchPrintCommands({[] { return gCurrent ? gCurrent->record.fileName : std::string(); },
-                                [](const std::string& m) { if (gCurrent && gCurrent->failure.empty()) gCurrent->failure = m; }});
+    RegisterBatchPrintCommands({[] { return gRun && gRun->current ? gRun->current->record.fileName : std::string(); },
+                                [](const std::string& m) { fail(m); }});
     SetBindingMacroRunner(runBindingMacro);
     int result = kBatchOk;
     for (const std::string& file : request.files) {
@@ -317,9 +483,13 @@ std::string BatchHelpText()
            "      arguments in parentheses where they take any, and quoted texts that are\n"
            "      typed, e.g.  --exec 'CursorDocEnd \"last line\" NewLine SaveText'.\n"
            "      Nothing is saved unless a command saves (SaveText, SaveAs(\"name\")).\n"
+           "      LoadFile(\"name\") and NewFile open further documents, NextFile and\n"
+           "      PrevFile switch between them, Quit and SaveAndQuit close the current one;\n"
+           "      RecordMacro and PlayMacro record and play within the run.\n"
            "      A body that does not parse, a file that cannot be read, a command that is\n"
-           "      refused or not available, or a failed save ends the run with a message\n"
-           "      on standard error and exit status 1 (2 for a usage error).\n";
+           "      refused or needs the window, unsaved changes that Quit would drop, or a\n"
+           "      failed save ends the run with a message on standard error and exit\n"
+           "      status 1 (2 for a usage error).\n";
 }
 
 }  // namespace tev

@@ -165,6 +165,37 @@ TEST_F(BatchModeTest, SeveralBodiesRunInOrderOnEveryFile)
     EXPECT_EQ(read("b.txt"), "start 2\nend");
 }
 
+// Recording and playing need no window; nor do documents opened, switched
+// and closed: the commands go to the current one.
+TEST_F(BatchModeTest, MacrosAndDocumentsWorkWithoutAWindow)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string a, b, n;  // a.txt, b.txt and n.txt afterwards ("" for no n.txt)
+    };
+    const Case cases[] = {
+        {"record and play", "RecordMacro \"ab\" CursorLeft RecordMacro PlayMacro PlayMacro SaveText", "aaabbbA\n", "B\n", ""},
+        {"load, switch and save each", "LoadFile(\"b.txt\") \"1\" SaveText NextFile \"2\" SaveText PrevFile \"3\" SaveText",
+         "2A\n", "13B\n", ""},
+        {"a file already open becomes current", "LoadFile(\"b.txt\") LoadFile(\"a.txt\") \"x\" SaveText", "xA\n", "B\n", ""},
+        {"save and quit goes back to the one before", "LoadFile(\"b.txt\") \"1\" SaveAndQuit \"2\" SaveText", "2A\n", "1B\n", ""},
+        {"a new document named by SaveAs", "NewFile \"new\" SaveAs(\"n.txt\") Quit \"z\" SaveText", "zA\n", "B\n", "new"},
+        {"another file in the same document", "LoadFileInSameBuffer(\"b.txt\") \"x\" SaveText", "A\n", "xB\n", ""},
+        {"quitting the last document ends the commands", "Quit \"x\" SaveText", "A\n", "B\n", ""},
+    };
+    for (const Case& c : cases) {
+        write("a.txt", "A\n");
+        write("b.txt", "B\n");
+        fs::remove(dir / "n.txt");
+        const Outcome r = run({"--exec", c.body, "a.txt"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(read("a.txt"), c.a) << c.name;
+        EXPECT_EQ(read("b.txt"), c.b) << c.name;
+        EXPECT_EQ(read("n.txt"), c.n) << c.name;
+    }
+}
+
 TEST_F(BatchModeTest, NothingIsSavedUnlessACommandSaves)
 {
     write("f.txt", "keep\n");
@@ -186,7 +217,11 @@ TEST_F(BatchModeTest, FailuresSayWhatAndLeaveTheFileAlone)
     const Case cases[] = {
         {"unknown command", {"--exec", "CursorDown Frobnicate SaveText", "f.txt"}, 2, "Command \"Frobnicate\" not recognized."},
         {"argument on a command without", {"--exec", "CursorUp(3) SaveText", "f.txt"}, 2, "Argument not allowed"},
-        {"command not built", {"--exec", "\"x\" ASCIITable SaveText", "f.txt"}, 1, "f.txt: ASCIITable: not available"},
+        {"a dialog of its own", {"--exec", "\"x\" ASCIITable SaveText", "f.txt"}, 1,
+         "f.txt: ASCIITable: needs the window (it works through a dialog)"},
+        {"quit with unsaved changes", {"--exec", "\"x\" Quit", "f.txt"}, 1, "Quit: "},
+        {"a new document saved without a name", {"--exec", "NewFile \"x\" SaveText", "f.txt"}, 1,
+         "SaveText: the new document has no name"},
         {"dialog without argument", {"--exec", "\"x\" JumpToLine SaveText", "f.txt"}, 1, "f.txt: JumpToLine"},
         {"missing file", {"--exec", "SaveText", "nosuch.txt"}, 1, "nosuch.txt: File not found"},
         {"folder", {"--exec", "SaveText", "home"}, 1, "home:"},
