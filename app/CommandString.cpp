@@ -99,7 +99,8 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
     gProgram.PendingColumn = request.column.value_or(1);
     if (request.olderLayout) gProgram.NewShellLayout = 0;
     if (request.hexOnOpen) gProgram.HexOnOpen = 1;
-    if (request.readOnly) gProgram.ReadOnlyMode = 1;
+    // -R makes read-only the files this request names, not the windows
+    // open already (a second start hands its request over).
     // A relative name after a failed -D would open, and later save, a file
     // in a folder nobody meant.
     bool folderFailed = false;
@@ -134,7 +135,9 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
         }
         const int slot = FirstFreeSlot();
         if (slot < 0) continue;  // 25 documents open: skipped without a word
-        OpenDocumentWindow(NewDocumentRecord(slot, parentFor(requestingSlot)), item, mode != kOpenNamed);
+        auto record = NewDocumentRecord(slot, parentFor(requestingSlot));
+        record->readOnly = request.readOnly ? 1 : 0;
+        OpenDocumentWindow(std::move(record), item, mode != kOpenNamed);
         ++opened;
     }
 

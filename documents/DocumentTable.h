@@ -43,6 +43,8 @@ struct DocumentRecord {
     // "" when it went well. Runs without a window (the batch mode) report
     // it, since they show no message box.
     std::string fileError;
+    // 1 when opened read-only (-R): its buffer refuses changes and saves.
+    std::int32_t readOnly = 0;
     // Reset when the document is created, posted once its first load has
     // been reported; the searches across files wait on it.
     EventSemaphore loadedSemaphore;

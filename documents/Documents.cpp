@@ -70,6 +70,7 @@ void OpenDocumentWindow(std::unique_ptr<DocumentRecord> record, const std::strin
     const int slot = r.slot;
     auto buffer = newBuffer(slot);
     gDocuments.buffers[static_cast<std::size_t>(slot)] = buffer;
+    buffer->readOnly = r.readOnly != 0;  // before the window: its menus depend on it
     buffer->host = windows().createWindow(slot, r.parentSlot);
     if (unnamed) r.named = 0;
     if (IsFilePattern(name)) {
