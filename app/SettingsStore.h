@@ -38,6 +38,9 @@ struct SettingsLoad {
     // A profile was there but could not be read; why (ProfileErrorText).
     std::string globalUnreadable;
     std::string localUnreadable;
+    // Values that were read but refused (a path with control bytes), one
+    // message each; the setting keeps its earlier value.
+    std::vector<std::string> refused;
 };
 
 // Reads the global, then the local profile into gSettings and gProfile
@@ -59,8 +62,11 @@ std::vector<std::string> HandleUnreadableProfiles(const SettingsLoad& load, cons
 // The title those messages are shown under.
 constexpr const char* kSettingsMessageTitle = "Settings:";
 
-// The records from one profile; `local` keeps the path settings.
-void ApplyProfile(const ProfileFile& profile, bool local);
+// The records from one profile; `local` keeps the path settings. A path
+// setting holding control bytes (a line break, an escape) is refused: it
+// keeps its earlier value and a message naming `path` goes to `refused`.
+void ApplyProfile(const ProfileFile& profile, bool local, const std::string& path = {},
+                  std::vector<std::string>* refused = nullptr);
 // Every key in the stored order.
 ProfileFile BuildProfile();
 

@@ -1,5 +1,6 @@
 #include "documents/Saving.h"
 
+#include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -44,7 +45,7 @@ std::string WithDefaultExtension(const std::string& name)
 
 int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name, bool autosave)
 {
-    if (gProgram.ReadOnlyMode) return 0;
+    if (gProgram.ReadOnlyMode || b.readOnly) return 0;
     if (!autosave && (!record.named || record.loadIncomplete)) return SaveDocumentAs(record.slot);
     const bool window = record.hasWindow != 0;
     const int owner = window ? record.slot : -1;
@@ -55,6 +56,23 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
     int error = 0;
     bool stopped = false;
     std::string copyOfOld;
+    if (!autosave) {
+        // A file its permission protects is refused before a backup is
+        // made for nothing; a window offers another name.
+        if (const int e = CheckWritePermission(name); e == EACCES) {
+            ReplaceReport report;
+            report.failedStep = ReplaceReport::Step::NotPermitted;
+            record.fileError = SaveFailureText(name, e, report);
+            if (window) {
+                windows().clearStatusMessage(record.slot);
+                shell().beep(1000, 100);
+                if (shell().ask(owner, title, record.fileError + " Save it under another name?", QuestionButtons::YesNo) ==
+                    Answer::Yes)
+                    return SaveDocumentAs(record.slot);
+            }
+            return 0;
+        }
+    }
     if (!autosave) {
         const BackupOutcome backup = MakeBackup(name);
         if (backup.error) {
@@ -116,6 +134,9 @@ std::string SaveFailureText(const std::string& name, int code, const ReplaceRepo
     const std::string because = report.whyInPlace.empty() ? std::string() : " (" + report.whyInPlace + ")";
     switch (report.failedStep) {
     case Step::None: break;
+    case Step::NotPermitted:
+        text += ": the permission of " + name + " does not allow it to be written; it is unchanged.";
+        break;
     case Step::CreateInFolder: text += ": no file can be made in the folder " + DirName(name) + "."; break;
     case Step::OpenInPlace:
         text += ": " + name + " cannot be replaced" + because + ", nor opened to be written in place.";
