@@ -254,14 +254,19 @@ int mayReplace(const std::string& path)
 
 }  // namespace
 
-int SaveSettings(const std::string& globalPath, const std::string& localPath)
+int SaveSettings(const std::string& globalPath, const std::string& localPath, std::string* failure)
 {
     const ProfileFile profile = BuildProfile();
     int first = 0;
+    const auto written = [&](const std::string& path, int e) {
+        if (e && failure && failure->empty())
+            *failure = "The settings could not be written to " + path + ": " + ProfileErrorText(e) + ".";
+        return e;
+    };
     if (!globalPath.empty()) {
-        int e = EnsureDirectory(DirName(globalPath));
+        int e = written(DirName(globalPath), EnsureDirectory(DirName(globalPath)));
         if (!e) e = mayReplace(globalPath);
-        if (!e) e = profile.write(globalPath);
+        if (!e) e = written(globalPath, profile.write(globalPath));
         first = e;
     }
     if (gSettings.SaveLocalIni && !localPath.empty()) {
@@ -270,7 +275,7 @@ int SaveSettings(const std::string& globalPath, const std::string& localPath)
         if (fd >= 0) ::close(fd);
         int e = why.empty() ? 0 : EPERM;
         if (!e) e = mayReplace(localPath);
-        if (!e) e = profile.write(localPath);
+        if (!e) e = written(localPath, profile.write(localPath));
         if (!first) first = e;
     }
     return first;

@@ -50,7 +50,10 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
 // A profile that is there but cannot be read, and a local one that is not
 // trusted, are left as they are (their read error, or EPERM). Failures are
 // not reported (the run is over); returns 0 or the first error code.
-int SaveSettings(const std::string& globalPath, const std::string& localPath);
+// `failure`, when given, receives the message of a write that failed (a
+// full disk, a folder that cannot be made); profiles left alone on
+// purpose were reported when they were read.
+int SaveSettings(const std::string& globalPath, const std::string& localPath, std::string* failure = nullptr);
 
 // What start-up does about profiles that could not be read, and the
 // messages that tell the user (once each). When the run writes the

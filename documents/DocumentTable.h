@@ -43,6 +43,9 @@ struct DocumentRecord {
     // "" when it went well. Runs without a window (the batch mode) report
     // it, since they show no message box.
     std::string fileError;
+    // An autosave file whose text replaces the loaded one when the load
+    // ends (a recovery at start-up); "" otherwise.
+    std::string recoverFrom;
     // 1 when opened read-only (-R): its buffer refuses changes and saves.
     std::int32_t readOnly = 0;
     // Reset when the document is created, posted once its first load has

@@ -135,6 +135,7 @@ void ReportLoaded(int slot)
     const int column = gProgram.PendingColumn;
     gProgram.PendingLine = 1;
     gProgram.PendingColumn = 1;
+    ApplyRecovery(slot);
     if (r->hasWindow) {
         windows().loaded(slot, line, column);
         WindowListAdd(slot);

@@ -195,6 +195,9 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
              EXPECT_EQ(Contents(w.home + "/TEV.INI"), kGarbage);
              EXPECT_EQ(FileNames(w.home), Args{"TEV.INI"});
          }},
+        {"settings folder that cannot be written at the end", false, [](World& w) { w.give(w.home, 0555); }, none, 0,
+         [](World& w) { return Args{"tev: The settings could not be written to " + w.home + "/TEV.INI: Permission denied.\n"}; },
+         [](World& w) { EXPECT_EQ(FileNames(w.home), Args{}); }},
         {"an earlier unreadable profile is never overwritten", false,
          [](World& w) {
              w.file(w.home + "/TEV.INI.unreadable", "first");

@@ -211,7 +211,7 @@ TEST_F(CommandStringTest, AnOpenFileIsBroughtForwardNotOpenedTwice)
     EXPECT_EQ(DocumentAt(4)->named, 0);
 }
 
-TEST_F(CommandStringTest, WithAllSlotsTakenFilesAreSkippedSilently)
+TEST_F(CommandStringTest, WithAllSlotsTakenTheFilesNotOpenedAreNamed)
 {
     std::vector<std::string> items = {"-D" + home.path()};
     for (int i = 0; i < 25; ++i) items.push_back("f" + std::to_string(i));
@@ -221,9 +221,14 @@ TEST_F(CommandStringTest, WithAllSlotsTakenFilesAreSkippedSilently)
     run(Cs({"-D" + home.path(), "extra1", "extra2"}));
     EXPECT_EQ(openCount(), 25);
     EXPECT_EQ(FindDocumentByName(home / "extra1"), -1);
-    EXPECT_TRUE(shell_.messages.empty());
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].title, "File load error:");
+    EXPECT_EQ(shell_.messages[0].text, "2 files were not opened: 25 documents are open, as many as Tev holds at once.\n"
+                                       "extra1\nextra2");
+    shell_.messages.clear();
     run(Cs({"-D" + home.path()}));  // and no "NONAME.TXT" either
     EXPECT_EQ(openCount(), 25);
+    EXPECT_TRUE(shell_.messages.empty());
 
     // The viewer still has its own slot.
     OpenDocumentWindow(NewDocumentRecord(kViewerSlot, -1), home / "v.txt", false);
