@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/EditBuffer.h"
+#include "documents/DiskStamp.h"
 #include "platform/EventSemaphore.h"
 
 namespace tev {
@@ -46,6 +47,10 @@ struct DocumentRecord {
     // An autosave file whose text replaces the loaded one when the load
     // ends (a recovery at start-up); "" otherwise.
     std::string recoverFrom;
+    // The file as last loaded or saved under fileName, and as last looked
+    // at by the file watch (which tells each change once).
+    DiskStamp diskStamp;
+    DiskStamp diskSeen;
     // 1 when opened read-only (-R): its buffer refuses changes and saves.
     std::int32_t readOnly = 0;
     // Reset when the document is created, posted once its first load has

@@ -110,6 +110,30 @@ void ReplaceDocument(int slot, const std::string& name)
     StartLoading(slot, name);
 }
 
+DiskNews TakeDiskNews(DocumentRecord& r)
+{
+    if (!r.named || r.busy || r.load || !r.diskStamp.known || r.slot >= kUserSlotCount) return DiskNews::None;
+    const DiskStamp now = StampOf(r.fileName);
+    if (!now.known || now == r.diskSeen) return DiskNews::None;
+    r.diskSeen = now;
+    if (now == r.diskStamp) return DiskNews::None;
+    if (!now.exists) return r.diskStamp.exists ? DiskNews::Deleted : DiskNews::None;
+    return DiskNews::Changed;
+}
+
+void ReloadKeepingPlace(int slot)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    EditBuffer* b = BufferAt(slot);
+    if (!r || !b || IsDocumentBusy(*r, *b)) return;
+    {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        gProgram.PendingLine = b->cursorLine;
+        gProgram.PendingColumn = b->cursorColumn;
+    }
+    ReplaceDocument(slot, r->fileName);
+}
+
 void RefreshTitle(int slot)
 {
     DocumentRecord* r = DocumentAt(slot);

@@ -56,6 +56,22 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
     int error = 0;
     bool stopped = false;
     std::string copyOfOld;
+    if (!autosave && name == record.fileName && ChangedOnDisk(record.diskStamp, StampOf(name))) {
+        // Another program changed the file since it was loaded or saved:
+        // its text is not replaced unasked.
+        const std::string changed = name + " was changed on disk since it was loaded or last saved";
+        bool overwrite = false;
+        if (window) {
+            windows().clearStatusMessage(record.slot);
+            shell().beep(1000, 100);
+            overwrite = shell().ask(owner, "File changed on disk", changed + ". Overwrite it with this text?",
+                                    QuestionButtons::YesNo) == Answer::Yes;
+        }
+        if (!overwrite) {
+            record.fileError = changed + "; it was not overwritten.";
+            return 0;
+        }
+    }
     if (!autosave) {
         // A file its permission protects is refused before a backup is
         // made for nothing; a window offers another name.
@@ -109,6 +125,7 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
             }
         } else if (!autosave) {
             ClearModified(b);
+            if (name == record.fileName) record.diskStamp = record.diskSeen = StampOf(name);
         }
     }
     if (window) {
@@ -187,6 +204,8 @@ int SaveDocumentAs(int slot, const std::string& title)
     r->fileName = name;
     r->named = 1;
     r->loadIncomplete = 0;
+    // The name prompt asked before an existing file is overwritten.
+    r->diskStamp = r->diskSeen = StampOf(name);
     windows().bindSyntax(slot, name);
     const int saved = SaveDocument(*r, *b, name, false);
     RefreshTitle(slot);

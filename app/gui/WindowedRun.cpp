@@ -16,6 +16,7 @@
 #include "app/CommandString.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "app/gui/DiskWatch.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FrameMessages.h"
 #include "app/gui/MacroDialogs.h"
@@ -155,6 +156,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         ProcessCommandString(run.commandString, -2, kOpenNamed);
         if (server) server->start([](const std::string& commands) { return OfferHandedOverCommands(commands); });
         offerRecovery();
+        DiskWatch diskWatch;
 
         QTimer autosave;
         autosave.setInterval(AutosaveIntervalMs());

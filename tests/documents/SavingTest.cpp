@@ -154,6 +154,59 @@ TEST_F(SavingTest, AWriteProtectedFileIsRefusedAndAnotherNameOffered)
     EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
+TEST_F(SavingTest, AFileChangedOnDiskIsNotOverwrittenUnasked)
+{
+    const std::string name = home / "shared.txt";
+    WriteFile(name, "as loaded");
+    auto [r, b] = document(name, "mine");
+    WriteFile(name, "theirs, written meanwhile");
+
+    // A window asks; No keeps their text.
+    shell_.answers = {Answer::No, Answer::Yes};
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_EQ(ReadFile(name), "theirs, written meanwhile");
+    EXPECT_EQ(b->modified, 1);
+    ASSERT_EQ(shell_.questions.size(), 1u);
+    EXPECT_EQ(shell_.questions[0].title, "File changed on disk");
+    EXPECT_EQ(shell_.questions[0].text,
+              name + " was changed on disk since it was loaded or last saved. Overwrite it with this text?");
+    // Yes overwrites; the next save has nothing to ask.
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(ReadFile(name), "mine");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(shell_.questions.size(), 2u);
+
+    // Without a window (the batch mode) the save is refused and says why.
+    r->hasWindow = 0;
+    WriteFile(name, "theirs again");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_EQ(r->fileError, name + " was changed on disk since it was loaded or last saved; it was not overwritten.");
+    EXPECT_EQ(ReadFile(name), "theirs again");
+
+    // A file deleted meanwhile is written anew without a question.
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1) << r->fileError;
+    EXPECT_EQ(ReadFile(name), "mine");
+    EXPECT_EQ(shell_.questions.size(), 2u);
+}
+
+TEST_F(SavingTest, TheFileWatchHearsOfEachChangeOnce)
+{
+    const std::string name = home / "watched.txt";
+    WriteFile(name, "one");
+    auto [r, b] = document(name, "one");
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+    WriteFile(name, "two, longer");
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::Changed);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::Deleted);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+    // Our own save is no news.
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+}
+
 TEST_F(SavingTest, ErrorsWithoutAShortTextHaveTheSystemsText)
 {
     EXPECT_EQ(FileErrorText(EAGAIN), std::strerror(EAGAIN));  // never "Unknown error: 0011"
