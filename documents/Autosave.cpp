@@ -121,8 +121,7 @@ void DeleteAutosaveFile(DocumentRecord& record)
 void WriteAutosaveIndex(const DocumentRecord& record)
 {
     if (record.autosaveName.empty()) return;
-    const std::string text = std::string(kIndexMagic) + "\npid " + std::to_string(::getpid()) + "\nnamed " +
-                             (record.named ? "1" : "0") + "\nfile " + record.fileName + "\n";
+    const std::string text = AutosaveIndexText(::getpid(), record.named != 0, record.fileName);
     ReplaceOptions options;
     options.followSymlinks = false;
     options.privateNewFile = true;
@@ -146,9 +145,13 @@ int AutosaveForSessionEnd()
     return failed;
 }
 
-namespace {
+std::string AutosaveIndexText(long pid, bool named, const std::string& document)
+{
+    return std::string(kIndexMagic) + "\npid " + std::to_string(pid) + "\nnamed " + (named ? "1" : "0") + "\nfile " +
+           document + "\n";
+}
 
-bool parseIndex(const std::string& text, long& pid, UnsavedAutosave& out)
+bool ParseAutosaveIndex(const std::string& text, long& pid, UnsavedAutosave& out)
 {
     std::size_t at = 0;
     const auto line = [&](std::string& into) {
@@ -165,11 +168,18 @@ bool parseIndex(const std::string& text, long& pid, UnsavedAutosave& out)
     if (!text.substr(at).starts_with("file ") || !text.ends_with("\n")) return false;
     // The file name is the rest: a name may hold a line break.
     out.document = text.substr(at + 5, text.size() - at - 6);
+    if (named != "named 1" && named != "named 0") return false;
     out.named = named == "named 1";
-    char* end = nullptr;
-    pid = std::strtol(p.c_str() + 4, &end, 10);
-    return end && *end == '\0' && pid > 0;
+    // Digits only: the number is written back as it was read.
+    const std::string digits = p.substr(4);
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    pid = std::stol(digits);
+    return true;
 }
+
+namespace {
 
 bool processRuns(long pid)
 {
@@ -192,7 +202,7 @@ std::vector<UnsavedAutosave> FindUnsavedAutosaves()
         if (ReadSmallFile(index, text, 1 << 16) != 0) continue;
         UnsavedAutosave a;
         long pid = 0;
-        if (!parseIndex(text, pid, a) || processRuns(pid)) continue;
+        if (!ParseAutosaveIndex(text, pid, a) || processRuns(pid)) continue;
         a.autosaveFile = index.substr(0, index.size() - std::strlen(kIndexSuffix));
         struct stat st {};
         if (::lstat(a.autosaveFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

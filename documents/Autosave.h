@@ -57,6 +57,11 @@ struct UnsavedAutosave {
     std::int64_t time = 0;     // when it was written (seconds since 1970)
 };
 
+// The text of an index entry, and reading one back (false for anything
+// else; the file name is the rest of the text, so it may hold any byte).
+std::string AutosaveIndexText(long pid, bool named, const std::string& document);
+bool ParseAutosaveIndex(const std::string& text, long& pid, UnsavedAutosave& out);
+
 // Writes the document's index entry (after its autosave file was written).
 void WriteAutosaveIndex(const DocumentRecord& record);
 // Autosaves every modified user document now (also one that a quicker

@@ -286,6 +286,22 @@ TEST_F(AutosaveTest, SessionEndKeepsTheTextsNotSavedAndTheNextStartRecoversThem)
     EXPECT_FALSE(std::filesystem::exists(home / "autosave/0000000D.ASV.idx"));
 }
 
+TEST_F(AutosaveTest, IndexEntriesReadBackAsWrittenAndNothingElseReads)
+{
+    const std::string weird = "/tmp/a name\nwith a line break";
+    long pid = 0;
+    UnsavedAutosave e;
+    ASSERT_TRUE(ParseAutosaveIndex(AutosaveIndexText(4321, true, weird), pid, e));
+    EXPECT_EQ(pid, 4321);
+    EXPECT_TRUE(e.named);
+    EXPECT_EQ(e.document, weird);
+    for (const std::string bad : {"", "TEV-AUTOSAVE 1\n", "TEV-AUTOSAVE 2\npid 1\nnamed 1\nfile x\n",
+                                  "TEV-AUTOSAVE 1\npid 0\nnamed 1\nfile x\n", "TEV-AUTOSAVE 1\npid -5\nnamed 1\nfile x\n",
+                                  "TEV-AUTOSAVE 1\npid 12\nnamed 2\nfile x\n", "TEV-AUTOSAVE 1\npid 12\nnamed 1\nfile x"}) {
+        EXPECT_FALSE(ParseAutosaveIndex(bad, pid, e)) << bad;
+    }
+}
+
 TEST_F(AutosaveTest, IntervalStaysWithinItsRange)
 {
     for (auto [seconds, ms] : {std::pair{120, 120000}, std::pair{0, 2000}, std::pair{-5, 2000}, std::pair{601, 600000}}) {
