@@ -44,6 +44,10 @@ struct DocumentRecord {
     // "" when it went well. Runs without a window (the batch mode) report
     // it, since they show no message box.
     std::string fileError;
+    // The first line and column shown before a reload, shown again once
+    // the reload ends; 0 when no reload is pending.
+    std::int32_t reloadTopLine = 0;
+    std::int32_t reloadLeftColumn = 0;
     // An autosave file whose text replaces the loaded one when the load
     // ends (a recovery at start-up); "" otherwise.
     std::string recoverFrom;

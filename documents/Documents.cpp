@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "settings/CodePages.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/BufferHost.h"
 #include "core/BufferJobs.h"
 #include "core/EditBuffer.h"
+#include "core/Geometry.h"
 #include "documents/Autosave.h"
 #include "documents/DocumentWindows.h"
 #include "documents/ErrorList.h"
@@ -130,6 +135,8 @@ void ReloadKeepingPlace(int slot)
         std::lock_guard<std::recursive_mutex> g(b->lock);
         gProgram.PendingLine = b->cursorLine;
         gProgram.PendingColumn = b->cursorColumn;
+        r->reloadTopLine = b->topLine;
+        r->reloadLeftColumn = b->leftColumn;
     }
     ReplaceDocument(slot, r->fileName);
 }
@@ -150,6 +157,34 @@ void RefreshTitle(int slot)
     windows().setTitle(slot, "Tev - " + (r->named ? r->fileName : std::string("<New file>")));
 }
 
+namespace {
+
+// Shows the lines shown before a reload again, as far as the cursor (put
+// on `line` by the window) stays in view.
+void restoreView(DocumentRecord& r, LineNo line)
+{
+    EditBuffer* b = BufferAt(r.slot);
+    const LineNo top = std::exchange(r.reloadTopLine, 0);
+    const Column left = std::exchange(r.reloadLeftColumn, 0);
+    if (!b || b->hexMode) return;
+    std::lock_guard<std::recursive_mutex> g(b->lock);
+    const LineNo rows = std::max<LineNo>(1, b->view.rows);
+    const LineNo cursorLine = std::clamp<LineNo>(line, 1, b->lineCount);
+    const LineNo wanted = std::clamp<LineNo>(top, std::max<LineNo>(1, cursorLine - rows + 1), cursorLine);
+    // Found before the top moves: the search starts from the known lines.
+    const Pos wantedPos = PositionOfLine(*b, wanted);
+    b->topLine = wanted;
+    b->topPos = wantedPos;
+    if (b->cursorColumn > left && b->cursorColumn <= left + b->view.columns) b->leftColumn = left;
+    if (b->host) {
+        b->host->repaintAll();
+        b->host->refreshScrollBars();
+        b->host->refreshCaret();
+    }
+}
+
+}  // namespace
+
 void ReportLoaded(int slot)
 {
     DocumentRecord* r = DocumentAt(slot);
@@ -162,6 +197,7 @@ void ReportLoaded(int slot)
     ApplyRecovery(slot);
     if (r->hasWindow) {
         windows().loaded(slot, line, column);
+        if (r->reloadTopLine > 0) restoreView(*r, line);
         WindowListAdd(slot);
         RequestErrorList(slot);
     }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Geometry.h"
 #include "core/TextStore.h"
 #include "documents/Backup.h"
 #include "documents/Documents.h"
@@ -205,6 +206,34 @@ TEST_F(SavingTest, TheFileWatchHearsOfEachChangeOnce)
     // Our own save is no news.
     EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
     EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+}
+
+TEST_F(SavingTest, AReloadKeepsTheCursorAndTheLinesShown)
+{
+    const std::string name = home / "long.txt";
+    std::string text;
+    for (int i = 1; i <= 99; ++i) text += "line " + std::to_string(i) + "\n";
+    WriteFile(name, text);
+    OpenDocumentWindow(NewDocumentRecord(0, -1), name, false);
+    waitForLoad(0);
+    EditBuffer* b = BufferAt(0);
+    {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        b->view.rows = 10;
+        GotoLine(*b, 50, false);
+        b->cursorColumn = 3;
+        b->topLine = 45;
+        b->topPos = PositionOfLine(*b, 45);
+    }
+    WriteFile(name, text + "line 100\n");  // another program adds a line
+    ASSERT_EQ(TakeDiskNews(*DocumentAt(0)), DiskNews::Changed);
+    ReloadKeepingPlace(0);
+    waitForLoad(0);
+    EXPECT_EQ(TextOf(*b), text + "line 100\n");
+    EXPECT_TRUE(windows_.has("loaded 0 50 3"));
+    EXPECT_EQ(b->topLine, 45);
+    EXPECT_EQ(b->topPos, PositionOfLine(*b, 45));
+    EXPECT_EQ(b->modified, 0);
 }
 
 TEST_F(SavingTest, ErrorsWithoutAShortTextHaveTheSystemsText)
