@@ -12,7 +12,10 @@ namespace tev {
 
 DiskWatch::DiskWatch()
 {
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString&) { lookAtAll(); });
+    // A writer that is still at work gives more signals; the look waits a
+    // moment so that a file being written is rarely seen half done.
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString&) { QTimer::singleShot(300, this, [this] { lookAtAll(); }); });
     connect(&timer_, &QTimer::timeout, this, [this] { lookAtAll(); });
     timer_.start(2000);
 }
