@@ -144,7 +144,17 @@ void ApplyProfile(const ProfileFile& profile, bool local, const std::string& pat
             f.ReplaceHistory[static_cast<std::size_t>(i)] = replace ? DecodeText(*replace) : std::string();
         }
     }
-    if (const Bytes* v = get("MultiFind")) DecodeMultiFind(*v, gProfile.multiFind);
+    if (const Bytes* v = get("MultiFind")) {
+        MultiFind m = gProfile.multiFind;
+        DecodeMultiFind(*v, m);
+        if (hasControlBytes(m.SearchPath.str())) {
+            if (refused)
+                refused->push_back((path.empty() ? std::string("The profile") : path) + ": the search path \"" +
+                                   shownWithEscapes(m.SearchPath.str()) + "\" holds control characters; it is not used.");
+            m.SearchPath = gProfile.multiFind.SearchPath;
+        }
+        gProfile.multiFind = m;
+    }
     if (const Bytes* v = get("MouseFunctions")) DecodeMouseFunctions(*v, gProfile.mouseFunctions);
 
     // Values that depend on another key are checked once both are in.
