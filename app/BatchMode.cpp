@@ -203,6 +203,8 @@ void registerFileCommands()
         d.record.fileName = full;
         d.record.named = 1;
         d.record.loadIncomplete = 0;
+        // SaveAs names the file to write: whatever is there is meant to go.
+        d.record.diskStamp = d.record.diskSeen = StampOf(full);
         if (!SaveDocument(d.record, b, full, false)) {
             fail("could not be saved as " + full + ": " + saveProblem(d.record));
             return CommandStatus::RefusedNoArgument;

@@ -206,7 +206,7 @@ std::string HelpText()
            "  -C COLUMN          go to COLUMN in the first file loaded\n"
            "  +LINE:COLUMN       both at once (also +LINE,COLUMN)\n"
            "  FILE:LINE[:COLUMN] open FILE at that place (unless a file of the whole name exists)\n"
-           "  -R                 read-only: nothing is saved\n"
+           "  -R                 read-only: the files named cannot be changed or saved\n"
            "  -H                 show the files in the hexadecimal view\n"
            "  -D DIR             take relative file names from DIR\n"
            "  -I FILE            read and write settings in FILE (in the configuration folder)\n"

@@ -99,7 +99,6 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
     gProgram.PendingColumn = request.column.value_or(1);
     if (request.olderLayout) gProgram.NewShellLayout = 0;
     if (request.hexOnOpen) gProgram.HexOnOpen = 1;
-    if (request.readOnly) gProgram.ReadOnlyMode = 1;
     // A relative name after a failed -D would open, and later save, a file
     // in a folder nobody meant.
     bool folderFailed = false;
@@ -113,6 +112,7 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
     }
 
     int opened = 0;
+    std::vector<std::string> notOpened;  // no slot left
     for (const std::string& item : request.files) {
         if (folderFailed && item[0] != '/') continue;
         if (item.size() > kMaxPathName) {
@@ -133,11 +133,25 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
             }
         }
         const int slot = FirstFreeSlot();
-        if (slot < 0) continue;  // 25 documents open: skipped without a word
-        OpenDocumentWindow(NewDocumentRecord(slot, parentFor(requestingSlot)), item, mode != kOpenNamed);
+        if (slot < 0) {
+            notOpened.push_back(item);
+            continue;
+        }
+        auto record = NewDocumentRecord(slot, parentFor(requestingSlot));
+        // -R makes read-only the files this request names, not the windows
+        // open already (a second start hands its request over).
+        record->readOnly = request.readOnly ? 1 : 0;
+        OpenDocumentWindow(std::move(record), item, mode != kOpenNamed);
         ++opened;
     }
 
+    if (!notOpened.empty()) {
+        std::string text = std::to_string(notOpened.size()) + (notOpened.size() == 1 ? " file was" : " files were") +
+                           " not opened: " + std::to_string(kUserSlotCount) +
+                           " documents are open, as many as Tev holds at once.";
+        for (const std::string& f : notOpened) text += "\n" + f;
+        shell().showMessage(-1, "File load error:", text, MessageIcon::Error);
+    }
     bool anyOpen = false;
     for (int s = 0; s < kUserSlotCount; ++s) anyOpen = anyOpen || SlotInUse(s);
     if (anyOpen && opened > 0) return 1;

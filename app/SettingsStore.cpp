@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "settings/ProgramState.h"
@@ -25,6 +26,33 @@ std::string replaceKey(int i)
     return "Replace" + std::to_string(i);
 }
 
+// True when the text holds a byte no file name should: C0 controls, DEL.
+bool hasControlBytes(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
+
+// The text with its control bytes shown as \xNN, for a message.
+std::string shownWithEscapes(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string GlobalProfilePath()
@@ -33,7 +61,7 @@ std::string GlobalProfilePath()
     return gProgram.ProgramDir + gProgram.ProfileName;
 }
 
-void ApplyProfile(const ProfileFile& profile, bool local)
+void ApplyProfile(const ProfileFile& profile, bool local, const std::string& path, std::vector<std::string>* refused)
 {
     const auto get = [&](const char* key) { return profile.find(kProfileApplication, key); };
 
@@ -48,6 +76,19 @@ void ApplyProfile(const ProfileFile& profile, bool local)
         // Earlier versions stored the default folder itself; the empty
         // setting follows the XDG variables of each run instead.
         if (s.AutosavePath.str() == StateDir()) s.AutosavePath.assign("");
+        // A name with a line break or an escape in it makes folders nobody
+        // can see or type; such a value is refused, not used.
+        const auto refuse = [&](auto Settings::*member, const char* what) {
+            if (!hasControlBytes((s.*member).str())) return;
+            if (refused)
+                refused->push_back((path.empty() ? std::string("The profile") : path) + ": the " + what + " \"" +
+                                   shownWithEscapes((s.*member).str()) +
+                                   "\" holds control characters; it is not used.");
+            s.*member = gSettings.*member;
+        };
+        refuse(&Settings::BackupPath, "backup path");
+        refuse(&Settings::AutosavePath, "autosave path");
+        refuse(&Settings::KeyBindingFile, "key binding file");
         gSettings = s;
     }
     if (const Bytes* v = get("Extensions"))
@@ -103,7 +144,17 @@ void ApplyProfile(const ProfileFile& profile, bool local)
             f.ReplaceHistory[static_cast<std::size_t>(i)] = replace ? DecodeText(*replace) : std::string();
         }
     }
-    if (const Bytes* v = get("MultiFind")) DecodeMultiFind(*v, gProfile.multiFind);
+    if (const Bytes* v = get("MultiFind")) {
+        MultiFind m = gProfile.multiFind;
+        DecodeMultiFind(*v, m);
+        if (hasControlBytes(m.SearchPath.str())) {
+            if (refused)
+                refused->push_back((path.empty() ? std::string("The profile") : path) + ": the search path \"" +
+                                   shownWithEscapes(m.SearchPath.str()) + "\" holds control characters; it is not used.");
+            m.SearchPath = gProfile.multiFind.SearchPath;
+        }
+        gProfile.multiFind = m;
+    }
     if (const Bytes* v = get("MouseFunctions")) DecodeMouseFunctions(*v, gProfile.mouseFunctions);
 
     // Values that depend on another key are checked once both are in.
@@ -179,7 +230,7 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
     if (!globalPath.empty()) {
         const int e = profile.read(globalPath);
         if (e == 0) {
-            ApplyProfile(profile, false);
+            ApplyProfile(profile, false, globalPath, &result.refused);
             result.globalRead = true;
         } else if (e != ENOENT) {
             result.globalUnreadable = ProfileErrorText(e);
@@ -189,7 +240,7 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
         const int fd = OpenTrustedLocalProfile(localPath, result.localIgnored);
         if (fd >= 0) {
             if (const int e = profile.readFrom(fd); e == 0) {
-                ApplyProfile(profile, true);
+                ApplyProfile(profile, true, localPath, &result.refused);
                 result.localRead = true;
             } else {
                 result.localUnreadable = ProfileErrorText(e);
@@ -213,14 +264,19 @@ int mayReplace(const std::string& path)
 
 }  // namespace
 
-int SaveSettings(const std::string& globalPath, const std::string& localPath)
+int SaveSettings(const std::string& globalPath, const std::string& localPath, std::string* failure)
 {
     const ProfileFile profile = BuildProfile();
     int first = 0;
+    const auto written = [&](const std::string& path, int e) {
+        if (e && failure && failure->empty())
+            *failure = "The settings could not be written to " + path + ": " + ProfileErrorText(e) + ".";
+        return e;
+    };
     if (!globalPath.empty()) {
-        int e = EnsureDirectory(DirName(globalPath));
+        int e = written(DirName(globalPath), EnsureDirectory(DirName(globalPath)));
         if (!e) e = mayReplace(globalPath);
-        if (!e) e = profile.write(globalPath);
+        if (!e) e = written(globalPath, profile.write(globalPath));
         first = e;
     }
     if (gSettings.SaveLocalIni && !localPath.empty()) {
@@ -229,7 +285,7 @@ int SaveSettings(const std::string& globalPath, const std::string& localPath)
         if (fd >= 0) ::close(fd);
         int e = why.empty() ? 0 : EPERM;
         if (!e) e = mayReplace(localPath);
-        if (!e) e = profile.write(localPath);
+        if (!e) e = written(localPath, profile.write(localPath));
         if (!first) first = e;
     }
     return first;
@@ -258,6 +314,7 @@ std::vector<std::string> HandleUnreadableProfiles(const SettingsLoad& load, cons
     // The local profile is written back only when SaveLocalIni says so
     // (the global profile's value: the local one was not read).
     handle(localPath, load.localUnreadable, writesBack && gSettings.SaveLocalIni);
+    messages.insert(messages.end(), load.refused.begin(), load.refused.end());
     return messages;
 }
 

@@ -38,6 +38,9 @@ struct SettingsLoad {
     // A profile was there but could not be read; why (ProfileErrorText).
     std::string globalUnreadable;
     std::string localUnreadable;
+    // Values that were read but refused (a path with control bytes), one
+    // message each; the setting keeps its earlier value.
+    std::vector<std::string> refused;
 };
 
 // Reads the global, then the local profile into gSettings and gProfile
@@ -47,7 +50,10 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
 // A profile that is there but cannot be read, and a local one that is not
 // trusted, are left as they are (their read error, or EPERM). Failures are
 // not reported (the run is over); returns 0 or the first error code.
-int SaveSettings(const std::string& globalPath, const std::string& localPath);
+// `failure`, when given, receives the message of a write that failed (a
+// full disk, a folder that cannot be made); profiles left alone on
+// purpose were reported when they were read.
+int SaveSettings(const std::string& globalPath, const std::string& localPath, std::string* failure = nullptr);
 
 // What start-up does about profiles that could not be read, and the
 // messages that tell the user (once each). When the run writes the
@@ -59,8 +65,11 @@ std::vector<std::string> HandleUnreadableProfiles(const SettingsLoad& load, cons
 // The title those messages are shown under.
 constexpr const char* kSettingsMessageTitle = "Settings:";
 
-// The records from one profile; `local` keeps the path settings.
-void ApplyProfile(const ProfileFile& profile, bool local);
+// The records from one profile; `local` keeps the path settings. A path
+// setting holding control bytes (a line break, an escape) is refused: it
+// keeps its earlier value and a message naming `path` goes to `refused`.
+void ApplyProfile(const ProfileFile& profile, bool local, const std::string& path = {},
+                  std::vector<std::string>* refused = nullptr);
 // Every key in the stored order.
 ProfileFile BuildProfile();
 

@@ -103,12 +103,14 @@ void ShowStartupNotices(const PreparedRun& run)
     for (const std::string& text : run.notices) shell().showMessage(-1, kSettingsMessageTitle, text, MessageIcon::Warning);
 }
 
-void ShutDown(const PreparedRun& run)
+std::string ShutDown(const PreparedRun& run)
 {
     // Settings first, then every document.
-    SaveSettings(run.globalProfile, run.localProfile);
+    std::string problem;
+    SaveSettings(run.globalProfile, run.localProfile, &problem);
     for (int s = 0; s < kTableSlotCount; ++s) DestroyDocument(s);
     StopAllLoaders();
+    return problem;
 }
 
 int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -139,7 +141,7 @@ int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ost
     reportDocuments(out);
     out << "The editor window is not part of this run; the documents above were loaded and are closed again.\n";
 
-    ShutDown(run);
+    if (const std::string problem = ShutDown(run); !problem.empty()) err << "tev: " << problem << "\n";
     batch.runPending();
     ClearDocumentTable();
     return kExitOk;

@@ -40,8 +40,10 @@ PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, 
 // Shows the run's notices through the installed shell.
 void ShowStartupNotices(const PreparedRun& run);
 
-// Shutdown after the last window: settings written, every document destroyed.
-void ShutDown(const PreparedRun& run);
+// Shutdown after the last window: settings written, every document
+// destroyed. Returns "" or the message of settings that could not be
+// written (the caller shows it where the user can see it).
+std::string ShutDown(const PreparedRun& run);
 
 // A whole run without a window system: opens the documents, waits for
 // their loads, reports what it holds to `out` and shuts down. Messages

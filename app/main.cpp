@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         const tev::ShellScope scope(messages);
         tev::ShowStartupNotices(run);
         std::cerr << "tev: no display to open windows on (DISPLAY is not set)\n";
-        tev::ShutDown(run);
+        if (const std::string problem = tev::ShutDown(run); !problem.empty()) std::cerr << "tev: " << problem << "\n";
         return tev::kExitAbandoned;
     }
     bool handedOver = false;

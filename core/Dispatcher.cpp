@@ -94,7 +94,7 @@ CommandStatus gate(const EditBuffer& b, CommandId id, unsigned traits)
     // Tab in hexadecimal mode only switches between the columns.
     const bool changesNothing = b.hexMode && id == cmd::Tab;
     if (!changesNothing) {
-        if ((traits & kRefusedReadOnly) && gProgram.ReadOnlyMode) return CommandStatus::RefusedReadOnly;
+        if ((traits & kRefusedReadOnly) && (gProgram.ReadOnlyMode || b.readOnly)) return CommandStatus::RefusedReadOnly;
         if ((traits & kRefusedPrinting) && b.printing) return CommandStatus::RefusedPrinting;
     }
     if (b.hexMode && (traits & kTextModeOnly)) return CommandStatus::RefusedHexMode;

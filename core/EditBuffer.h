@@ -147,6 +147,10 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // (core/Utf8.h). Otherwise every byte is a character of a single-byte
     // code page. Decided when the document is loaded or created.
     bool utf8 = false;
+    // Opened read-only (-R names the files it applies to): the commands
+    // that change the text or save it are refused, as in a program started
+    // read-only (ProgramState's ReadOnlyMode), for this document alone.
+    bool readOnly = false;
     // The line end every line break the editor inserts gets (kEolCrLf or
     // kEolLf, settings/Settings.h): the first line's when a file is loaded,
     // the EndOfLine setting for a new or line-less text.

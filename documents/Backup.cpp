@@ -1,6 +1,8 @@
 #include "documents/Backup.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "settings/Settings.h"
@@ -9,16 +11,33 @@
 
 namespace tev {
 
+std::string EncodedBackupPath(const std::string& fullPath)
+{
+    std::string encoded;
+    encoded.reserve(fullPath.size() + 16);
+    for (const char c : fullPath) {
+        if (c == '%') encoded += "%25";
+        else if (c == '/') encoded += "%2F";
+        else encoded += c;
+    }
+    // Room for ".BAK" and the temporary names of a save (".NAME.tev-...").
+    constexpr std::size_t kLongest = 200;
+    if (encoded.size() <= kLongest) return encoded;
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : fullPath) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return std::string(hex) + "%" + encoded.substr(encoded.size() - (kLongest - 17));
+}
+
 std::string BackupName(const std::string& fileName)
 {
     const std::string backupPath = gSettings.BackupPath.str();
-    std::string name = backupPath.empty() ? fileName : JoinPath(backupPath, BaseName(fileName));
-    if (backupPath.empty() || gSettings.BackupExtBak) {
-        const std::size_t baseStart = name.size() - BaseName(name).size();
-        const std::size_t dot = name.rfind('.');
-        if (dot != std::string::npos && dot > baseStart) name.resize(dot);
-        name += ".BAK";
-    }
+    if (backupPath.empty()) return fileName + ".BAK";
+    std::string full;
+    if (FullPathName(fileName, full) != 0) full = fileName;
+    std::string name = JoinPath(backupPath, EncodedBackupPath(full));
+    if (gSettings.BackupExtBak) name += ".BAK";
     return name;
 }
 

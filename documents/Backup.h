@@ -5,11 +5,22 @@
 
 namespace tev {
 
-// The backup name for a file by the settings: in BackupPath when it is
-// set, else beside the file; the extension replaced by ".BAK" (appended
-// when there is none) when BackupPath is empty or BackupExtBak is on. Only
-// a dot inside the file's own name starts an extension, and not one at
-// its start (".profile" has none).
+// The backup name for a file by the settings. Every file has a name of
+// its own, so no save loses another file's backup:
+// - BackupPath empty: beside the file, its whole name and ".BAK"
+//   ("top.c" -> "top.c.BAK"; "top.h" -> "top.h.BAK"). The whole name is
+//   kept rather than the extension replaced, so that files differing only
+//   in their extension never share one; ".BAK" rather than "~" because
+//   the setting and earlier backups speak of .BAK files.
+// - BackupPath set (a flat folder): the file's full path with "%" written
+//   "%25" and "/" written "%2F" as one name, and ".BAK" when BackupExtBak
+//   is on ("/d1/x.c" -> "%2Fd1%2Fx.c.BAK"). The encoding can be undone, so
+//   two paths never give one name. A path whose encoding is too long for
+//   a file name keeps its last part after a 64-bit hash of the whole.
+std::string BackupName(const std::string& fileName);
+// The flat name of a full path in a backup folder (see above).
+std::string EncodedBackupPath(const std::string& fullPath);
+
 std::string BackupName(const std::string& fileName);
 
 struct BackupOutcome {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/EditBuffer.h"
+#include "documents/DiskStamp.h"
 #include "platform/EventSemaphore.h"
 
 namespace tev {
@@ -43,6 +44,19 @@ struct DocumentRecord {
     // "" when it went well. Runs without a window (the batch mode) report
     // it, since they show no message box.
     std::string fileError;
+    // The first line and column shown before a reload, shown again once
+    // the reload ends; 0 when no reload is pending.
+    std::int32_t reloadTopLine = 0;
+    std::int32_t reloadLeftColumn = 0;
+    // An autosave file whose text replaces the loaded one when the load
+    // ends (a recovery at start-up); "" otherwise.
+    std::string recoverFrom;
+    // The file as last loaded or saved under fileName, and as last looked
+    // at by the file watch (which tells each change once).
+    DiskStamp diskStamp;
+    DiskStamp diskSeen;
+    // 1 when opened read-only (-R): its buffer refuses changes and saves.
+    std::int32_t readOnly = 0;
     // Reset when the document is created, posted once its first load has
     // been reported; the searches across files wait on it.
     EventSemaphore loadedSemaphore;

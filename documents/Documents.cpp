@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "settings/CodePages.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/BufferHost.h"
 #include "core/BufferJobs.h"
 #include "core/EditBuffer.h"
+#include "core/Geometry.h"
 #include "documents/Autosave.h"
 #include "documents/DocumentWindows.h"
 #include "documents/ErrorList.h"
@@ -70,6 +75,7 @@ void OpenDocumentWindow(std::unique_ptr<DocumentRecord> record, const std::strin
     const int slot = r.slot;
     auto buffer = newBuffer(slot);
     gDocuments.buffers[static_cast<std::size_t>(slot)] = buffer;
+    buffer->readOnly = r.readOnly != 0;  // before the window: its menus depend on it
     buffer->host = windows().createWindow(slot, r.parentSlot);
     if (unnamed) r.named = 0;
     if (IsFilePattern(name)) {
@@ -109,6 +115,32 @@ void ReplaceDocument(int slot, const std::string& name)
     StartLoading(slot, name);
 }
 
+DiskNews TakeDiskNews(DocumentRecord& r)
+{
+    if (!r.named || r.busy || r.load || !r.diskStamp.known || r.slot >= kUserSlotCount) return DiskNews::None;
+    const DiskStamp now = StampOf(r.fileName);
+    if (!now.known || now == r.diskSeen) return DiskNews::None;
+    r.diskSeen = now;
+    if (now == r.diskStamp) return DiskNews::None;
+    if (!now.exists) return r.diskStamp.exists ? DiskNews::Deleted : DiskNews::None;
+    return DiskNews::Changed;
+}
+
+void ReloadKeepingPlace(int slot)
+{
+    DocumentRecord* r = DocumentAt(slot);
+    EditBuffer* b = BufferAt(slot);
+    if (!r || !b || IsDocumentBusy(*r, *b)) return;
+    {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        gProgram.PendingLine = b->cursorLine;
+        gProgram.PendingColumn = b->cursorColumn;
+        r->reloadTopLine = b->topLine;
+        r->reloadLeftColumn = b->leftColumn;
+    }
+    ReplaceDocument(slot, r->fileName);
+}
+
 void RefreshTitle(int slot)
 {
     DocumentRecord* r = DocumentAt(slot);
@@ -125,6 +157,34 @@ void RefreshTitle(int slot)
     windows().setTitle(slot, "Tev - " + (r->named ? r->fileName : std::string("<New file>")));
 }
 
+namespace {
+
+// Shows the lines shown before a reload again, as far as the cursor (put
+// on `line` by the window) stays in view.
+void restoreView(DocumentRecord& r, LineNo line)
+{
+    EditBuffer* b = BufferAt(r.slot);
+    const LineNo top = std::exchange(r.reloadTopLine, 0);
+    const Column left = std::exchange(r.reloadLeftColumn, 0);
+    if (!b || b->hexMode) return;
+    std::lock_guard<std::recursive_mutex> g(b->lock);
+    const LineNo rows = std::max<LineNo>(1, b->view.rows);
+    const LineNo cursorLine = std::clamp<LineNo>(line, 1, b->lineCount);
+    const LineNo wanted = std::clamp<LineNo>(top, std::max<LineNo>(1, cursorLine - rows + 1), cursorLine);
+    // Found before the top moves: the search starts from the known lines.
+    const Pos wantedPos = PositionOfLine(*b, wanted);
+    b->topLine = wanted;
+    b->topPos = wantedPos;
+    if (b->cursorColumn > left && b->cursorColumn <= left + b->view.columns) b->leftColumn = left;
+    if (b->host) {
+        b->host->repaintAll();
+        b->host->refreshScrollBars();
+        b->host->refreshCaret();
+    }
+}
+
+}  // namespace
+
 void ReportLoaded(int slot)
 {
     DocumentRecord* r = DocumentAt(slot);
@@ -134,8 +194,10 @@ void ReportLoaded(int slot)
     const int column = gProgram.PendingColumn;
     gProgram.PendingLine = 1;
     gProgram.PendingColumn = 1;
+    ApplyRecovery(slot);
     if (r->hasWindow) {
         windows().loaded(slot, line, column);
+        if (r->reloadTopLine > 0) restoreView(*r, line);
         WindowListAdd(slot);
         RequestErrorList(slot);
     }

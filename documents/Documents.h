@@ -56,6 +56,17 @@ int QueryCloseDocument(int slot);
 // file (not in read-only mode). freeRecord 0 keeps the record in the table.
 void DestroyDocument(int slot, bool freeRecord = true);
 
+// What became of a document's file since the last look, told once per
+// change: nothing new (or back as it was loaded or saved), changed by
+// another program, or deleted. Documents without a file of their own,
+// and loading ones, have no news.
+enum class DiskNews { None, Changed, Deleted };
+DiskNews TakeDiskNews(DocumentRecord& r);
+
+// Loads the document's file again in place, the cursor kept on its line
+// and column (an unmodified document whose file another program changed).
+void ReloadKeepingPlace(int slot);
+
 // True when `name` is a pattern for the file dialog rather than a file.
 bool IsFilePattern(const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/FileIo.h"
 #include "platform/Shell.h"
@@ -35,10 +36,14 @@ std::string FileErrorText(int code)
     case kErrFileTooLarge: return "File too large: files of 2 GiB or more cannot be edited";
     default: break;
     }
-    // The code fills the last four places; a longer one keeps its first four digits.
-    std::string digits = std::to_string(code < 0 ? -code : code);
-    if (digits.size() > 4) digits.resize(4);
-    return "Unknown error: " + std::string(4 - digits.size(), '0') + digits;
+    // Any other errno has the system's own text; a code that is none
+    // still says its number.
+    if (code > 0) {
+        char buf[256];
+        const char* text = ::strerror_r(code, buf, sizeof buf);
+        if (text && *text) return text;
+    }
+    return "Unknown error " + std::to_string(code);
 }
 
 void ShowFileError(int ownerSlot, const std::string& title, int code)

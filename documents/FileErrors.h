@@ -6,8 +6,8 @@
 namespace tev {
 
 // The text shown for an error code (an errno value or one of the codes of
-// platform/FileIo.h). A code without a text of its own reads
-// "Unknown error: 0000" with the code in the last four places.
+// platform/FileIo.h). A code without a short text of its own has the
+// system's text for it (strerror).
 std::string FileErrorText(int code);
 
 // Beeps (1000 Hz, 100 ms) and shows the code's text under `title`, owned

@@ -85,6 +85,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     r.fileName = name;
     r.loadIncomplete = 0;
     r.fileError.clear();
+    r.diskStamp = r.diskSeen = DiskStamp{};
     if (window) windows().bindSyntax(r.slot, name);
     if (!r.named) return {};
 
@@ -92,7 +93,10 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT) return {};  // a new file of that name
+        if (e == ENOENT) {  // a new file of that name
+            r.diskStamp = r.diskSeen = StampOf(name);
+            return {};
+        }
         reportLoadError(r, "File load error:", e);
         makeUnnamed(r);
         return {};
@@ -105,6 +109,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
         r.loadIncomplete = 1;  // the file may hold text we never read
         return {};
     }
+    r.diskStamp = r.diskSeen = StampOf(st);
     int refusal = 0;
     if (S_ISDIR(st.st_mode)) refusal = EISDIR;
     else if (!S_ISREG(st.st_mode)) refusal = kErrNotRegularFile;

@@ -1,5 +1,6 @@
 #include "documents/Saving.h"
 
+#include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -44,7 +45,7 @@ std::string WithDefaultExtension(const std::string& name)
 
 int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name, bool autosave)
 {
-    if (gProgram.ReadOnlyMode) return 0;
+    if (gProgram.ReadOnlyMode || b.readOnly) return 0;
     if (!autosave && (!record.named || record.loadIncomplete)) return SaveDocumentAs(record.slot);
     const bool window = record.hasWindow != 0;
     const int owner = window ? record.slot : -1;
@@ -55,6 +56,39 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
     int error = 0;
     bool stopped = false;
     std::string copyOfOld;
+    if (!autosave && name == record.fileName && ChangedOnDisk(record.diskStamp, StampOf(name))) {
+        // Another program changed the file since it was loaded or saved:
+        // its text is not replaced unasked.
+        const std::string changed = name + " was changed on disk since it was loaded or last saved";
+        bool overwrite = false;
+        if (window) {
+            windows().clearStatusMessage(record.slot);
+            shell().beep(1000, 100);
+            overwrite = shell().ask(owner, "File changed on disk", changed + ". Overwrite it with this text?",
+                                    QuestionButtons::YesNo) == Answer::Yes;
+        }
+        if (!overwrite) {
+            record.fileError = changed + "; it was not overwritten.";
+            return 0;
+        }
+    }
+    if (!autosave) {
+        // A file its permission protects is refused before a backup is
+        // made for nothing; a window offers another name.
+        if (const int e = CheckWritePermission(name); e == EACCES) {
+            ReplaceReport report;
+            report.failedStep = ReplaceReport::Step::NotPermitted;
+            record.fileError = SaveFailureText(name, e, report);
+            if (window) {
+                windows().clearStatusMessage(record.slot);
+                shell().beep(1000, 100);
+                if (shell().ask(owner, title, record.fileError + " Save it under another name?", QuestionButtons::YesNo) ==
+                    Answer::Yes)
+                    return SaveDocumentAs(record.slot);
+            }
+            return 0;
+        }
+    }
     if (!autosave) {
         const BackupOutcome backup = MakeBackup(name);
         if (backup.error) {
@@ -91,6 +125,7 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
             }
         } else if (!autosave) {
             ClearModified(b);
+            if (name == record.fileName) record.diskStamp = record.diskSeen = StampOf(name);
         }
     }
     if (window) {
@@ -116,6 +151,9 @@ std::string SaveFailureText(const std::string& name, int code, const ReplaceRepo
     const std::string because = report.whyInPlace.empty() ? std::string() : " (" + report.whyInPlace + ")";
     switch (report.failedStep) {
     case Step::None: break;
+    case Step::NotPermitted:
+        text += ": the permission of " + name + " does not allow it to be written; it is unchanged.";
+        break;
     case Step::CreateInFolder: text += ": no file can be made in the folder " + DirName(name) + "."; break;
     case Step::OpenInPlace:
         text += ": " + name + " cannot be replaced" + because + ", nor opened to be written in place.";
@@ -166,6 +204,8 @@ int SaveDocumentAs(int slot, const std::string& title)
     r->fileName = name;
     r->named = 1;
     r->loadIncomplete = 0;
+    // The name prompt asked before an existing file is overwritten.
+    r->diskStamp = r->diskSeen = StampOf(name);
     windows().bindSyntax(slot, name);
     const int saved = SaveDocument(*r, *b, name, false);
     RefreshTitle(slot);

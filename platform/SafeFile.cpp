@@ -458,6 +458,17 @@ int ResolveSymlinks(const std::string& path, std::string& target)
     return ELOOP;
 }
 
+int CheckWritePermission(const std::string& path)
+{
+    std::string target;
+    if (int e = ResolveSymlinks(path, target)) return e;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode)) return 0;  // the write refuses it and says why
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EACCES || errno == EPERM ? EACCES : 0;
+}
+
 int ReplaceFile(const std::string& path, const iovec* pieces, std::size_t count, const ReplaceOptions& options)
 {
     ReplaceReport unused;
@@ -470,6 +481,12 @@ int ReplaceFile(const std::string& path, const iovec* pieces, std::size_t count,
     Existing existing;
     if (int e = examineTarget(target, !options.followSymlinks, existing)) return e;
     const bool inPlaceAllowed = options.followSymlinks && existing.exists && S_ISREG(existing.st.st_mode);
+    if (inPlaceAllowed) {
+        if (int e = CheckWritePermission(target)) {
+            report.failedStep = ReplaceReport::Step::NotPermitted;
+            return e;
+        }
+    }
     if (inPlaceAllowed && existing.st.st_nlink > 1)
         return writeInPlace(target, pieces, count, options, report, "it has " + std::to_string(existing.st.st_nlink) + " links");
     TempFile temp;

@@ -50,6 +50,7 @@ struct ReplaceReport {
         OpenInPlace,   // the file could not be opened to be written in place
         KeepCopy,      // no copy of the old text could be kept aside
         WriteInPlace,  // writing in place failed (the old text was put back)
+        NotPermitted,  // the file's own permission does not let this user write it
     };
     Step failedStep = Step::None;
     // Written in place rather than replaced, and why (a phrase: "it has 2
@@ -78,7 +79,10 @@ struct ReplaceOptions {
     ReplaceReport* report = nullptr;
 };
 
-// Writes the pieces in order as the file's new contents.
+// Writes the pieces in order as the file's new contents. An existing
+// file written through its name (followSymlinks on) must be writable by
+// this process by its own permission: a rename needs only the folder's
+// permission, and would otherwise replace a write-protected file.
 int ReplaceFile(const std::string& path, const iovec* pieces, std::size_t count, const ReplaceOptions& options = {});
 int ReplaceFile(const std::string& path, std::string_view bytes, const ReplaceOptions& options = {});
 
@@ -91,6 +95,12 @@ int CopyFileReplacing(const std::string& from, const std::string& to);
 // file that does not exist yet gives that file's name. ELOOP after 40
 // links.
 int ResolveSymlinks(const std::string& path, std::string& target);
+
+// 0 when the file a save of `path` writes (a link's target) does not
+// exist or this process may write it by its permission; EACCES (or the
+// error of looking) otherwise. A read-only file system is no refusal
+// here: the write itself reports it.
+int CheckWritePermission(const std::string& path);
 
 // The process's umask, read without changing it.
 mode_t CurrentUmask();

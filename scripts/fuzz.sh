@@ -25,6 +25,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     fuzz_multi_search
     fuzz_page_template
     fuzz_utf8_rows
+    fuzz_autosave_index
   )
 fi
 build=$root/build-fuzz

@@ -44,7 +44,7 @@ export TEV_HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$TEV_HOME" "$XDG_RUNTIME_DIR" "$work/doc"
 chmod 700 "$XDG_RUNTIME_DIR"
 doc=$work/doc/text.txt
-backup=$work/doc/text.BAK
+backup=$work/doc/text.txt.BAK
 
 # Version 0: lines of text up to SIZE bytes, ending in a line feed.
 awk -v n="$size" 'BEGIN {
@@ -134,8 +134,8 @@ while (( landed < kills && rounds < 4 * kills + 10 )); do
   # the document or the backup leaves that file: no writer can close that
   # window. It bears the killed writer's number, and the next save removes
   # it (checked after the last save below); anything else is a fault.
-  extra=$(ls -A "$work/doc" | grep -vx -e text.txt -e text.BAK \
-          -e "\.text\.txt\.tev-$killed-......" -e "\.text\.BAK\.tev-$killed-......" || true)
+  extra=$(ls -A "$work/doc" | grep -vx -e text.txt -e text.txt.BAK \
+          -e "\.text\.txt\.tev-$killed-......" -e "\.text\.txt\.BAK\.tev-$killed-......" || true)
   if [[ -n $extra ]]; then
     echo "round $rounds: left beside the document: $extra" >&2
     left=$(( left + 1 ))
@@ -146,7 +146,7 @@ done
 # left; nothing may be left after it either.
 run_save $(( current + 1 ))
 (( $(version_of "$doc" $(( current + 1 ))) == current + 1 )) || { echo "the last save failed" >&2; damaged=$(( damaged + 1 )); }
-extra=$(ls -A "$work/doc" | grep -vx -e text.txt -e text.BAK || true)
+extra=$(ls -A "$work/doc" | grep -vx -e text.txt -e text.txt.BAK || true)
 [[ -z $extra ]] || { echo "left after the last save: $extra" >&2; left=$(( left + 1 )); }
 
 echo "kill-test: $landed kills in $rounds rounds of a $base_size-byte document; saves completed: $current;" \

@@ -30,7 +30,7 @@ import tempfile
 import time
 
 FILE_NAME = "soak.txt"
-BACKUP_NAME = "soak.BAK"  # the .BAK backup beside the file replaces the extension
+BACKUP_NAME = "soak.txt.BAK"  # the backup beside the file keeps its whole name
 PRINTABLE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-=+()[]{}<>/*!?#"
 
 # Keys whose effect the text model does not follow; each is one command of

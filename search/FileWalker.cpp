@@ -117,7 +117,9 @@ bool WalkFiles(const std::string& root, const std::vector<std::string>& masks, b
                 continue;
             }
             if (S_ISDIR(es.st_mode)) {
-                if (subfolders && !visited.count({es.st_dev, es.st_ino})) children.push_back({joined(shown, n)});
+                if (subfolders && !visited.count({es.st_dev, es.st_ino}) &&
+                    !(cb.skipFolder && cb.skipFolder(es.st_dev, es.st_ino)))
+                    children.push_back({joined(shown, n)});
                 continue;
             }
             if (!S_ISREG(es.st_mode) || !named) continue;

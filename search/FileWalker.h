@@ -50,6 +50,10 @@ struct WalkCallbacks {
     std::function<void(const std::string& path, int error)> error;
     // Polled between entries; true ends the walk.
     std::function<bool()> stop;
+    // A subfolder (device, inode) the walk must not enter: the backup and
+    // autosave folders, whose copies a run must not search or change.
+    // Asked as each folder is listed (a backup folder may appear midway).
+    std::function<bool(dev_t, ino_t)> skipFolder;
 };
 
 // Walks `root` ("" is the current folder). Returns false when stopped.

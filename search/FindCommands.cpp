@@ -158,7 +158,7 @@ CommandStatus repeatFind(EditBuffer& b)
     if (op == SearchOperation::None) return CommandStatus::Done;
     // Repeating a replace changes the text: gated as ReplaceText is.
     if (op == SearchOperation::Replace) {
-        if (gProgram.ReadOnlyMode) return CommandStatus::RefusedReadOnly;
+        if (gProgram.ReadOnlyMode || b.readOnly) return CommandStatus::RefusedReadOnly;
         if (b.printing) return CommandStatus::RefusedPrinting;
     }
     return startRun(b, PrepareSearchRun(b, op, false));

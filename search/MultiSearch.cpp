@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/TextStore.h"
+#include "documents/Autosave.h"
 #include "documents/Backup.h"
 #include "documents/FileErrors.h"
 #include "documents/Saving.h"
@@ -376,6 +377,7 @@ void MultiSearch::replaceInFile(const std::string& name, const std::string& byte
     }
     count_ += out.replaced;
     changed_.push_back(name);
+    if (FileId now; FileIdOf(name, now)) written_.insert(now);
 }
 
 bool MultiSearch::saveFile(const std::string& name, EditBuffer& b, std::string& problem)
@@ -384,11 +386,22 @@ bool MultiSearch::saveFile(const std::string& name, EditBuffer& b, std::string& 
         problem = "not saved in read-only mode";
         return false;
     }
-    // Two files of one run can share a backup name (a.c and a.h both give
-    // a.BAK with the default rules): the first keeps its backup, the later
-    // ones are saved without one rather than overwrite it.
+    // A file its permission protects is left alone, with no backup made.
+    if (const int e = CheckWritePermission(name); e == EACCES) {
+        ReplaceReport report;
+        report.failedStep = ReplaceReport::Step::NotPermitted;
+        problem = SaveFailureText(name, e, report);
+        return false;
+    }
+    // Every file has a backup name of its own; should one be taken by
+    // another file of this run all the same, the file is not saved rather
+    // than saved without a backup or over another's.
     std::string copyOfOld;
-    if (gSettings.CreateBackup && backupNames_.insert(BackupName(name)).second) {
+    if (gSettings.CreateBackup) {
+        if (!backupNames_.insert(BackupName(name)).second) {
+            problem = "its backup " + BackupName(name) + " would replace that of another file of this run; it is unchanged.";
+            return false;
+        }
         const BackupOutcome backup = MakeBackup(name);
         if (backup.error) {
             problem = BackupFailureText(backup);
@@ -441,8 +454,17 @@ void MultiSearch::searchFiles(RunControl& control, const std::map<FileId, OpenFi
     WalkCallbacks cb;
     cb.stop = [&] { return stopped_ || control.stopRequested(); };
     cb.error = [&](const std::string& path, int error) { addError(path, WalkErrorText(error)); };
+    const std::string backupFolder = gSettings.BackupPath.str();
+    const std::string autosaveFolder = AutosaveDirectory();
+    cb.skipFolder = [&](dev_t device, ino_t inode) {
+        for (const std::string* folder : {&backupFolder, &autosaveFolder}) {
+            struct stat st {};
+            if (!folder->empty() && ::stat(folder->c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) return true;
+        }
+        return false;
+    };
     cb.file = [&](const WalkedFile& f) {
-        if (!seen.insert({f.device, f.inode}).second) return true;
+        if (!seen.insert({f.device, f.inode}).second || written_.count({f.device, f.inode})) return true;
         if (const auto it = documentFiles.find({f.device, f.inode}); it != documentFiles.end()) {
             if (!it->second.done && std::find(deferred.begin(), deferred.end(), it->second.key) == deferred.end())
                 deferred.push_back(it->second.key);

@@ -132,6 +132,10 @@ private:
     std::int64_t count_ = 0;
     std::vector<std::string> changed_;
     std::set<std::string> backupNames_;
+    // Files this run wrote, as they are now: a save gives a file a new
+    // inode, and a second name for it (a symbolic link) met later in the
+    // walk must not change it again.
+    std::set<FileId> written_;
     bool stopped_ = false;
     // The line of the last hit, its listed text, and the last column
     // counted on it.

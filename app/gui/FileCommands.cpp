@@ -66,6 +66,8 @@ CommandStatus saveAs(EditBuffer& b, const CommandArgs* argument)
     r->fileName = WithDefaultExtension(*name);
     r->named = 1;
     r->loadIncomplete = 0;
+    // A name given with the command (a macro) is meant to be written.
+    r->diskStamp = r->diskSeen = StampOf(r->fileName);
     windows().bindSyntax(b.slot, r->fileName);
     SaveDocument(*r, b, r->fileName, false);
     RefreshTitle(b.slot);

@@ -1,5 +1,6 @@
 #include "app/gui/FrameMessages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -39,10 +40,15 @@ bool OfferHandedOverCommands(const std::string& commands, int waitMs)
                 }
             gProgram.LastActiveSlot = slot;
         }
+        // Taken only when every file fits: the second start opens what is
+        // refused itself, so a file that fits nowhere here is never dropped.
+        int free = 0;
+        for (int s = 0; s < kUserSlotCount; ++s) free += SlotInUse(s) ? 0 : 1;
+        const int needed = std::max<int>(1, static_cast<int>(ParseCommandString(commands).files.size()));
         {
             std::lock_guard<std::mutex> g(d->m);
             if (d->abandoned) return;
-            d->taken = slot >= 0 && FirstFreeSlot() >= 0;
+            d->taken = slot >= 0 && free >= needed;
             d->decided = true;
         }
         d->cv.notify_all();

@@ -18,7 +18,8 @@ namespace tev {
 void PostPipeCommand(const std::string& commands, int slot);
 // From the single-instance server's thread: asks the main thread whether
 // it takes a command string handed over by a second start (a window is
-// open to be its parent and a slot is free) and, when it does, opens it
+// open to be its parent and a slot is free for each of its files) and,
+// when it does, opens it
 // there. Waits at most `waitMs` for the answer; false when it did not
 // come in time, and the string is then never opened here (the second start
 // opens it itself).

@@ -128,7 +128,8 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     bar.disabled = [this](CommandId id) {
         const MacroMenuState macro = CurrentMacroMenuState();
         std::lock_guard lock(buffer_->lock);
-        return ToolbarButtonDisabled(*buffer_, id, macro.recording, macro.currentMacroEmpty, gProgram.ReadOnlyMode != 0);
+        return ToolbarButtonDisabled(*buffer_, id, macro.recording, macro.currentMacroEmpty,
+                                     gProgram.ReadOnlyMode != 0 || buffer_->readOnly);
     };
     bar.busy = [this] { return IsDocumentBusy(slot_); };
     bar.run = [this](CommandId id) {
@@ -216,7 +217,7 @@ QAction* MainFrame::action(int id) const
 
 void MainFrame::buildMenus()
 {
-    const auto& tree = gProgram.ReadOnlyMode ? ReadOnlyMenu() : StandardMenu();
+    const auto& tree = gProgram.ReadOnlyMode || buffer_->readOnly ? ReadOnlyMenu() : StandardMenu();
     std::function<void(QMenu*, const std::vector<MenuNode>&)> fill = [&](QMenu* into, const std::vector<MenuNode>& nodes) {
         for (const MenuNode& n : nodes) {
             switch (n.kind) {

@@ -650,7 +650,7 @@ QWidget* SettingsNotebook::pathPage()
     };
     form->addRow(QStringLiteral("&Backup path"), path(&Settings::BackupPath, "backupPath"));
     form->addRow(QStringLiteral("&Autosave path"), path(&Settings::AutosavePath, "autosavePath"));
-    form->addRow(check(page, "Always &change extension to .BAK in backup file", &Settings::BackupExtBak, "backupExtBak"));
+    form->addRow(check(page, "&Add .BAK to backups in the backup path", &Settings::BackupExtBak, "backupExtBak"));
     return page;
 }
 

@@ -1,15 +1,22 @@
 #include "app/gui/WindowedRun.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QIcon>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "app/CommandString.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "app/gui/DiskWatch.h"
 #include "app/gui/FileCommands.h"
 #include "app/gui/FrameMessages.h"
 #include "app/gui/MacroDialogs.h"
@@ -17,11 +24,14 @@
 #include "core/CommandRuns.h"
 #include "keys/MacroStoreFile.h"
 #include "app/gui/QtDocumentWindows.h"
+#include "app/SettingsStore.h"
 #include "app/gui/QtShell.h"
 #include "documents/Autosave.h"
 #include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
+#include "platform/EndSignals.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 
 namespace tev {
 
@@ -41,6 +51,31 @@ void autosaveTick(QTimer& timer)
     timer.setInterval(AutosaveIntervalMs());
     if (QApplication::activeModalWidget()) return;
     AutosaveSweep();
+}
+
+// Offers the autosaved texts of documents a run that ended never saved:
+// Recover opens the document with that text, Discard deletes it, Later
+// keeps it for the next start.
+void offerRecovery()
+{
+    for (const UnsavedAutosave& a : FindUnsavedAutosaves()) {
+        const QString document =
+            a.named ? QString::fromStdString(a.document) : QStringLiteral("A new document without a file name");
+        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(a.time), QLocale::ShortFormat);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover unsaved text"),
+                        QStringLiteral("%1 was not saved when Tev ended.\nIts text was autosaved at %2 (%3 bytes).")
+                            .arg(document, when)
+                            .arg(a.size));
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* recover = box.addButton(QStringLiteral("&Recover"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);
+        box.setDefaultButton(recover);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == recover) RecoverAutosave(a);
+        else if (box.clickedButton() == discard) DiscardAutosave(a);
+    }
 }
 
 }  // namespace
@@ -95,9 +130,33 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         RegisterMacroCommands();
         SetBackgroundRuns(true);
         LoadMacroStore(MacroStorePath());
-        SetLoopExit([] { QCoreApplication::exit(0); });
+        // The loop ends by the quit rules (the last window closed) or by the
+        // end of the session: a signal or the desktop's session manager.
+        bool quitByTheUser = false;
+        SetLoopExit([&quitByTheUser] {
+            quitByTheUser = true;
+            QCoreApplication::exit(0);
+        });
+        // The handlers only write a byte; the main loop ends the run once
+        // what it is doing (a command, a save) is done.
+        const int signalFd = InstallEndSignals();
+        std::unique_ptr<QSocketNotifier> signals;
+        if (signalFd >= 0) {
+            signals = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+            QObject::connect(signals.get(), &QSocketNotifier::activated, [signalFd] {
+                if (TakeEndSignal(signalFd)) QCoreApplication::exit(0);
+            });
+        }
+        // The desktop asks before a logout: everything is put on disk, and
+        // the run goes on should the logout be cancelled.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, [&run](QSessionManager&) {
+            AutosaveSweep();
+            SaveSettings(run.globalProfile, run.localProfile);
+        });
         ProcessCommandString(run.commandString, -2, kOpenNamed);
         if (server) server->start([](const std::string& commands) { return OfferHandedOverCommands(commands); });
+        offerRecovery();
+        DiskWatch diskWatch;
 
         QTimer autosave;
         autosave.setInterval(AutosaveIntervalMs());
@@ -106,8 +165,17 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
 
         app.exec();
         autosave.stop();
+        signals.reset();
+        RemoveEndSignals();
         if (server) server->stop();
-        ShutDown(run);
+        // Ended from outside: what was typed since the last autosave goes to
+        // the autosave files, which stay for the next start to offer.
+        if (!quitByTheUser) AutosaveForSessionEnd();
+        if (const std::string problem = ShutDown(run); !problem.empty()) {
+            std::cerr << "tev: " << problem << "\n";
+            // A logout does not wait for a message box.
+            if (quitByTheUser) shell().showMessage(-1, "Settings:", problem, MessageIcon::Error);
+        }
         SaveMacroStoreIfChanged(MacroStorePath());
         UnregisterMacroCommands();
         UnregisterFileCommands();

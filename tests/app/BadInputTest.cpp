@@ -19,6 +19,7 @@
 
 #include "settings/Settings.h"
 #include "app/SettingsCodec.h"
+#include "documents/Backup.h"
 #include "app/Startup.h"
 #include "platform/ProfileFile.h"
 #include "platform/ProgramReset.h"
@@ -194,6 +195,9 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
              EXPECT_EQ(Contents(w.home + "/TEV.INI"), kGarbage);
              EXPECT_EQ(FileNames(w.home), Args{"TEV.INI"});
          }},
+        {"settings folder that cannot be written at the end", false, [](World& w) { w.give(w.home, 0555); }, none, 0,
+         [](World& w) { return Args{"tev: The settings could not be written to " + w.home + "/TEV.INI: Permission denied.\n"}; },
+         [](World& w) { EXPECT_EQ(FileNames(w.home), Args{}); }},
         {"an earlier unreadable profile is never overwritten", false,
          [](World& w) {
              w.file(w.home + "/TEV.INI.unreadable", "first");
@@ -265,7 +269,7 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
          [](World&) { return Args{"--exec", kEdit, "ro/f"}; }, 0, [](World&) { return Args{}; },
          [](World& w) {
              EXPECT_EQ(Contents(w.work + "/ro/f"), "text+");
-             EXPECT_EQ(Contents(w.home + "/backups/f.BAK"), "text");
+             EXPECT_EQ(Contents(w.home + "/backups/" + EncodedBackupPath(w.work + "/ro/f") + ".BAK"), "text");
              EXPECT_EQ(FileNames(w.work + "/ro"), Args{"f"});
          }},
         {"writable file in a read-only folder, backup beside it", false,
@@ -291,10 +295,39 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
          },
          [](World&) { return Args{"--exec", kEdit, "ro/f"}; }, 1,
          [](World& w) {
-             return Args{"tev: ro/f: could not be saved: Access denied: " + w.work + "/ro/f cannot be replaced (its folder " + w.work +
-                         "/ro may not be written to), nor opened to be written in place.\n"};
+             return Args{"tev: ro/f: could not be saved: Access denied: the permission of " + w.work +
+                         "/ro/f does not allow it to be written; it is unchanged.\n"};
          },
          [](World& w) { EXPECT_EQ(Contents(w.work + "/ro/f"), "text"); }},
+        {"write-protected file in a writable folder", false, [](World& w) { w.file(w.work + "/f", "text", 0444); }, editF, 1,
+         [](World& w) {
+             return Args{"tev: f: could not be saved: Access denied: the permission of " + w.work +
+                         "/f does not allow it to be written; it is unchanged.\n"};
+         },
+         [](World& w) {
+             EXPECT_EQ(Contents(w.work + "/f"), "text");
+             EXPECT_EQ(FileNames(w.work), Args{"f"});
+             struct stat st {};
+             ASSERT_EQ(::stat((w.work + "/f").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0444u);
+         }},
+        {"write-protected file in a multi-file replace", false,
+         [](World& w) {
+             w.file(w.work + "/doc", "");
+             w.folder(w.work + "/t");
+             w.file(w.work + "/t/locked.txt", "needle", 0444);
+             w.file(w.work + "/t/open.txt", "needle");
+         },
+         [](World&) { return Args{"--exec", "MultiReplaceText(\"needle\" \"pin\" \"N\" \"t\" \"*.txt\" 0)", "doc"}; }, 1,
+         [](World&) {
+             return Args{"tev: t/locked.txt: Access denied: the permission of t/locked.txt does not allow it to be written; it is "
+                         "unchanged.\n"};
+         },
+         [](World& w) {
+             EXPECT_EQ(Contents(w.work + "/t/locked.txt"), "needle");
+             EXPECT_EQ(Contents(w.work + "/t/open.txt"), "pin");
+             EXPECT_EQ(FileNames(w.work + "/t"), (Args{"locked.txt", "open.txt", "open.txt.BAK"}));
+         }},
         {"another user's file with group write", true,
          [](World& w) {
              w.folder(w.work + "/shared");
@@ -321,10 +354,22 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
          editF, 0, [](World&) { return Args{}; },
          [](World& w) {
              EXPECT_EQ(Contents(w.work + "/f"), "text+");
-             EXPECT_EQ(Contents(w.home + "/bak/deep/f.BAK"), "text");
+             EXPECT_EQ(Contents(w.home + "/bak/deep/" + EncodedBackupPath(w.work + "/f") + ".BAK"), "text");
              struct stat st {};
              ASSERT_EQ(::stat((w.home + "/bak/deep").c_str(), &st), 0);
              EXPECT_EQ(st.st_mode & 07777, 0700u);
+         }},
+        {"backup path with a line break", false,
+         [](World& w) {
+             w.profile([](Settings& s) { s.BackupPath.assign("bak\nup"); });
+             w.file(w.work + "/f", "text");
+         },
+         editF, 0,
+         [](World& w) { return Args{w.home + "/TEV.INI: the backup path \"bak\\x0Aup\" holds control characters; it is not used."}; },
+         [](World& w) {
+             EXPECT_EQ(Contents(w.work + "/f"), "text+");
+             EXPECT_EQ(Contents(w.work + "/f.BAK"), "text");
+             EXPECT_EQ(FileNames(w.work), (Args{"f", "f.BAK"}));
          }},
         {"backup folder that cannot be made", false,
          [](World& w) {

@@ -5,7 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
+#include "core/CommandCatalogue.h"
+#include "core/Dispatcher.h"
 #include "core/Types.h"
+#include "documents/Saving.h"
 #include "documents/Documents.h"
 #include "tests/documents/DocumentsTestSupport.h"
 
@@ -123,7 +126,6 @@ TEST_F(CommandStringTest, OptionsAreClampedAndActOnTheWholeString)
         ClearDocumentTable();
     }
     ProcessCommandString(Cs({"-r", "-H", "-3"}), -2, kOpenNamed);
-    EXPECT_EQ(gProgram.ReadOnlyMode, 1);
     EXPECT_EQ(gProgram.HexOnOpen, 1);
     EXPECT_EQ(gProgram.NewShellLayout, 0);
 }
@@ -149,6 +151,27 @@ TEST_F(CommandStringTest, AFolderThatCannotBeEnteredIsReportedAndItsRelativeName
     ASSERT_EQ(openCount(), 1);
     EXPECT_EQ(DocumentAt(0)->fileName, home / "abs.txt");
     EXPECT_EQ(std::filesystem::current_path().string(), home.path());
+}
+
+TEST_F(CommandStringTest, ReadOnlyAppliesToTheFilesItsRequestNames)
+{
+    WriteFile(home / "a.txt", "a");
+    WriteFile(home / "b.txt", "b");
+    WriteFile(home / "c.txt", "c");
+    run(Cs({"-D" + home.path(), "a.txt"}));
+    // A second start hands over "-R b.txt"; a third start "c.txt".
+    run(Cs({"-D" + home.path(), "-R", "b.txt"}));
+    run(Cs({"-D" + home.path(), "c.txt"}));
+    ASSERT_EQ(openCount(), 3);
+    EXPECT_EQ(gProgram.ReadOnlyMode, 0);
+    const bool expected[] = {false, true, false};
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(DocumentAt(slot)->fileName);
+        EXPECT_EQ(BufferAt(slot)->readOnly, expected[slot]);
+        EXPECT_EQ(SaveDocument(*DocumentAt(slot), *BufferAt(slot), DocumentAt(slot)->fileName, false), expected[slot] ? 0 : 1);
+    }
+    EXPECT_EQ(ExecuteCommand(*BufferAt(1), cmd::DeleteLine), CommandStatus::RefusedReadOnly);
+    EXPECT_NE(ExecuteCommand(*BufferAt(0), cmd::DeleteLine), CommandStatus::RefusedReadOnly);
 }
 
 TEST_F(CommandStringTest, TheLineGoesToTheFirstDocumentThatFinishesLoading)
@@ -188,7 +211,7 @@ TEST_F(CommandStringTest, AnOpenFileIsBroughtForwardNotOpenedTwice)
     EXPECT_EQ(DocumentAt(4)->named, 0);
 }
 
-TEST_F(CommandStringTest, WithAllSlotsTakenFilesAreSkippedSilently)
+TEST_F(CommandStringTest, WithAllSlotsTakenTheFilesNotOpenedAreNamed)
 {
     std::vector<std::string> items = {"-D" + home.path()};
     for (int i = 0; i < 25; ++i) items.push_back("f" + std::to_string(i));
@@ -198,9 +221,14 @@ TEST_F(CommandStringTest, WithAllSlotsTakenFilesAreSkippedSilently)
     run(Cs({"-D" + home.path(), "extra1", "extra2"}));
     EXPECT_EQ(openCount(), 25);
     EXPECT_EQ(FindDocumentByName(home / "extra1"), -1);
-    EXPECT_TRUE(shell_.messages.empty());
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].title, "File load error:");
+    EXPECT_EQ(shell_.messages[0].text, "2 files were not opened: 25 documents are open, as many as Tev holds at once.\n"
+                                       "extra1\nextra2");
+    shell_.messages.clear();
     run(Cs({"-D" + home.path()}));  // and no "NONAME.TXT" either
     EXPECT_EQ(openCount(), 25);
+    EXPECT_TRUE(shell_.messages.empty());
 
     // The viewer still has its own slot.
     OpenDocumentWindow(NewDocumentRecord(kViewerSlot, -1), home / "v.txt", false);

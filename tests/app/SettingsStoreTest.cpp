@@ -283,6 +283,36 @@ TEST_F(SettingsStoreTest, LocalProfileNeverSetsPathSettings)
     EXPECT_EQ(gProfile.print.PrintPort.str(), "LPT1");
 }
 
+TEST_F(SettingsStoreTest, PathSettingsWithControlBytesAreRefusedAndNamed)
+{
+    gSettings.BackupPath = "/b";
+    gSettings.AutosavePath = "/a";
+    gProfile.multiFind.SearchPath = "/s";
+    ProfileFile p;
+    Settings bad;
+    bad.BackupPath = "bak\nup";
+    bad.AutosavePath = "\x1b[31m";
+    bad.KeyBindingFile = "KEYS\r.KBD";
+    bad.TabSize = 3;  // the rest of the record still counts
+    MultiFind m;
+    m.SearchPath = "src\tdir";
+    p.set("YAX", "Settings", EncodeSettings(bad));
+    p.set("YAX", "MultiFind", EncodeMultiFind(m));
+    ASSERT_EQ(p.write(global), 0);
+    const SettingsLoad load = LoadSettings(global, "");
+    EXPECT_EQ(gSettings.TabSize, 3);
+    EXPECT_EQ(gSettings.BackupPath.str(), "/b");
+    EXPECT_EQ(gSettings.AutosavePath.str(), "/a");
+    EXPECT_EQ(gSettings.KeyBindingFile.str(), "STANDARD.KBD");
+    EXPECT_EQ(gProfile.multiFind.SearchPath.str(), "/s");
+    EXPECT_EQ(load.refused, (std::vector<std::string>{
+                                global + ": the backup path \"bak\\x0Aup\" holds control characters; it is not used.",
+                                global + ": the autosave path \"\\x1B[31m\" holds control characters; it is not used.",
+                                global + ": the key binding file \"KEYS\\x0D.KBD\" holds control characters; it is not used.",
+                                global + ": the search path \"src\\x09dir\" holds control characters; it is not used.",
+                            }));
+}
+
 TEST_F(SettingsStoreTest, LocalProfileThatIsNotTheUsersOwnIsIgnored)
 {
     ProfileFile lp;

@@ -3,7 +3,10 @@
 
 #include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "core/Journal.h"
 #include "core/TextStore.h"
 #include "documents/Autosave.h"
 #include "documents/Documents.h"
@@ -204,6 +207,98 @@ TEST_F(AutosaveTest, ResetOfReusedBufferDeletesAutosaveOfUserDocumentsOnly)
         EditBuffer b;
         WatchForAutosave(b, slot);
         EXPECT_TRUE(b.watchers.empty()) << slot;
+    }
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// The index entry of an autosave file as a run that ended left it.
+void LeftByAnEndedRun(const std::string& autosave, const std::string& document)
+{
+    WriteFile(autosave + ".idx", "TEV-AUTOSAVE 1\npid " + std::to_string(EndedProcess()) + "\nnamed 1\nfile " + document + "\n");
+}
+
+TEST_F(AutosaveTest, SessionEndKeepsTheTextsNotSavedAndTheNextStartRecoversThem)
+{
+    WriteFile(home / "a.txt", "file text");
+    open(home / "a.txt", 0);
+    open(home / "b.txt", 1);
+    EditBuffer* a = BufferAt(0);
+    {
+        std::lock_guard<std::recursive_mutex> g(a->lock);
+        LoadText(*a, "typed since the last autosave");
+        MarkModified(*a);
+    }
+    const std::string kept = DocumentAt(0)->autosaveName;
+    const std::string dropped = DocumentAt(1)->autosaveName;
+    EXPECT_EQ(AutosaveForSessionEnd(), 0);
+    DestroyDocument(0);
+    DestroyDocument(1);
+    EXPECT_EQ(ReadFile(kept), "typed since the last autosave");
+    EXPECT_TRUE(std::filesystem::exists(kept + ".idx"));
+    EXPECT_FALSE(std::filesystem::exists(dropped));
+    // This process still runs: its autosaves are nobody's to offer.
+    EXPECT_TRUE(FindUnsavedAutosaves().empty());
+
+    LeftByAnEndedRun(kept, home / "a.txt");
+    // An entry whose autosave is gone goes too; a malformed one is left.
+    LeftByAnEndedRun(home / "autosave/0000000F.ASV", home / "gone.txt");
+    WriteFile(home / "autosave/0000000E.ASV.idx", "garbage");
+    const std::vector<UnsavedAutosave> found = FindUnsavedAutosaves();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].autosaveFile, kept);
+    EXPECT_EQ(found[0].document, home / "a.txt");
+    EXPECT_TRUE(found[0].named);
+    EXPECT_EQ(found[0].size, 29);
+    EXPECT_FALSE(std::filesystem::exists(home / "autosave/0000000F.ASV.idx"));
+
+    RecoverAutosave(found[0]);
+    waitForLoad(0);
+    ASSERT_TRUE(SlotInUse(0));
+    EXPECT_EQ(DocumentAt(0)->fileName, home / "a.txt");
+    EXPECT_EQ(TextOf(*BufferAt(0)), "typed since the last autosave");
+    EXPECT_EQ(BufferAt(0)->modified, 1);
+    // The text now lies in the document's own autosave; the old one is gone.
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(kept + ".idx"));
+    EXPECT_EQ(ReadFile(DocumentAt(0)->autosaveName), "typed since the last autosave");
+    EXPECT_EQ(ReadFile(home / "a.txt"), "file text");
+    {
+        std::lock_guard<std::recursive_mutex> g(BufferAt(0)->lock);
+        Undo(*BufferAt(0));
+    }
+    EXPECT_EQ(TextOf(*BufferAt(0)), "file text");
+
+    // Discard deletes the autosave and its entry.
+    WriteFile(home / "autosave/0000000D.ASV", "unwanted");
+    LeftByAnEndedRun(home / "autosave/0000000D.ASV", home / "c.txt");
+    const std::vector<UnsavedAutosave> more = FindUnsavedAutosaves();
+    ASSERT_EQ(more.size(), 1u);
+    DiscardAutosave(more[0]);
+    EXPECT_FALSE(std::filesystem::exists(home / "autosave/0000000D.ASV"));
+    EXPECT_FALSE(std::filesystem::exists(home / "autosave/0000000D.ASV.idx"));
+}
+
+TEST_F(AutosaveTest, IndexEntriesReadBackAsWrittenAndNothingElseReads)
+{
+    const std::string weird = "/tmp/a name\nwith a line break";
+    long pid = 0;
+    UnsavedAutosave e;
+    ASSERT_TRUE(ParseAutosaveIndex(AutosaveIndexText(4321, true, weird), pid, e));
+    EXPECT_EQ(pid, 4321);
+    EXPECT_TRUE(e.named);
+    EXPECT_EQ(e.document, weird);
+    for (const std::string bad : {"", "TEV-AUTOSAVE 1\n", "TEV-AUTOSAVE 2\npid 1\nnamed 1\nfile x\n",
+                                  "TEV-AUTOSAVE 1\npid 0\nnamed 1\nfile x\n", "TEV-AUTOSAVE 1\npid -5\nnamed 1\nfile x\n",
+                                  "TEV-AUTOSAVE 1\npid 12\nnamed 2\nfile x\n", "TEV-AUTOSAVE 1\npid 12\nnamed 1\nfile x"}) {
+        EXPECT_FALSE(ParseAutosaveIndex(bad, pid, e)) << bad;
     }
 }
 

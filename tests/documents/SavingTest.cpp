@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Geometry.h"
 #include "core/TextStore.h"
 #include "documents/Backup.h"
 #include "documents/Documents.h"
@@ -16,6 +18,7 @@
 #include "platform/FileIo.h"
 #include "tests/documents/DocumentsTestSupport.h"
 #include "tests/support/BufferCheck.h"
+#include "tests/support/Unprivileged.h"
 
 namespace tev::test {
 namespace {
@@ -123,6 +126,124 @@ TEST_F(SavingTest, FailedSaveKeepsTheOldFileAndTheModifiedMark)
     std::signal(SIGXFSZ, oldSignal);
 }
 
+TEST_F(SavingTest, AWriteProtectedFileIsRefusedAndAnotherNameOffered)
+{
+    // The folder lets the user make files: only the file's own permission
+    // forbids the save (a rename would pass it by).
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    const std::string folder = home / "w";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    const std::string name = folder + "/ro.txt";
+    WriteFile(name, "old");
+    ASSERT_EQ(::chown(name.c_str(), UnprivilegedUid(), UnprivilegedGid()), 0);
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    auto [r, b] = document(name, "new");
+    const ChildResult child = RunInChild(true, [&, r = r, b = b](std::string& text) {
+        shell_.answers.push_back(Answer::No);  // no other name
+        const int saved = SaveDocument(*r, *b, name, false);
+        for (const auto& q : shell_.questions) text += q.title + "|" + q.text + "\n";
+        return saved * 10 + b->modified;
+    });
+    EXPECT_EQ(child.status, 1) << child.text;  // not saved, still modified
+    EXPECT_EQ(child.text, "File save error:|Access denied: the permission of " + name +
+                              " does not allow it to be written; it is unchanged. Save it under another name?\n");
+    EXPECT_EQ(ReadFile(name), "old");
+    EXPECT_EQ(FileNames(folder), std::vector<std::string>{"ro.txt"});  // no backup made for nothing
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(SavingTest, AFileChangedOnDiskIsNotOverwrittenUnasked)
+{
+    const std::string name = home / "shared.txt";
+    WriteFile(name, "as loaded");
+    auto [r, b] = document(name, "mine");
+    WriteFile(name, "theirs, written meanwhile");
+
+    // A window asks; No keeps their text.
+    shell_.answers = {Answer::No, Answer::Yes};
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_EQ(ReadFile(name), "theirs, written meanwhile");
+    EXPECT_EQ(b->modified, 1);
+    ASSERT_EQ(shell_.questions.size(), 1u);
+    EXPECT_EQ(shell_.questions[0].title, "File changed on disk");
+    EXPECT_EQ(shell_.questions[0].text,
+              name + " was changed on disk since it was loaded or last saved. Overwrite it with this text?");
+    // Yes overwrites; the next save has nothing to ask.
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(ReadFile(name), "mine");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(shell_.questions.size(), 2u);
+
+    // Without a window (the batch mode) the save is refused and says why.
+    r->hasWindow = 0;
+    WriteFile(name, "theirs again");
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 0);
+    EXPECT_EQ(r->fileError, name + " was changed on disk since it was loaded or last saved; it was not overwritten.");
+    EXPECT_EQ(ReadFile(name), "theirs again");
+
+    // A file deleted meanwhile is written anew without a question.
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1) << r->fileError;
+    EXPECT_EQ(ReadFile(name), "mine");
+    EXPECT_EQ(shell_.questions.size(), 2u);
+}
+
+TEST_F(SavingTest, TheFileWatchHearsOfEachChangeOnce)
+{
+    const std::string name = home / "watched.txt";
+    WriteFile(name, "one");
+    auto [r, b] = document(name, "one");
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+    WriteFile(name, "two, longer");
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::Changed);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::Deleted);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+    // Our own save is no news.
+    EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
+    EXPECT_EQ(TakeDiskNews(*r), DiskNews::None);
+}
+
+TEST_F(SavingTest, AReloadKeepsTheCursorAndTheLinesShown)
+{
+    const std::string name = home / "long.txt";
+    std::string text;
+    for (int i = 1; i <= 99; ++i) text += "line " + std::to_string(i) + "\n";
+    WriteFile(name, text);
+    OpenDocumentWindow(NewDocumentRecord(0, -1), name, false);
+    waitForLoad(0);
+    EditBuffer* b = BufferAt(0);
+    {
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        b->view.rows = 10;
+        GotoLine(*b, 50, false);
+        b->cursorColumn = 3;
+        b->topLine = 45;
+        b->topPos = PositionOfLine(*b, 45);
+    }
+    WriteFile(name, text + "line 100\n");  // another program adds a line
+    ASSERT_EQ(TakeDiskNews(*DocumentAt(0)), DiskNews::Changed);
+    ReloadKeepingPlace(0);
+    waitForLoad(0);
+    EXPECT_EQ(TextOf(*b), text + "line 100\n");
+    EXPECT_TRUE(windows_.has("loaded 0 50 3"));
+    EXPECT_EQ(b->topLine, 45);
+    EXPECT_EQ(b->topPos, PositionOfLine(*b, 45));
+    EXPECT_EQ(b->modified, 0);
+}
+
+TEST_F(SavingTest, ErrorsWithoutAShortTextHaveTheSystemsText)
+{
+    EXPECT_EQ(FileErrorText(EAGAIN), std::strerror(EAGAIN));  // never "Unknown error: 0011"
+    EXPECT_EQ(FileErrorText(ECONNRESET), std::strerror(ECONNRESET));
+    EXPECT_EQ(FileErrorText(ENOENT), "File not found");
+    EXPECT_NE(FileErrorText(99999).find("99999"), std::string::npos);
+}
+
 TEST_F(SavingTest, SavingOverAFolderIsRefused)
 {
     gSettings.CreateBackup = 0;
@@ -161,7 +282,7 @@ TEST_F(SavingTest, SaveFollowsLinksAndKeepsTheMode)
     EXPECT_EQ(ReadFile(home / "real.txt"), "new");
 }
 
-TEST_F(SavingTest, BackupNamesFollowTheSettings)
+TEST_F(SavingTest, BackupNamesKeepTheWholeNameAndNeverMeet)
 {
     struct Case {
         const char* backupPath;
@@ -170,20 +291,33 @@ TEST_F(SavingTest, BackupNamesFollowTheSettings)
         const char* backup;
     };
     const Case cases[] = {
-        {"", 1, "/src/MAIN.CPP", "/src/MAIN.BAK"},
-        {"", 0, "/src/MAIN.CPP", "/src/MAIN.BAK"},  // beside the file the extension always changes
-        {"/bak", 0, "/src/MAIN.CPP", "/bak/MAIN.CPP"},
-        {"/bak/", 1, "/src/MAIN.CPP", "/bak/MAIN.BAK"},
+        {"", 1, "/src/top.c", "/src/top.c.BAK"},
+        {"", 1, "/src/top.h", "/src/top.h.BAK"},
+        {"", 0, "/src/MAIN.CPP", "/src/MAIN.CPP.BAK"},  // beside the file .BAK is always added
         {"", 1, "/src/Makefile", "/src/Makefile.BAK"},
-        {"", 1, "/src.d/Makefile", "/src.d/Makefile.BAK"},  // the dot of a folder is no extension
         {"", 1, "/home/u/.profile", "/home/u/.profile.BAK"},
-        {"", 1, "/x/archive.tar.gz", "/x/archive.tar.BAK"},
+        {"", 1, "/x/archive.tar.gz", "/x/archive.tar.gz.BAK"},
+        // A flat backup folder: the whole path, "%" and "/" encoded.
+        {"/bak", 0, "/d1/x.c", "/bak/%2Fd1%2Fx.c"},
+        {"/bak/", 1, "/d2/x.c", "/bak/%2Fd2%2Fx.c.BAK"},
+        {"/bak", 1, "/a%/b", "/bak/%2Fa%25%2Fb.BAK"},
+        {"/bak", 1, "/a/%b", "/bak/%2Fa%2F%25b.BAK"},
     };
+    std::set<std::string> names;
     for (const Case& c : cases) {
         gSettings.BackupPath.assign(c.backupPath);
         gSettings.BackupExtBak = c.extBak;
         EXPECT_EQ(BackupName(c.file), c.backup) << c.file << " with '" << c.backupPath << "' " << c.extBak;
+        EXPECT_TRUE(names.insert(BackupName(c.file)).second) << c.file;
     }
+    // Paths too long for one file name still give names of their own.
+    gSettings.BackupPath.assign("/bak");
+    const std::string deep = "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    const std::string one = BaseName(BackupName(deep + "/x.c"));
+    const std::string other = BaseName(BackupName(deep + "x/x.c"));
+    EXPECT_LE(one.size(), 255u);
+    EXPECT_NE(one, other);
+    EXPECT_TRUE(one.ends_with("%2Fx.c.BAK"));
 }
 
 TEST_F(SavingTest, BackupHoldsThePreviousTextWithItsMode)
@@ -193,26 +327,26 @@ TEST_F(SavingTest, BackupHoldsThePreviousTextWithItsMode)
     ::chmod(name.c_str(), 0751);
     auto [r, b] = document(name, "version 2");
     ASSERT_EQ(SaveDocument(*r, *b, name, false), 1);
-    EXPECT_EQ(ReadFile(home / "main.BAK"), "version 1");
+    EXPECT_EQ(ReadFile(home / "main.cpp.BAK"), "version 1");
     EXPECT_EQ(ReadFile(name), "version 2");
     struct stat st {};
-    ::stat((home / "main.BAK").c_str(), &st);
+    ::stat((home / "main.cpp.BAK").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0751u);
 
     // Replacing an existing backup.
     LoadText(*b, "version 3");
     ASSERT_EQ(SaveDocument(*r, *b, name, false), 1);
-    EXPECT_EQ(ReadFile(home / "main.BAK"), "version 2");
+    EXPECT_EQ(ReadFile(home / "main.cpp.BAK"), "version 2");
 
     // A new file has nothing to keep; with backups off nothing is copied.
     auto fresh = home / "fresh.txt";
     DestroyDocument(0);
     auto [r2, b2] = document(fresh, "first");
     ASSERT_EQ(SaveDocument(*r2, *b2, fresh, false), 1);
-    EXPECT_FALSE(std::filesystem::exists(home / "fresh.BAK"));
+    EXPECT_FALSE(std::filesystem::exists(home / "fresh.txt.BAK"));
     gSettings.CreateBackup = 0;
     ASSERT_EQ(SaveDocument(*r2, *b2, fresh, false), 1);
-    EXPECT_FALSE(std::filesystem::exists(home / "fresh.BAK"));
+    EXPECT_FALSE(std::filesystem::exists(home / "fresh.txt.BAK"));
     EXPECT_TRUE(shell_.messages.empty());
 }
 
@@ -220,7 +354,7 @@ TEST_F(SavingTest, FailedBackupAsksInAWindowAndStopsTheSaveWithoutOne)
 {
     const std::string name = home / "main.cpp";
     WriteFile(name, "version 1");
-    ASSERT_EQ(::mkdir((home / "main.BAK").c_str(), 0700), 0);  // in the backup's way
+    ASSERT_EQ(::mkdir((home / "main.cpp.BAK").c_str(), 0700), 0);  // in the backup's way
     auto [r, b] = document(name, "version 2");
 
     // "No": nothing is written.
@@ -231,16 +365,16 @@ TEST_F(SavingTest, FailedBackupAsksInAWindowAndStopsTheSaveWithoutOne)
     EXPECT_TRUE(shell_.messages.empty());
     ASSERT_EQ(shell_.questions.size(), 1u);
     EXPECT_EQ(shell_.questions[0].title, "Couldn't create backup:");
-    EXPECT_EQ(shell_.questions[0].text, "The backup " + (home / "main.BAK") + " cannot be made: Is a directory. Save " +
+    EXPECT_EQ(shell_.questions[0].text, "The backup " + (home / "main.cpp.BAK") + " cannot be made: Is a directory. Save " +
                                             name + " without a backup?");
-    EXPECT_TRUE(std::filesystem::is_directory(home / "main.BAK"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / "main.cpp.BAK"));
 
     // "Yes": saved without one.
     shell_.answers = {Answer::Yes};
     EXPECT_EQ(SaveDocument(*r, *b, name, false), 1);
     EXPECT_EQ(ReadFile(name), "version 2");
     EXPECT_EQ(b->modified, 0);
-    EXPECT_TRUE(std::filesystem::is_directory(home / "main.BAK"));
+    EXPECT_TRUE(std::filesystem::is_directory(home / "main.cpp.BAK"));
 
     // Without a window nobody is asked: the save fails and says why.
     r->hasWindow = 0;
@@ -250,7 +384,7 @@ TEST_F(SavingTest, FailedBackupAsksInAWindowAndStopsTheSaveWithoutOne)
     EXPECT_TRUE(shell_.questions.empty());
     EXPECT_TRUE(shell_.messages.empty());
     EXPECT_EQ(ReadFile(name), "version 2");
-    EXPECT_EQ(r->fileError, "The backup " + (home / "main.BAK") + " cannot be made: Is a directory.");
+    EXPECT_EQ(r->fileError, "The backup " + (home / "main.cpp.BAK") + " cannot be made: Is a directory.");
     r->hasWindow = 1;
 }
 
@@ -265,7 +399,7 @@ TEST_F(SavingTest, MissingBackupFolderIsMadePrivateAndOneThatCannotBeMadeIsNamed
 
     gSettings.BackupPath.assign(home / "backups/of/today");
     ASSERT_EQ(SaveDocument(*r, *b, name, false), 1) << r->fileError;
-    EXPECT_EQ(ReadFile(home / "backups/of/today/main.cpp"), "version 1");
+    EXPECT_EQ(ReadFile(home / "backups/of/today/" + EncodedBackupPath(name)), "version 1");
     for (const char* folder : {"backups", "backups/of", "backups/of/today"}) {
         struct stat st {};
         ASSERT_EQ(::stat((home / folder).c_str(), &st), 0);
@@ -299,11 +433,11 @@ TEST_F(SavingTest, HardLinkedFileIsWrittenInPlaceAndEveryNameSeesTheText)
         EXPECT_EQ(after.st_nlink, 2u);
         EXPECT_EQ(ReadFile(home / "other-name.txt"), "new text");
         if (backup) {
-            EXPECT_EQ(ReadFile(home / "doc.BAK"), "old text that is longer than the new one");
+            EXPECT_EQ(ReadFile(home / "doc.txt.BAK"), "old text that is longer than the new one");
         }
         // No temporary copy is left behind.
         // (The backup of the first round stays.)
-        EXPECT_EQ(FileNames(home.path()), (std::vector<std::string>{"autosave", "doc.BAK", "doc.txt", "other-name.txt"}));
+        EXPECT_EQ(FileNames(home.path()), (std::vector<std::string>{"autosave", "doc.txt", "doc.txt.BAK", "other-name.txt"}));
         DestroyDocument(0);
     }
 }

@@ -539,8 +539,9 @@ TEST_F(SafeFileTest, FileThatCannotBeRenamedOverIsWrittenInPlaceByAnOrdinaryUser
     const Case cases[] = {
         {"writable file in a read-only folder", false, 0555, 0644, 0, "its folder {} may not be written to", ReplaceReport::Step::None},
         {"another's file with group write", true, 0755, 0664, 0, "its owner or group cannot be kept", ReplaceReport::Step::None},
-        {"read-only file in a read-only folder", false, 0555, 0444, EACCES, "its folder {} may not be written to",
-         ReplaceReport::Step::OpenInPlace},
+        // The file's own permission is respected, whatever the folder's.
+        {"read-only file in a read-only folder", false, 0555, 0444, EACCES, "", ReplaceReport::Step::NotPermitted},
+        {"read-only file in a writable folder", false, 0755, 0444, EACCES, "", ReplaceReport::Step::NotPermitted},
     };
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string state = dir / "state";

@@ -14,6 +14,7 @@
 
 #include "core/Journal.h"
 #include "core/TextStore.h"
+#include "documents/Backup.h"
 #include "platform/FileIo.h"
 #include "platform/ProgramReset.h"
 #include "search/FileWalker.h"
@@ -239,9 +240,10 @@ TEST_F(MultiSearchTest, ReplaceAcrossThreeDocumentsAndFourFiles)
     EXPECT_EQ(ReadFile(dir / "a.h"), "x new a.h\n");
     EXPECT_EQ(ReadFile(dir / "b.c"), "x new b.c\n");
     EXPECT_EQ(ReadFile(dir / "none.c"), "nothing\n");
-    // a.c and a.h share a.BAK: the first file's backup is kept.
-    EXPECT_EQ(ReadFile(dir / "a.BAK"), "x old a.c\n");
-    EXPECT_EQ(ReadFile(dir / "b.BAK"), "x old b.c\n");
+    // a.c and a.h each keep a backup of their own.
+    EXPECT_EQ(ReadFile(dir / "a.c.BAK"), "x old a.c\n");
+    EXPECT_EQ(ReadFile(dir / "a.h.BAK"), "x old a.h\n");
+    EXPECT_EQ(ReadFile(dir / "b.c.BAK"), "x old b.c\n");
     EXPECT_EQ(s.count(), 7);
     EXPECT_EQ(s.changedFiles(), (std::vector<std::string>{dir / "a.c", dir / "a.h", dir / "b.c"}));
     // Each document's replacements undo in one step.
@@ -252,6 +254,47 @@ TEST_F(MultiSearchTest, ReplaceAcrossThreeDocumentsAndFourFiles)
     EXPECT_EQ(TextOf(*d1), "old d1 old");
     EXPECT_EQ(TextOf(*d3), "old d3");
     EXPECT_EQ(TextOf(*shown), "old open.c in the document\n");
+}
+
+// What one replace run over `root` wrote, with backups in `backupPath`.
+std::vector<std::string> replaceInTree(const std::string& root, const std::string& masks, const std::string& backupPath)
+{
+    gSettings.CreateBackup = 1;
+    gSettings.BackupExtBak = 1;
+    gSettings.BackupPath.assign(backupPath);
+    auto list = std::make_shared<FoundList>();
+    MultiSearch s(runOf(SearchOperation::Replace, "needle", root, masks, true, "needle!"), list);
+    Control c;
+    RunAcrossDocuments(s, {}, c);
+    for (const FoundEntry& e : list->entriesFrom(0)) EXPECT_NE(e.kind, FoundEntry::Kind::Error) << e.file << ": " << e.text;
+    return s.changedFiles();
+}
+
+TEST_F(MultiSearchTest, ReplaceChangesAFileOnceWhateverNamesLeadToIt)
+{
+    ::mkdir((dir / "s1").c_str(), 0755);
+    ::mkdir((dir / "s2").c_str(), 0755);
+    WriteFile(dir / "s1/b.txt", "needle");
+    ASSERT_EQ(::symlink("../s1/b.txt", (dir / "s2/link.txt").c_str()), 0);
+    EXPECT_EQ(replaceInTree(dir.path(), "*.txt", "").size(), 1u);
+    EXPECT_EQ(ReadFile(dir / "s1/b.txt"), "needle!");
+}
+
+TEST_F(MultiSearchTest, ReplaceLeavesTheBackupAndAutosaveFoldersAlone)
+{
+    ::mkdir((dir / "src").c_str(), 0755);
+    WriteFile(dir / "src/a.c", "needle");
+    // Both folders lie inside the tree walked, after src/ in name order.
+    const std::string backups = dir / "src/zbak";
+    ::mkdir(backups.c_str(), 0700);  // left by an earlier run
+    gSettings.AutosavePath.assign(dir / "src/zsave");
+    ::mkdir((dir / "src/zsave").c_str(), 0700);
+    WriteFile(dir / "src/zsave/1234ABCD.ASV", "needle");
+    EXPECT_EQ(replaceInTree(dir / "src", "*", backups), (std::vector<std::string>{dir / "src/a.c"}));
+    EXPECT_EQ(ReadFile(dir / "src/a.c"), "needle!");
+    EXPECT_EQ(FileNames(backups), (std::vector<std::string>{EncodedBackupPath(dir / "src/a.c") + ".BAK"}));
+    EXPECT_EQ(ReadFile(backups + "/" + EncodedBackupPath(dir / "src/a.c") + ".BAK"), "needle");
+    EXPECT_EQ(ReadFile(dir / "src/zsave/1234ABCD.ASV"), "needle");
 }
 
 TEST_F(MultiSearchTest, FullDiskDuringReplaceTruncatesNothingAndListsTheError)

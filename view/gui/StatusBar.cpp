@@ -71,7 +71,7 @@ QStringList StatusBar::fieldTexts() const
     // The page the document's text is shown and typed in.
     char number[16];
     const char* page = CodePageShortName(DocumentCodePage(gSettings.CodePage, buffer_.utf8), number);
-    return {QString::fromStdString(PositionText(buffer_)), QString::fromStdString(ModifiedText(buffer_, gProgram.ReadOnlyMode != 0)),
+    return {QString::fromStdString(PositionText(buffer_)), QString::fromStdString(ModifiedText(buffer_, gProgram.ReadOnlyMode != 0 || buffer_.readOnly)),
             gSettings.InsertMode ? "Ins" : "", recording_ ? "Rec" : "", gSettings.WordWrap ? "WW" : "",
             QString::fromLatin1(page), QString::fromLatin1(LineEndName(buffer_.lineEnd).data(), static_cast<qsizetype>(LineEndName(buffer_.lineEnd).size())), message_};
 }

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "app/gui/FrameMessages.h"
 #include "app/gui/MenuTree.h"
@@ -211,6 +213,35 @@ TEST_F(CloseTest, APipeCommandForAClosingWindowIsNotLost)
     const std::string c = dir / "c.txt";
     ASSERT_TRUE(WaitFor([&] { return FindDocumentByName(c) >= 0; }));
     ASSERT_TRUE(WaitFor(NoneLoading));
+}
+
+TEST_F(CloseTest, AHandOverIsTakenOnlyWhenEveryFileFits)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kUserSlotCount - 2; ++i) {
+        names.push_back("f" + std::to_string(i));
+        WriteFile(dir / names.back(), "x\n");
+    }
+    open(names);
+    const auto offer = [&](const std::string& commands) {
+        // The server's thread waits for the main thread's decision.
+        bool taken = false;
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            taken = OfferHandedOverCommands(commands, 20000);
+            done = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+        server.join();
+        return taken;
+    };
+    const std::string three = "-D" + dir.path() + "\x01" "g1\x01" "g2\x01" "g3";
+    EXPECT_FALSE(offer(three));  // 2 slots free: the second start opens all three itself
+    EXPECT_EQ(FindDocumentByName(dir / "g1"), -1);
+    EXPECT_TRUE(offer("-D" + dir.path() + "\x01" "g1\x01" "g2"));
+    ASSERT_TRUE(WaitFor([&] { return FindDocumentByName(dir / "g2") >= 0; }));
+    ASSERT_TRUE(WaitFor(NoneLoading));
+    EXPECT_TRUE(shell.messages.empty());
 }
 
 TEST_F(CloseTest, QuitCommandClosesTheWindowAfterTheCommandHasReturned)
