@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "app/gui/HelpWindow.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
 #include "view/gui/DocumentView.h"
@@ -150,6 +151,7 @@ SaveMacroDialog::SaveMacroDialog(int slot, QWidget* owner) : AppDialog(slot, own
     name_->setMaxLength(49);
     label->setBuddy(name_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    AddHelpButton(buttons, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SaveMacroDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(label);
@@ -191,6 +193,7 @@ MacroMaintenanceDialog::MacroMaintenanceDialog(int slot, QWidget* owner) : AppDi
     grid->addWidget(label, 4, 0);
     grid->addWidget(name_, 5, 0);
     grid->addWidget(ok, 5, 1);
+    grid->addWidget(MakeHelpButton(this), 6, 1);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && static_cast<std::size_t>(row) < Macros().namedCount())
             name_->setText(qt(Macros().macros[static_cast<std::size_t>(row)].name));

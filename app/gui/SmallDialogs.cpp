@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "app/CommandLine.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MainFrame.h"
 #include "core/CommandArgs.h"
 #include "core/CommandCatalogue.h"
@@ -144,7 +145,9 @@ DateFormatDialog::DateFormatDialog(int slot, QWidget* owner) : AppDialog(slot, o
     auto* column = new QVBoxLayout(this);
     column->addWidget(label);
     column->addWidget(entry_);
-    column->addWidget(okCancel(this));
+    QDialogButtonBox* box = okCancel(this);
+    AddHelpButton(box, this);
+    column->addWidget(box);
 }
 
 QString DateFormatDialog::format() const
@@ -221,6 +224,7 @@ AsciiTableDialog::AsciiTableDialog(int slot) : AppDialog(slot, nullptr)
     buttons->addWidget(info_, 1);
     buttons->addWidget(insert);
     buttons->addWidget(close);
+    buttons->addWidget(MakeHelpButton(this));
     auto* column = new QVBoxLayout(this);
     column->addWidget(cells_, 1);
     column->addLayout(buttons);
