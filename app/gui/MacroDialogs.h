@@ -61,6 +61,9 @@ public:
 
 private:
     void fillList();
+    // The selected list item's row (item i is macro i), -1 for none.
+    int selectedRow() const;
+    void showSelectedName();
     QListWidget* list_;
     QLineEdit* name_;
 };

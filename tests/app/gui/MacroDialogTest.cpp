@@ -1,6 +1,7 @@
 // Recorded macros in the desktop program: recording and playing through
 // the menus, the Save macro and Macro maintenance dialogs, the Macro menu's
 // items, and runs that leave the other windows free and stop on Esc.
+#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 
@@ -163,6 +164,44 @@ TEST_F(MacroDialogTest, MaintenanceRenamesDeletesAndExports)
     EXPECT_EQ(text, "MACRO Third_one\r\nScreenOFF\r\n\"third\"\r\nScreenON\r\nEND\r\n");
     KeyBindingSet set = KeyBindingSet::CatalogueOnly();
     EXPECT_FALSE(ParseKeyBindings(text, set));
+}
+
+TEST_F(MacroDialogTest, MaintenanceNameFieldFollowsTheSelectionThroughADeletion)
+{
+    WriteFile(dir / "a.txt", "");
+    open({"a.txt"});
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+        frame(0).runMenuItem(kRecordItem);
+        type(0, name);
+        frame(0).runMenuItem(kRecordItem);
+        NameRecording(name);
+    }
+    shell.answers.push_back(Answer::Yes);
+    whenShown<MacroMaintenanceDialog>([](MacroMaintenanceDialog& d) {
+        // Empty at first, even once the list has the focus and a current item.
+        d.list()->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.nameField()->text(), "");
+        d.renameSelected();  // nothing chosen: nothing renamed
+        d.list()->setCurrentRow(0);
+        EXPECT_EQ(d.nameField()->text(), "alpha");
+        d.deleteSelected();
+        // The field never shows a name the selection does not.
+        const QList<QListWidgetItem*> chosen = d.list()->selectedItems();
+        EXPECT_EQ(d.nameField()->text(), chosen.empty() ? QString() : chosen.front()->text());
+        d.renameSelected();
+        d.list()->setCurrentRow(1);
+        EXPECT_EQ(d.nameField()->text(), "gamma");
+        d.list()->setCurrentRow(0);
+        EXPECT_EQ(d.nameField()->text(), "beta");
+        d.nameField()->setText(QStringLiteral("beta two"));
+        d.renameSelected();
+        d.accept();
+    });
+    frame(0).runMenuItem(kEditMacrosItem);
+    ASSERT_EQ(Macros().namedCount(), 2u);
+    EXPECT_EQ(Macros().macros[0].name, "beta two");
+    EXPECT_EQ(Macros().macros[1].name, "gamma");
 }
 
 TEST_F(MacroDialogTest, APlaybackLeavesTheOtherWindowFreeAndEscStopsEveryRun)
