@@ -93,6 +93,11 @@ std::string defaultExportName(int slot, QWidget*, const std::string& suggested)
 
 }  // namespace
 
+void PlayNamedMacro(int slot, std::size_t index)
+{
+    playNamed(slot, index);
+}
+
 MacroMenuState CurrentMacroMenuState()
 {
     const MacroStore& s = Macros();

@@ -34,6 +34,8 @@ void RefreshAllMacroItems();
 MacroMenuState CurrentMacroMenuState();
 // The object name of the item of named macro `index` ("macroItem<index>").
 QString MacroItemName(int index);
+// Plays named macro `index` in the slot's document, as its menu item does.
+void PlayNamedMacro(int slot, std::size_t index);
 
 class SaveMacroDialog : public AppDialog {
     Q_OBJECT

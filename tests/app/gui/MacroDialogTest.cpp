@@ -3,9 +3,11 @@
 // items, and runs that leave the other windows free and stop on Esc.
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
+#include <map>
 
 #include "app/gui/MacroDialogs.h"
 #include "core/BufferJobs.h"
@@ -16,6 +18,8 @@
 #include "keys/MacroStoreFile.h"
 #include "keys/Macros.h"
 #include "tests/app/gui/GuiTestSupport.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
 #include "tests/support/BufferCheck.h"
 
 namespace tev::test {
@@ -202,6 +206,51 @@ TEST_F(MacroDialogTest, MaintenanceNameFieldFollowsTheSelectionThroughADeletion)
     ASSERT_EQ(Macros().namedCount(), 2u);
     EXPECT_EQ(Macros().macros[0].name, "beta two");
     EXPECT_EQ(Macros().macros[1].name, "gamma");
+}
+
+TEST_F(MacroDialogTest, LocalMenuMacroItemsFollowTheMenuBar)
+{
+    WriteFile(dir / "a.txt", "");
+    open({"a.txt"});
+    frame(0).runMenuItem(kRecordItem);
+    type(0, "ab");
+    frame(0).runMenuItem(kRecordItem);
+    NameRecording("typing ab");
+    RefreshAllMacroItems();
+    for (int i = 0; i < 5; ++i) ExecuteCommand(*BufferAt(0), cmd::Undo);  // nothing is left to undo
+    ASSERT_EQ(textAt(0), "");
+    frame(0).runMenuItem(kRecordItem);        // recording again
+
+    // The local menu of a right click, by its items' texts.
+    EditWindow* edit = frame(0).view()->editWindow();
+    QTest::mouseClick(edit, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QMenu* menu = edit->findChild<QMenu*>(QStringLiteral("localMenu"));
+    ASSERT_NE(menu, nullptr);
+    std::map<QString, QAction*> items;
+    for (QAction* a : menu->findChildren<QAction*>()) items[a->text().remove(QLatin1Char('&'))] = a;
+    frame(0).updateMenuStates();
+    struct Case {
+        const char* local;
+        int bar;
+    };
+    for (const Case& c : {Case{"Undo", 273}, Case{"Record macro", kRecordItem}, Case{"Play macro", kPlayItem}}) {
+        SCOPED_TRACE(c.local);
+        ASSERT_TRUE(items.count(c.local));
+        QAction* bar = frame(0).action(c.bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(items[c.local]->isEnabled(), bar->isEnabled());
+        EXPECT_EQ(items[c.local]->isChecked(), bar->isChecked());
+    }
+    EXPECT_FALSE(items["Undo"]->isEnabled());
+    EXPECT_FALSE(items["Play macro"]->isEnabled());
+    EXPECT_TRUE(items["Record macro"]->isChecked());
+    // The named macro is listed and plays from there.
+    ASSERT_TRUE(items.count("typing ab"));
+    frame(0).runMenuItem(kRecordItem);
+    items["typing ab"]->trigger();
+    ASSERT_TRUE(WaitFor([] { return idle(0); }));
+    EXPECT_EQ(textAt(0), "ab");
+    menu->close();
 }
 
 TEST_F(MacroDialogTest, APlaybackLeavesTheOtherWindowFreeAndEscStopsEveryRun)
