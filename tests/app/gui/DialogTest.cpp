@@ -1,9 +1,13 @@
 // The dialog framework: the question box, dialogs whose owner goes away,
 // and the file dialog with its View button and the viewer.
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 #include "app/gui/FileDialog.h"
 #include "app/gui/MenuTree.h"
@@ -201,6 +205,53 @@ TEST_F(DialogTest, AWildcardNameAsksForTheFileInItsOwnWindow)
         EXPECT_EQ(TextOf(*BufferAt(0)), c.text);
         DestroyDocument(0);
     }
+}
+
+TEST_F(DialogTest, F5ViewsTheNameTypedWithTheCompletionListOpenAndNothingWithoutAName)
+{
+    WriteFile(dir / "a.txt", "a\n");
+    WriteFile(dir / "b.txt", "bee\n");
+    WriteFile(dir / "bz.txt", "bees\n");
+    open({"a.txt"});
+    const auto fresh = [this] {
+        auto* d = new FileDialog(0, FrameAt(0), "Load file");
+        d->setDirectory(QString::fromStdString(dir.path()));
+        d->show();
+        return std::unique_ptr<FileDialog>(d);
+    };
+
+    std::unique_ptr<FileDialog> dialog = fresh();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    name->setFocus();
+    QTest::keyClicks(name, "b.txt");
+    QCompleter* completer = name->completer();
+    ASSERT_NE(completer, nullptr);
+    // The list opens once the folder's model has loaded.
+    ASSERT_TRUE(WaitFor([completer] {
+        if (!completer->popup()->isVisible()) {
+            completer->setCompletionPrefix(QStringLiteral("b.t"));
+            completer->complete();
+        }
+        return completer->popup()->isVisible();
+    }));
+    ASSERT_EQ(name->text(), "b.txt");
+    QTest::keyClick(completer->popup(), Qt::Key_F5);
+    ASSERT_TRUE(WaitFor(NoneLoading));
+    ASSERT_TRUE(SlotInUse(kViewerSlot));
+    EXPECT_EQ(DocumentAt(kViewerSlot)->fileName, dir / "b.txt");
+    EXPECT_EQ(TextOf(*BufferAt(kViewerSlot)), "bee\n");
+    dialog->reject();
+    dialog.reset();
+
+    // No name: nothing is shown, not even a file named after the folder.
+    dialog = fresh();
+    name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    name->clear();
+    const int beeps = shell.beeps;
+    QTest::keyClick(name, Qt::Key_F5);
+    EXPECT_FALSE(SlotInUse(kViewerSlot));
+    EXPECT_EQ(shell.beeps, beeps + 1);
+    dialog->reject();
 }
 
 }  // namespace
