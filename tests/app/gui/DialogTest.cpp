@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
 
+#include "app/gui/FileCommands.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MenuTree.h"
 #include "app/gui/QuestionBox.h"
@@ -252,6 +254,54 @@ TEST_F(DialogTest, F5ViewsTheNameTypedWithTheCompletionListOpenAndNothingWithout
     EXPECT_FALSE(SlotInUse(kViewerSlot));
     EXPECT_EQ(shell.beeps, beeps + 1);
     dialog->reject();
+}
+
+TEST_F(DialogTest, BlockFileDialogsAreTitledForTheFileSide)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    for (const auto& [id, title] : {std::pair<std::int32_t, const char*>{cmd::ReadBlock, "Load block from disk"},
+                                    {cmd::WriteBlock, "Save block to disk"}}) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            ASSERT_TRUE(WaitFor([] { return FileDialog::Running() != nullptr; }));
+            shown = FileDialog::Running()->windowTitle();
+            FileDialog::Running()->reject();
+        });
+        std::vector<unsigned char> argument;
+        EXPECT_FALSE(AskCommandArgument(0, id, argument));
+        EXPECT_EQ(shown, title);
+    }
+}
+
+TEST_F(DialogTest, TheQuestionBoxLiesOnTheScreenWhereverItsFrameIs)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    const QRect screen = frame(0).screen()->availableGeometry();
+    const QSize size = frame(0).frameGeometry().size();
+    const QPoint corners[] = {
+        {screen.right() - 40, screen.bottom() - 40},               // mostly beyond the bottom right
+        {screen.left() - size.width() + 40, screen.top() - size.height() + 40},  // beyond the top left
+        {screen.center().x(), screen.bottom() - 10},
+    };
+    for (const QPoint& at : corners) {
+        SCOPED_TRACE(at.x());
+        frame(0).move(at);
+        QRect box;
+        QTimer::singleShot(0, [&box] {
+            ASSERT_TRUE(WaitFor([] { return qobject_cast<QuestionBox*>(QApplication::activeModalWidget()) != nullptr; }));
+            auto* q = qobject_cast<QuestionBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(WaitFor([q] { return q->isVisible(); }));
+            QCoreApplication::processEvents();
+            box = q->frameGeometry();
+            q->reject();
+        });
+        QuestionBox::Ask(0, &frame(0), "Save",
+                         "The file has been changed. Do you want to save it? " + QString(200, QLatin1Char('x')),
+                         &frame(0));
+        EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    }
 }
 
 }  // namespace
