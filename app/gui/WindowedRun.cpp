@@ -96,7 +96,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         SetBackgroundRuns(true);
         LoadMacroStore(MacroStorePath());
         SetLoopExit([] { QCoreApplication::exit(0); });
-        ProcessCommandString(run.commandString, -2, kOpenNamed);
+        OpenCommandString(run.commandString, -2);
         if (server) server->start([](const std::string& commands) { return OfferHandedOverCommands(commands); });
 
         QTimer autosave;
@@ -104,7 +104,11 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         QObject::connect(&autosave, &QTimer::timeout, [&autosave] { autosaveTick(autosave); });
         autosave.start();
 
-        app.exec();
+        // A command line that named only folders has opened nothing: there
+        // is no window whose closing would end the loop.
+        bool anyOpen = false;
+        for (int s = 0; s < kUserSlotCount; ++s) anyOpen = anyOpen || SlotInUse(s);
+        if (anyOpen) app.exec();
         autosave.stop();
         if (server) server->stop();
         ShutDown(run);
