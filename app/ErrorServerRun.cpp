@@ -41,6 +41,12 @@ int RunErrorServer(const std::vector<std::string>& args, std::ostream& err)
         err << "tev: no private runtime folder (XDG_RUNTIME_DIR) to serve compiler messages in\n";
         return 1;
     }
+    // A server that answers keeps its socket: a second one would take the
+    // path from under it, and the first could no longer be reached.
+    if (FetchErrorList(folder, std::string())) {
+        err << "tev: a compiler message server runs already (" << ErrorSocketPath(folder) << ")\n";
+        return 1;
+    }
     int fd = STDIN_FILENO;
     std::string logFolder;
     if (FullPathName(".", logFolder) != 0) logFolder = "/";

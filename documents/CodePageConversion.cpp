@@ -40,6 +40,28 @@ iconv_t openPair(int from, int to)
     return reinterpret_cast<iconv_t>(-1);
 }
 
+// Whether the byte is a whole character of the page (a lead byte or a
+// gap of the page is none).
+bool isCharacter(int page, unsigned char byte)
+{
+    for (const char* prefix : {"CP", "IBM"}) {
+        const std::string name = prefix + std::to_string(page);
+        iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+        if (cd == reinterpret_cast<iconv_t>(-1)) continue;
+        char in = static_cast<char>(byte);
+        char out[16];
+        char* inp = &in;
+        char* outp = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        const bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+                        sizeof out - outLeft == 4;
+        iconv_close(cd);
+        return ok;
+    }
+    return false;
+}
+
 bool known(int page)
 {
     iconv_t cd = openPair(page, page);
@@ -185,11 +207,13 @@ std::optional<CodePageTranslation> CodePageTranslation::Make(int from, int to, s
         std::size_t inLeft = 1;
         std::size_t outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1)) continue;
         // A stateful page might still owe a closing sequence.
-        if (iconv(cd, nullptr, nullptr, &outp, &outLeft) == static_cast<std::size_t>(-1)) continue;
-        if (inLeft == 0 && sizeof out - outLeft == 1 && static_cast<unsigned char>(out[0]) >= kFirstTranslated)
+        const bool converted = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1) &&
+                               iconv(cd, nullptr, nullptr, &outp, &outLeft) != static_cast<std::size_t>(-1);
+        if (converted && inLeft == 0 && sizeof out - outLeft == 1 && static_cast<unsigned char>(out[0]) >= kFirstTranslated)
             t.table_[i] = static_cast<unsigned char>(out[0]);
+        else
+            t.lacking_[i] = isCharacter(from, static_cast<unsigned char>(i));
     }
     iconv_close(cd);
     return t;
@@ -221,14 +245,15 @@ bool ConvertCodePage(EditBuffer& b, int from, int to, std::string& error, Unmapp
         LineNo firstLine = line;
         for (Pos i = 0; i < n; ++i) {
             unsigned char& c = bytes[static_cast<std::size_t>(i)];
-            const unsigned char u = (*t)(c);
-            if (u != c) {
+            if (t->lacks(c) && u.count++ == 0) u.firstLine = line;
+            const unsigned char mapped = (*t)(c);
+            if (mapped != c) {
                 if (first < 0) {
                     first = i;
                     firstLine = line;
                 }
                 last = i;
-                c = u;
+                c = mapped;
             }
             if (c == '\n') ++line;
         }

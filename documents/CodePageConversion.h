@@ -2,7 +2,8 @@
 // (ConvertCodepage). Between single-byte pages the bytes are translated one
 // by one through iconv, so the length of the text never changes; bytes
 // below 20 (line ends, tabs and other controls) and bytes that have no
-// counterpart stay as they are. Between UTF-8 (1208) and a single-byte
+// counterpart stay as they are, and a character of the first page that the
+// other lacks is counted. Between UTF-8 (1208) and a single-byte
 // page every character beyond ASCII becomes its counterpart through the
 // page's iconv table; one without a counterpart keeps its bytes and is
 // counted, and the document's UTF-8 mode follows the conversion. The
@@ -24,9 +25,13 @@ public:
     // a code page.
     static std::optional<CodePageTranslation> Make(int from, int to, std::string& error);
     unsigned char operator()(unsigned char byte) const { return table_[byte]; }
+    // Whether the byte is a character of the first page that the other
+    // page has no single byte for (it stays as it is).
+    bool lacks(unsigned char byte) const { return lacking_[byte]; }
 
 private:
     std::array<unsigned char, 256> table_{};
+    std::array<bool, 256> lacking_{};
 };
 
 // Characters that had no counterpart in the target page.

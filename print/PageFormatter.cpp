@@ -122,6 +122,18 @@ std::int32_t TextLinesPerPage(const PageSetup& setup, const std::string& fileNam
     return static_cast<std::int32_t>(std::max<std::int64_t>(lines, -1));
 }
 
+std::int32_t PrintGridColumns(const PageSetup& setup)
+{
+    // A hexadecimal row is 48 digit places, 3 blanks and 16 characters.
+    constexpr std::int32_t kHexRow = 67;
+    return std::max({80, setup.rightMargin, std::max(0, setup.leftMargin) + kHexRow});
+}
+
+std::int32_t DrawnWrapColumns(const PageSetup& setup)
+{
+    return PrintGridColumns(setup) - std::max(0, setup.leftMargin);
+}
+
 std::string PrintProblem(const PrintSnapshot& snapshot, const PageSetup& setup)
 {
     if (setup.source == kPrintBlock && !hasBlock(snapshot)) return "No block is marked.";
@@ -190,7 +202,8 @@ PageFormatter::PageFormatter(const PrintSnapshot& snapshot, const PageSetup& set
     }
     total_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 0, INT32_MAX));
     perPage_ = std::max(1, TextLinesPerPage(setup, s_.fileName));
-    pages_ = std::max<std::int32_t>(1, static_cast<std::int32_t>((static_cast<std::int64_t>(total_) + perPage_ - 1) / perPage_));
+    rows_ = !s_.hex && setup.wrapColumns > 0 ? wrappedRows() : total_;
+    pages_ = static_cast<std::int32_t>(std::clamp<std::int64_t>((rows_ + perPage_ - 1) / perPage_, 1, INT32_MAX));
 }
 
 TemplateFacts PageFormatter::facts(std::int32_t page) const
@@ -209,7 +222,7 @@ std::string PageFormatter::initText() const
     return ExpandPageTemplate(setup_.init, facts(0));
 }
 
-void PageFormatter::textLine(std::string& out)
+std::string PageFormatter::nextTextLine()
 {
     const std::string& text = s_.text;
     std::size_t p = static_cast<std::size_t>(pos_);
@@ -231,18 +244,72 @@ void PageFormatter::textLine(std::string& out)
         }
     }
     pos_ = static_cast<Pos>(p);
-    out.append(static_cast<std::size_t>(std::max(0, setup_.leftMargin)), ' ');
-    if (setup_.source == kPrintBlock && (firstLine_ || setup_.columnBlock)) {
-        const std::size_t from = static_cast<std::size_t>(cutFrom_);
-        if (from < line.size()) {
-            const std::size_t n = cutTo_ < 0 ? std::string::npos : static_cast<std::size_t>(cutTo_) - from;
-            out.append(line, from, n);
-        }
-    } else {
-        out += line;
-    }
-    out += '\n';
+    const bool cut = setup_.source == kPrintBlock && (firstLine_ || setup_.columnBlock);
     firstLine_ = false;
+    if (!cut) return line;
+    const std::size_t from = static_cast<std::size_t>(cutFrom_);
+    if (from >= line.size()) return {};
+    const std::size_t n = cutTo_ < 0 ? std::string::npos : static_cast<std::size_t>(cutTo_) - from;
+    return line.substr(from, n);
+}
+
+namespace {
+
+// Bytes of `line` that make its first `cells` characters; a UTF-8
+// sequence is never split.
+std::size_t piecePrefix(const std::string& line, std::int64_t cells, bool utf8)
+{
+    std::size_t i = 0;
+    std::int64_t seen = 0;
+    while (i < line.size()) {
+        const unsigned char byte = static_cast<unsigned char>(line[i]);
+        const bool continuation = utf8 && (byte & 0xC0) == 0x80;
+        if (!continuation) {
+            if (seen == cells) break;
+            ++seen;
+        }
+        ++i;
+    }
+    return i;
+}
+
+std::int64_t cellsOf(const std::string& line, bool utf8)
+{
+    if (!utf8) return static_cast<std::int64_t>(line.size());
+    return std::count_if(line.begin(), line.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+}  // namespace
+
+std::int64_t PageFormatter::wrappedRows()
+{
+    const Pos pos = pos_;
+    const bool first = firstLine_;
+    const std::int64_t width = setup_.wrapColumns;
+    std::int64_t rows = 0;
+    for (std::int32_t i = 0; i < total_; ++i) {
+        const std::int64_t cells = cellsOf(nextTextLine(), setup_.utf8);
+        rows += cells == 0 ? 1 : (cells + width - 1) / width;
+    }
+    pos_ = pos;
+    firstLine_ = first;
+    return rows;
+}
+
+void PageFormatter::emitPiece(std::string& out)
+{
+    if (!pendingLine_) {
+        pending_ = nextTextLine();
+        pendingLine_ = true;
+    }
+    const std::size_t n =
+        setup_.wrapColumns > 0 ? piecePrefix(pending_, setup_.wrapColumns, setup_.utf8) : pending_.size();
+    out.append(static_cast<std::size_t>(std::max(0, setup_.leftMargin)), ' ');
+    out.append(pending_, 0, n);
+    out += '\n';
+    pending_.erase(0, n);
+    if (pending_.empty()) pendingLine_ = false;
 }
 
 void PageFormatter::hexRow(std::string& out)
@@ -279,10 +346,10 @@ bool PageFormatter::nextPage(std::string& out)
     const TemplateFacts f = facts(page_);
     out += ExpandPageTemplate(setup_.header, f);
     for (std::int32_t i = 0; i < perPage_; ++i) {
-        if (printed_ < total_) {
+        if (rowsDone_ < rows_) {
             if (s_.hex) hexRow(out);
-            else textLine(out);
-            ++printed_;
+            else emitPiece(out);
+            ++rowsDone_;
         } else {
             out += '\n';  // the last page is filled to its full length
         }

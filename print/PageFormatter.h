@@ -51,7 +51,17 @@ struct PageSetup {
     // The document is read as UTF-8: the bytes go out as they are, a PDF
     // draws its characters.
     bool utf8 = false;
+    // Characters of a text line after the left margin; a longer line goes
+    // on in further printed lines, each counted in the page like a line
+    // of its own. 0: lines go out whole (a printer wraps them itself).
+    std::int32_t wrapColumns = 0;
 };
+
+// Columns of a drawn page (a PDF): the right margin, at least 80, and room
+// for a hexadecimal row after the left margin.
+std::int32_t PrintGridColumns(const PageSetup& setup);
+// The line width for a drawn page: what the grid leaves after the margin.
+std::int32_t DrawnWrapColumns(const PageSetup& setup);
 
 // What a template's codes stand for on one page.
 struct TemplateFacts {
@@ -91,7 +101,11 @@ public:
     std::int32_t pagesDone() const { return page_; }
 
 private:
-    void textLine(std::string& out);
+    // The next text line, tabs expanded and cut to the block.
+    std::string nextTextLine();
+    // Printed lines the text lines take (more than lineTotal when they wrap).
+    std::int64_t wrappedRows();
+    void emitPiece(std::string& out);
     void hexRow(std::string& out);
     TemplateFacts facts(std::int32_t page) const;
 
@@ -102,11 +116,14 @@ private:
     std::int32_t total_ = 0;
     std::int32_t perPage_ = 1;
     std::int32_t pages_ = 1;
-    std::int32_t printed_ = 0;
     std::int32_t page_ = 0;
     bool firstLine_ = true;
     std::int64_t cutFrom_ = 0;  // output columns kept on cut lines
     std::int64_t cutTo_ = -1;   // -1: to the end of the line
+    std::int64_t rows_ = 0;     // printed lines of the text, wrapped pieces counted
+    std::int64_t rowsDone_ = 0;
+    std::string pending_;       // the rest of a wrapped line
+    bool pendingLine_ = false;
 };
 
 // The whole print as one stream: initialisation and every page.

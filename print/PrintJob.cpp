@@ -250,6 +250,8 @@ std::shared_ptr<PrintProgress> StartPrint(EditBuffer& b, PrintRequest request, s
     state->setup = std::move(request.setup);
     state->setup.utf8 = b.utf8;
     state->target = std::move(request.target);
+    // A drawn page has a fixed width: what would run off it goes on below.
+    if (state->target.kind == PrintTargetKind::Pdf) state->setup.wrapColumns = DrawnWrapColumns(state->setup);
     state->finished = std::move(request.finished);
     PrintSnapshot& snap = state->snapshot;
     snap.fileName = std::move(request.fileName);

@@ -56,13 +56,23 @@ std::vector<std::string> SplitMasks(std::string_view masks)
     return out;
 }
 
-bool MatchesMask(const std::vector<std::string>& masks, std::string_view name)
+namespace {
+
+// The index of the first mask that matches the name; masks.size() for none.
+std::size_t firstMatchingMask(const std::vector<std::string>& masks, std::string_view name)
 {
     const std::string n(name);
     // FNM_PERIOD: a leading dot matches only a dot written in the mask.
-    for (const std::string& m : masks)
-        if (::fnmatch(m.c_str(), n.c_str(), FNM_PERIOD) == 0) return true;
-    return false;
+    for (std::size_t i = 0; i < masks.size(); ++i)
+        if (::fnmatch(masks[i].c_str(), n.c_str(), FNM_PERIOD) == 0) return i;
+    return masks.size();
+}
+
+}  // namespace
+
+bool MatchesMask(const std::vector<std::string>& masks, std::string_view name)
+{
+    return firstMatchingMask(masks, name) < masks.size();
 }
 
 bool WalkFiles(const std::string& root, const std::vector<std::string>& masks, bool subfolders,
@@ -101,6 +111,15 @@ bool WalkFiles(const std::string& root, const std::vector<std::string>& masks, b
         }
         std::sort(names.begin(), names.end());
         std::vector<FolderToWalk> children;
+        // Files by the first mask that names them, then by name; an entry
+        // that could not be looked at stands where its name puts it (after
+        // the files when no mask names it).
+        struct Listed {
+            std::size_t mask;
+            WalkedFile file;
+            int error = 0;
+        };
+        std::vector<Listed> files;
         // The current folder's own entries are shown without "./".
         const std::string shown = folder.path == "." && root.empty() ? std::string() : folder.path;
         for (const std::string& n : names) {
@@ -108,12 +127,13 @@ bool WalkFiles(const std::string& root, const std::vector<std::string>& masks, b
                 ::closedir(dir);
                 return false;
             }
-            const bool named = MatchesMask(masks, n);
+            const std::size_t mask = firstMatchingMask(masks, n);
+            const bool named = mask < masks.size();
             if (hidden(n) && !named) continue;
             struct stat es {};
             if (::fstatat(dfd, n.c_str(), &es, 0) != 0) {
                 // A dangling link or an entry that vanished: nothing to search.
-                if (errno != ENOENT && cb.error) cb.error(joined(shown, n), errno);
+                if (errno != ENOENT) files.push_back({mask, WalkedFile{joined(shown, n)}, errno});
                 continue;
             }
             if (S_ISDIR(es.st_mode)) {
@@ -123,12 +143,18 @@ bool WalkFiles(const std::string& root, const std::vector<std::string>& masks, b
                 continue;
             }
             if (!S_ISREG(es.st_mode) || !named) continue;
-            if (cb.file && !cb.file(WalkedFile{joined(shown, n), es.st_dev, es.st_ino})) {
-                ::closedir(dir);
+            files.push_back({mask, WalkedFile{joined(shown, n), es.st_dev, es.st_ino}});
+        }
+        ::closedir(dir);
+        std::stable_sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) { return a.mask < b.mask; });
+        for (const Listed& f : files) {
+            if (cb.stop && cb.stop()) return false;
+            if (f.error) {
+                if (cb.error) cb.error(f.file.path, f.error);
+            } else if (cb.file && !cb.file(f.file)) {
                 return false;
             }
         }
-        ::closedir(dir);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
     }
     return true;

@@ -8,9 +8,10 @@
 // device or a socket would block or make no sense as text. Names starting
 // with a dot (".git", ".profile") are passed over unless a mask names them
 // (a mask that matches the name with its leading dot, such as ".*").
-// Within a folder files and subfolders are taken in byte order of their
-// names, so a run is repeatable; each file is listed once however many
-// masks match it.
+// Within a folder the files of each mask come in the order of the masks,
+// each mask's in byte order of their names, then the subfolders in byte
+// order, so a run is repeatable; each file is listed once, under the
+// first mask that matches it.
 #pragma once
 
 #include <sys/types.h>

@@ -144,7 +144,44 @@ private:
     bool skipRest_ = false;
 };
 
+// Main thread only.
+bool gOfferSkipRest = false;
+
+// The replace prompt of an open document in a run across files: the
+// document's own prompt, offering "Skip rest" as well.
+class DocumentPromptControl : public RunControl {
+public:
+    explicit DocumentPromptControl(RunControl& inner) : inner_(inner) {}
+    bool stopRequested() const override { return inner_.stopRequested(); }
+    void stepDone() override { inner_.stepDone(); }
+    int ask(std::function<void(std::function<void(int)>)> question) override
+    {
+        const int a = inner_.ask([question](std::function<void(int)> answer) {
+            gOfferSkipRest = true;
+            question(std::move(answer));
+            gOfferSkipRest = false;
+        });
+        // As for a file: the replace run ends this document as a cancel
+        // would, and the run goes on with the next.
+        if (a == kPromptSkipRest) {
+            skipRest_ = true;
+            return kPromptCancel;
+        }
+        return a;
+    }
+    bool skipRest() const { return skipRest_; }
+
+private:
+    RunControl& inner_;
+    bool skipRest_ = false;
+};
+
 }  // namespace
+
+bool ReplacePromptOffersSkipRest()
+{
+    return gOfferSkipRest;
+}
 
 void SetFilePromptHandler(FilePromptHandler handler)
 {
@@ -430,9 +467,11 @@ void MultiSearch::searchDocument(EditBuffer& b, const std::string& name, RunCont
     currentSlot_ = slot;
     if (matcher_.empty()) return;
     if (run_.operation == SearchOperation::Replace) {
-        const SearchOutcome out = RunReplace(b, replaceRunOf(run_, true), control);
+        DocumentPromptControl prompt(control);
+        const SearchOutcome out = RunReplace(b, replaceRunOf(run_, true), prompt);
         count_ += out.replaced;
-        if (out.stopped) stopped_ = true;
+        countSoFar_.store(count_, std::memory_order_relaxed);
+        if (out.stopped && !prompt.skipRest()) stopped_ = true;
         return;
     }
     std::string text;
@@ -441,6 +480,7 @@ void MultiSearch::searchDocument(EditBuffer& b, const std::string& name, RunCont
         text = TextOf(b);
     }
     searchBytes(name, text, control);
+    countSoFar_.store(count_, std::memory_order_relaxed);
     currentSlot_ = -1;
 }
 
@@ -478,6 +518,7 @@ void MultiSearch::searchFiles(RunControl& control, const std::map<FileId, OpenFi
             return true;
         }
         searchBytes(f.path, bytes, control);
+        countSoFar_.store(count_, std::memory_order_relaxed);
         return !stopped_;
     };
     if (!WalkFiles(run_.path, masks, run_.subfolders, cb)) stopped_ = true;

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -106,6 +107,9 @@ public:
 
     // Found occurrences (find) or replacements made (replace).
     std::int64_t count() const { return count_; }
+    // The count as it stood after the last document or file, for a window
+    // to show while the run goes on (any thread).
+    std::int64_t countSoFar() const { return countSoFar_.load(std::memory_order_relaxed); }
     // Files written (replace); a file that failed to save is listed as an
     // error instead.
     const std::vector<std::string>& changedFiles() const { return changed_; }
@@ -130,6 +134,7 @@ private:
     std::vector<FoundEntry> pending_;
     int currentSlot_ = -1;
     std::int64_t count_ = 0;
+    std::atomic<std::int64_t> countSoFar_{0};
     std::vector<std::string> changed_;
     std::set<std::string> backupNames_;
     // Files this run wrote, as they are now: a save gives a file a new
@@ -154,6 +159,10 @@ private:
 // with the next. Runs on the main thread. The window system installs its
 // dialog; the default asks through the shell (Yes, No, Cancel).
 constexpr int kPromptSkipRest = 5;
+// Main thread: true while the replace prompt of an open document is asked
+// for a run across files, where "Skip rest" leaves the rest of that
+// document and goes on with the next (answered with kPromptSkipRest).
+bool ReplacePromptOffersSkipRest();
 using FilePromptHandler = std::function<void(const std::string& file, const FoundEntry& hit, std::function<void(int)> answer)>;
 void SetFilePromptHandler(FilePromptHandler handler);
 

@@ -16,6 +16,24 @@ QPoint CentreOverOwner(const QRect& owner, const QSize& dialog, const QRect& scr
     return {x, y};
 }
 
+QPoint CentreOverOwner(const QRect& owner, const QSize& dialog, const QMargins& frame, const QRect& screen)
+{
+    const QSize outer(dialog.width() + frame.left() + frame.right(), dialog.height() + frame.top() + frame.bottom());
+    return CentreOverOwner(owner, outer, screen);
+}
+
+namespace {
+
+QMargins frameOf(const QWidget* w)
+{
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+}  // namespace
+
 void CentreOverOwner(QWidget* dialog, const QWidget* owner)
 {
     QScreen* screen = owner ? owner->screen() : dialog->screen();
@@ -23,7 +41,10 @@ void CentreOverOwner(QWidget* dialog, const QWidget* owner)
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QRect over = owner ? owner->frameGeometry() : area;
-    dialog->move(CentreOverOwner(over, dialog->frameGeometry().size().expandedTo(dialog->size()), area));
+    QMargins frame = frameOf(dialog);
+    if (frame.isNull() && owner && owner->isWindow()) frame = frameOf(owner);
+    // move() places the frame's corner.
+    dialog->move(CentreOverOwner(over, dialog->size(), frame, area));
 }
 
 AppDialog::AppDialog(int slot, QWidget* owner) : QDialog(owner), slot_(slot), owner_(owner) {}

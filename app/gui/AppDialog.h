@@ -13,7 +13,13 @@ namespace tev {
 // on the screen (moved right/down to its left/top edge, left/up where it
 // passes the right/bottom edge).
 QPoint CentreOverOwner(const QRect& owner, const QSize& dialog, const QRect& screen);
+// The same for a dialog whose window frame (title bar and borders) adds
+// `frame` around it: the whole frame is kept on the screen.
+QPoint CentreOverOwner(const QRect& owner, const QSize& dialog, const QMargins& frame, const QRect& screen);
 // Moves the dialog there; without an owner it is centred on its screen.
+// Before the window manager has framed the dialog its frame is taken to
+// be the owner's, so that a title bar does not push the dialog's foot
+// off the screen.
 void CentreOverOwner(QWidget* dialog, const QWidget* owner);
 
 class AppDialog : public QDialog {

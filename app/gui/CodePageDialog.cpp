@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MainFrame.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandArgs.h"
@@ -68,6 +69,7 @@ CodePageDialog::CodePageDialog(int slot, QWidget* owner) : AppDialog(slot, owner
     form->addRow(QStringLiteral("&Convert from codepage:"), from_);
     form->addRow(QStringLiteral("&To codepage:"), to_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    AddHelpButton(buttons, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* column = new QVBoxLayout(this);

@@ -141,9 +141,10 @@ bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& a
     case cmd::SaveAs:
         if (!AskSaveAsName(slot, "Save file as", name)) return false;
         break;
-    case cmd::ReadBlock: name = AskLoadName(slot, kReadBlockTitle); break;
+    // The dialogs name the file's side of the transfer.
+    case cmd::ReadBlock: name = AskLoadName(slot, "Load block from disk"); break;
     case cmd::WriteBlock:
-        if (!AskSaveAsName(slot, kWriteBlockTitle, name)) return false;
+        if (!AskSaveAsName(slot, "Save block to disk", name)) return false;
         break;
     case cmd::FindText:
     case cmd::ReplaceText: return AskFindArgument(slot, id, argument);

@@ -1,5 +1,7 @@
 #include "app/gui/FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {
@@ -67,12 +70,26 @@ bool FileDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier && widget && widget->window() == this) {
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier && widget && ownsWidget(widget)) {
+            // The name-completion list is a window of its own: it goes, and
+            // the name as typed is shown.
+            for (QCompleter* c : findChildren<QCompleter*>())
+                if (c->popup() && c->popup()->isVisible()) c->popup()->hide();
             viewSelectedFile();
             return true;
         }
     }
     return QFileDialog::eventFilter(watched, event);
+}
+
+bool FileDialog::ownsWidget(const QWidget* widget) const
+{
+    if (widget->window() == this) return true;
+    for (const QCompleter* c : findChildren<QCompleter*>()) {
+        const QWidget* popup = c->popup();
+        if (popup && (popup == widget || popup->isAncestorOf(widget))) return true;
+    }
+    return false;
 }
 
 FileDialog::~FileDialog()
@@ -90,8 +107,9 @@ FileDialog* FileDialog::Running()
 std::string FileDialog::nameToView() const
 {
     const QLineEdit* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    const std::string text = field ? field->text().toStdString() : std::string();
-    if (isPattern(text)) return {};
+    const std::string text = field ? field->text().trimmed().toStdString() : std::string();
+    // No name, or a pattern: nothing to show.
+    if (text.empty() || isPattern(text)) return {};
     if (!text.empty() && text.front() == '/') return text;
     return JoinPath(directory().absolutePath().toStdString(), text);
 }
@@ -99,6 +117,10 @@ std::string FileDialog::nameToView() const
 void FileDialog::viewSelectedFile()
 {
     const std::string name = nameToView();
+    if (name.empty()) {
+        shell().beep(1000, 100);
+        return;
+    }
     if (SlotInUse(kViewerSlot)) ReplaceDocument(kViewerSlot, name);
     else OpenDocumentWindow(NewDocumentRecord(kViewerSlot, -1), name, false);
 }

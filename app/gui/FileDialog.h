@@ -33,7 +33,7 @@ public:
     // loaded anew when it is open already).
     void viewSelectedFile();
     // The name the View button would show: the shown folder and the name
-    // field's text; empty when that holds "*" or "?".
+    // field's text; empty when that is empty or holds "*" or "?".
     std::string nameToView() const;
 
     // Runs the dialog modally from the data's state; returns the chosen
@@ -50,6 +50,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The widget is in this dialog or in its name-completion list.
+    bool ownsWidget(const QWidget* widget) const;
     int slot_;
     QPushButton* view_ = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "core/CommandSupport.h"
 #include "documents/Documents.h"
 #include "search/FindCommands.h"
+#include "search/MultiSearch.h"
 #include "settings/Settings.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
@@ -156,9 +157,12 @@ ReplacePromptBox::ReplacePromptBox(int slot, QWidget* owner, const QRect& window
     const Button kButtons[] = {{"&Yes", "yes", kPromptReplace},
                                {"&No", "no", kPromptSkip},
                                {"&All", "all", kPromptAll},
+                               {"&Skip rest", "skipRest", kPromptSkipRest},
                                {"Cancel", "cancel", kPromptCancel}};
+    skipRest_ = ReplacePromptOffersSkipRest();
     auto* buttons = new QHBoxLayout;
     for (const Button& b : kButtons) {
+        if (b.answer == kPromptSkipRest && !skipRest_) continue;
         auto* button = new QPushButton(QString::fromLatin1(b.label), this);
         button->setObjectName(QString::fromLatin1(b.name));
         const int answer = b.answer;
@@ -175,7 +179,7 @@ int ReplacePromptBox::Ask(int slot, QWidget* owner, const QRect& window, const Q
 {
     const int r = RunModal(new ReplacePromptBox(slot, owner, window, line), kPromptCancel);
     // Esc and closing the box leave the answer "Cancel".
-    return r == kPromptReplace || r == kPromptSkip || r == kPromptAll ? r : kPromptCancel;
+    return r == kPromptReplace || r == kPromptSkip || r == kPromptAll || r == kPromptSkipRest ? r : kPromptCancel;
 }
 
 void ReplacePromptBox::showEvent(QShowEvent* event)
@@ -194,6 +198,12 @@ void ReplacePromptBox::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Y: done(kPromptReplace); return;
         case Qt::Key_N: done(kPromptSkip); return;
         case Qt::Key_A: done(kPromptAll); return;
+        case Qt::Key_S:
+            if (skipRest_) {
+                done(kPromptSkipRest);
+                return;
+            }
+            break;
         default: break;
         }
     }

@@ -58,7 +58,8 @@ private:
 // for another command).
 bool AskFindArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument);
 
-// The prompt before each replacement: "~Yes", "~No", "~All", "Cancel".
+// The prompt before each replacement: "~Yes", "~No", "~All", "Cancel";
+// in a run across files also "~Skip rest" (the rest of this document).
 class ReplacePromptBox : public AppDialog {
     Q_OBJECT
 
@@ -76,6 +77,7 @@ protected:
 private:
     QRect window_;
     QRect line_;
+    bool skipRest_ = false;
 };
 
 // Where the prompt goes: centred across the window, just below the cursor

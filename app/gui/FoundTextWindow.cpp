@@ -236,7 +236,7 @@ void FoundTextWindow::poll()
             }
     if (!ended_) {
         searching_->setText(SearchTextFromBytes(search_->current(), MultiSearchesInUtf8()));
-        if (!replace_) counter_->setText(QString::number(model_->hits()));
+        counter_->setText(QString::number(replace_ ? search_->countSoFar() : model_->hits()));
     } else if (taken_ >= search_->list()->size()) {
         timer_->stop();
     }

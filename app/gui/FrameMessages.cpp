@@ -1,6 +1,9 @@
 #include "app/gui/FrameMessages.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -9,14 +12,35 @@
 #include "app/CommandString.h"
 #include "core/Dispatcher.h"
 #include "documents/Documents.h"
+#include "documents/FileErrors.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "settings/ProgramState.h"
 
 namespace tev {
 
+void OpenCommandString(const std::string& commands, int requestingSlot)
+{
+    CommandStringRequest request = ParseCommandString(commands);
+    // The names are taken relative to the -D folders, each relative to the
+    // one before, as ProcessCommandRequest will take them.
+    std::string base = ".";
+    for (const std::string& dir : request.directories) base = dir[0] == '/' ? dir : JoinPath(base, dir);
+    const bool named = !request.files.empty();
+    std::erase_if(request.files, [&base](const std::string& item) {
+        const std::string path = item[0] == '/' ? item : JoinPath(base, item);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        shell().showMessage(-1, "File load error:", item + ": " + FileErrorText(EISDIR), MessageIcon::Error);
+        return true;
+    });
+    if (named && request.files.empty()) return;
+    ProcessCommandRequest(request, requestingSlot, kOpenNamed);
+}
+
 void PostPipeCommand(const std::string& commands, int slot)
 {
-    shell().post([commands, slot] { ProcessCommandString(commands, SlotInUse(slot) ? slot : -2, kOpenNamed); });
+    shell().post([commands, slot] { OpenCommandString(commands, SlotInUse(slot) ? slot : -2); });
 }
 
 bool OfferHandedOverCommands(const std::string& commands, int waitMs)
@@ -52,7 +76,7 @@ bool OfferHandedOverCommands(const std::string& commands, int waitMs)
             d->decided = true;
         }
         d->cv.notify_all();
-        if (d->taken) ProcessCommandString(commands, slot, kOpenNamed);
+        if (d->taken) OpenCommandString(commands, slot);
     });
     std::unique_lock<std::mutex> lk(d->m);
     if (!d->cv.wait_for(lk, std::chrono::milliseconds(waitMs), [&] { return d->decided; })) {

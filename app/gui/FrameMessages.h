@@ -11,6 +11,11 @@
 
 namespace tev {
 
+// Opens what a command string names, as ProcessCommandString does, except
+// that a folder among the names is reported by its name and gets no
+// window; a string whose names were all folders opens nothing, not even
+// an empty document.
+void OpenCommandString(const std::string& commands, int requestingSlot);
 // A command string received from another start: opened by the program,
 // not by a window, so it is never lost with a window that closes before
 // it runs. `slot` is the window it came through (the parent of the new

@@ -15,10 +15,16 @@
 
 #include <sys/stat.h>
 
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include "app/gui/CodePageDialog.h"
 #include "app/gui/FindDialogs.h"
 #include "app/gui/FoundTextWindow.h"
 #include "app/gui/MacroDialogs.h"
 #include "app/gui/MultiSearchDialogs.h"
+#include "app/gui/PrintDialogs.h"
+#include "app/gui/SettingsNotebook.h"
 #include "app/gui/SmallDialogs.h"
 #include "core/CommandCatalogue.h"
 #include "keys/KeyBindings.h"
@@ -290,7 +296,27 @@ int HelpPanelOfDialog(const QWidget* window)
     if (qobject_cast<const MacroMaintenanceDialog*>(window)) return 20970;
     if (qobject_cast<const DateFormatDialog*>(window)) return 21000;
     if (qobject_cast<const AsciiTableDialog*>(window)) return 20950;
+    if (qobject_cast<const PrintDialog*>(window)) return 20930;
+    if (qobject_cast<const CodePageDialog*>(window)) return 21050;
+    if (const auto* notebook = qobject_cast<const SettingsNotebook*>(window)) return notebook->currentHelpPanel();
+    if (qobject_cast<const QDialog*>(window)) return kHelpEditor;
     return 0;
+}
+
+QPushButton* MakeHelpButton(QWidget* dialog)
+{
+    auto* help = new QPushButton(QStringLiteral("Help"), dialog);
+    help->setObjectName(QStringLiteral("help"));
+    help->setAutoDefault(false);
+    QObject::connect(help, &QPushButton::clicked, dialog, [dialog] { ShowHelpPanel(HelpPanelOfDialog(dialog)); });
+    return help;
+}
+
+QPushButton* AddHelpButton(QDialogButtonBox* box, QWidget* dialog)
+{
+    QPushButton* help = MakeHelpButton(dialog);
+    box->addButton(help, QDialogButtonBox::HelpRole);
+    return help;
 }
 
 void InstallDialogHelpKey()

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+class QDialogButtonBox;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace tev {
@@ -67,8 +69,13 @@ void ShowHelpPanel(int panel);
 void ShowHelpContents();
 
 // The help panel of a dialog window: the program's dialogs by their kind,
-// or any window that carries the property "tevHelpPanel"; 0 for none.
+// or any window that carries the property "tevHelpPanel"; a dialog without
+// a panel of its own has the editor's; 0 for a window that is no dialog.
 int HelpPanelOfDialog(const QWidget* window);
+// A "Help" button (object name "help") that shows the dialog's panel, put
+// into the dialog's button box, or made for a row of its own buttons.
+QPushButton* AddHelpButton(QDialogButtonBox* box, QWidget* dialog);
+QPushButton* MakeHelpButton(QWidget* dialog);
 // F1 in a dialog with a help panel shows that panel (installed once for
 // the application).
 void InstallDialogHelpKey();

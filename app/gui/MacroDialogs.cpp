@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "app/gui/HelpWindow.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MainFrame.h"
 #include "view/gui/DocumentView.h"
@@ -92,6 +93,11 @@ std::string defaultExportName(int slot, QWidget*, const std::string& suggested)
 
 }  // namespace
 
+void PlayNamedMacro(int slot, std::size_t index)
+{
+    playNamed(slot, index);
+}
+
 MacroMenuState CurrentMacroMenuState()
 {
     const MacroStore& s = Macros();
@@ -150,6 +156,7 @@ SaveMacroDialog::SaveMacroDialog(int slot, QWidget* owner) : AppDialog(slot, own
     name_->setMaxLength(49);
     label->setBuddy(name_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    AddHelpButton(buttons, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SaveMacroDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(label);
@@ -191,10 +198,10 @@ MacroMaintenanceDialog::MacroMaintenanceDialog(int slot, QWidget* owner) : AppDi
     grid->addWidget(label, 4, 0);
     grid->addWidget(name_, 5, 0);
     grid->addWidget(ok, 5, 1);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && static_cast<std::size_t>(row) < Macros().namedCount())
-            name_->setText(qt(Macros().macros[static_cast<std::size_t>(row)].name));
-    });
+    grid->addWidget(MakeHelpButton(this), 6, 1);
+    // The field shows the selected item's own text: while an item is
+    // being removed the rows of the list and of the store differ.
+    connect(list_, &QListWidget::itemSelectionChanged, this, &MacroMaintenanceDialog::showSelectedName);
     connect(rename, &QPushButton::clicked, this, &MacroMaintenanceDialog::renameSelected);
     connect(remove, &QPushButton::clicked, this, &MacroMaintenanceDialog::deleteSelected);
     connect(save, &QPushButton::clicked, this, &MacroMaintenanceDialog::exportSelected);
@@ -208,9 +215,21 @@ void MacroMaintenanceDialog::fillList()
     for (std::size_t i = 0; i < Macros().namedCount(); ++i) list_->addItem(qt(Macros().macros[i].name));
 }
 
+int MacroMaintenanceDialog::selectedRow() const
+{
+    const QList<QListWidgetItem*> items = list_->selectedItems();
+    return items.size() == 1 ? list_->row(items.front()) : -1;
+}
+
+void MacroMaintenanceDialog::showSelectedName()
+{
+    const int row = selectedRow();
+    name_->setText(row >= 0 ? list_->item(row)->text() : QString());
+}
+
 void MacroMaintenanceDialog::renameSelected()
 {
-    const int row = list_->currentRow();
+    const int row = selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= Macros().namedCount()) return;
     RenameMacro(static_cast<std::size_t>(row), utf8(name_->text()));
     list_->item(row)->setText(qt(Macros().macros[static_cast<std::size_t>(row)].name));
@@ -219,18 +238,23 @@ void MacroMaintenanceDialog::renameSelected()
 
 void MacroMaintenanceDialog::deleteSelected()
 {
-    const int row = list_->currentRow();
+    const int row = selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= Macros().namedCount()) return;
     if (shell().ask(slot(), "Delete macro", "Do you want to delete the macro?", QuestionButtons::YesNo) != Answer::Yes)
         return;
-    DeleteMacro(static_cast<std::size_t>(row));
     delete list_->takeItem(row);
+    DeleteMacro(static_cast<std::size_t>(row));
+    // Nothing is chosen after a deletion: the next Rename or Delete needs a
+    // choice of its own.
+    list_->clearSelection();
+    list_->setCurrentRow(-1, QItemSelectionModel::Clear);
+    showSelectedName();
     RefreshAllMacroItems();
 }
 
 void MacroMaintenanceDialog::exportSelected()
 {
-    const int row = list_->currentRow();
+    const int row = selectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= Macros().namedCount()) return;
     const RecordedMacro macro = Macros().macros[static_cast<std::size_t>(row)];
     const ExportNameSource& source = gExportNames ? gExportNames : ExportNameSource(defaultExportName);

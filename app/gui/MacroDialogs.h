@@ -34,6 +34,8 @@ void RefreshAllMacroItems();
 MacroMenuState CurrentMacroMenuState();
 // The object name of the item of named macro `index` ("macroItem<index>").
 QString MacroItemName(int index);
+// Plays named macro `index` in the slot's document, as its menu item does.
+void PlayNamedMacro(int slot, std::size_t index);
 
 class SaveMacroDialog : public AppDialog {
     Q_OBJECT
@@ -61,6 +63,9 @@ public:
 
 private:
     void fillList();
+    // The selected list item's row (item i is macro i), -1 for none.
+    int selectedRow() const;
+    void showSelectedName();
     QListWidget* list_;
     QLineEdit* name_;
 };

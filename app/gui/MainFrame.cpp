@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "app/CommandString.h"
@@ -31,10 +33,12 @@
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "keys/KeyBindings.h"
+#include "keys/Macros.h"
 #include "keys/gui/QtKeyTranslation.h"
 #include "platform/Shell.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
+#include "view/gui/LocalMenu.h"
 #include "view/gui/StatusBar.h"
 
 namespace tev {
@@ -179,6 +183,7 @@ MainFrame::MainFrame(int slot, std::shared_ptr<EditBuffer> buffer, QWidget* pare
     hooks.askArgument = [this](std::int32_t id, std::vector<unsigned char>& argument) {
         return AskCommandArgument(slot_, id, argument);
     };
+    hooks.localMenu = [this](LocalMenuActions& actions) { fillLocalMenu(actions); };
     view_->setFrameHooks(std::move(hooks));
     view_->editWindow()->installEventFilter(this);
 
@@ -280,6 +285,27 @@ void MainFrame::updateMenuStates()
             a->setChecked(s.checked);
         }
     }
+}
+
+void MainFrame::fillLocalMenu(LocalMenuActions& actions) const
+{
+    if (!buffer_) return;
+    std::vector<ItemState> states;
+    {
+        std::lock_guard lock(buffer_->lock);
+        states = MenuItemStates(*buffer_, CurrentMacroMenuState());
+    }
+    // The local menu's items by their commands, as the menu bar's show them.
+    auto byCommand = std::make_shared<std::map<CommandId, LocalItemState>>();
+    for (const ItemState& s : states)
+        if (const std::optional<CommandId> c = CommandOfItem(s.id)) (*byCommand)[*c] = {s.enabled, s.checkable, s.checked};
+    actions.state = [byCommand](CommandId id) {
+        const auto it = byCommand->find(id);
+        return it != byCommand->end() ? it->second : LocalItemState{IsCommandAvailable(id), false, false};
+    };
+    const MacroStore& store = Macros();
+    for (std::size_t i = 0; i < store.namedCount(); ++i) actions.macroNames.push_back(store.macros[i].name);
+    actions.playMacro = [slot = slot_](std::size_t i) { PlayNamedMacro(slot, i); };
 }
 
 void MainFrame::setRecentFileItems()

@@ -15,6 +15,8 @@
 
 namespace tev {
 
+struct LocalMenuActions;
+
 struct EditBuffer;
 class DocumentView;
 class ToolbarBand;
@@ -53,6 +55,8 @@ public:
 
     // Menu upkeep.
     void updateMenuStates();
+    // The local menu's item states and named macros, as the menu bar has them.
+    void fillLocalMenu(LocalMenuActions& actions) const;
     void setRecentFileItems();
     void rebuildWindowMenu();
     void updateMenuKeyTexts();

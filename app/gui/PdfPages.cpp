@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "print/PrintJob.h"
 #include "settings/Settings.h"
@@ -47,45 +49,26 @@ public:
         writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                            QPageLayout::Millimeter));
         lines_ = std::max(1, setup.pageLength);
-        columns_ = std::max(80, setup.rightMargin);
+        columns_ = PrintGridColumns(setup);
     }
 
     void addPage(std::string_view page) override
     {
+        const std::vector<QString> rows = pageRows(page);
         if (!painter_.isActive()) {
             if (!painter_.begin(writer_.get())) {
                 failed_ = true;
                 return;
             }
-            chooseFont(page);
+            chooseFont(static_cast<int>(rows.size()));
         } else {
             writer_->newPage();
         }
-        // Lines of the page; form feeds, escapes and other control bytes
-        // are the printer's business and draw nothing.
         const QRect area = painter_.viewport();
         double y = metrics_->ascent();
-        std::size_t start = 0;
-        while (start <= page.size()) {
-            std::size_t end = page.find('\n', start);
-            if (end == std::string_view::npos) end = page.size();
-            QString text;
-            for (std::size_t i = start; i < end; ++i) {
-                const unsigned char byte = static_cast<unsigned char>(page[i]);
-                if (byte < 32 || byte == 127) continue;
-                char32_t u = table_.toUnicode(byte);
-                if (utf8_ && byte >= 0x80) {
-                    // A character of a UTF-8 text; a byte outside any
-                    // sequence shows as the replacement glyph.
-                    const int n = Utf8SequenceAt(reinterpret_cast<const unsigned char*>(page.data() + i), end - i, &u);
-                    if (n == 0) u = kReplacementGlyph;
-                    else i += static_cast<std::size_t>(n - 1);
-                }
-                text += QString::fromUcs4(&u, 1);
-            }
+        for (const QString& text : rows) {
             if (!text.isEmpty() && y <= area.height()) painter_.drawText(QPointF(0, y), text);
             y += lineHeight_;
-            start = end + 1;
         }
     }
 
@@ -102,11 +85,48 @@ public:
     }
 
 private:
-    // The editor's face, as large as lets a page's lines and the right
-    // margin's columns fit the paper.
-    void chooseFont(std::string_view page)
+    // The printed lines of a page, each at most the grid's columns wide:
+    // the formatter has already wrapped the text, so only a template line
+    // longer than the grid goes on here. Form feeds, escapes and other
+    // control bytes are the printer's business and draw nothing.
+    std::vector<QString> pageRows(std::string_view page) const
     {
-        const int pageLines = std::max<int>(lines_, static_cast<int>(std::count(page.begin(), page.end(), '\n')) + 1);
+        std::vector<QString> rows;
+        std::size_t start = 0;
+        while (start <= page.size()) {
+            std::size_t end = page.find('\n', start);
+            if (end == std::string_view::npos) end = page.size();
+            std::u32string line;
+            for (std::size_t i = start; i < end; ++i) {
+                const unsigned char byte = static_cast<unsigned char>(page[i]);
+                if (byte < 32 || byte == 127) continue;
+                char32_t u = table_.toUnicode(byte);
+                if (utf8_ && byte >= 0x80) {
+                    // A character of a UTF-8 text; a byte outside any
+                    // sequence shows as the replacement glyph.
+                    const int n = Utf8SequenceAt(reinterpret_cast<const unsigned char*>(page.data() + i), end - i, &u);
+                    if (n == 0) u = kReplacementGlyph;
+                    else i += static_cast<std::size_t>(n - 1);
+                }
+                line += u;
+            }
+            const std::size_t width = static_cast<std::size_t>(columns_);
+            std::size_t at = 0;
+            do {
+                const std::size_t n = std::min(width, line.size() - at);
+                rows.push_back(QString::fromUcs4(line.data() + at, static_cast<qsizetype>(n)));
+                at += n;
+            } while (at < line.size());
+            start = end + 1;
+        }
+        return rows;
+    }
+
+    // The editor's face, as large as lets a page's lines and the grid's
+    // columns fit the paper.
+    void chooseFont(int rows)
+    {
+        const int pageLines = std::max(lines_, rows);
         QFont font = ChooseEditorFace(QString::fromStdString(gSettings.FontName.str()), 10);
         font.setStyleHint(QFont::Monospace);
         font.setFixedPitch(true);

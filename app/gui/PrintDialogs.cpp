@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MainFrame.h"
 #include "core/BlockMarking.h"
 #include "core/CommandTable.h"
@@ -104,6 +105,7 @@ PrintDialog::PrintDialog(int slot, QWidget* owner, bool hexMode, int lineCount, 
     pageForm->addRow(QStringLiteral("&Footer:"), footer_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    AddHelpButton(buttons, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* column = new QVBoxLayout(this);

@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+#include "app/gui/HelpWindow.h"
+
 #include "core/EditBuffer.h"
 #include "core/Utf8.h"
 #include "documents/DocumentTable.h"
@@ -81,6 +83,7 @@ void LayOutSearchDialog(QDialog* dialog, QLayout* top, QLayout* middle, QWidget*
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    buttons->addWidget(MakeHelpButton(dialog));
 
     auto* column = new QVBoxLayout(dialog);
     column->addLayout(top);

@@ -38,8 +38,8 @@ QComboBox* HistoryBox(QWidget* parent, const std::array<std::string, 10>& histor
                       bool utf8 = false);
 QCheckBox* OptionBox(QWidget* parent, const char* label, const char* name, bool on);
 
-// The dialog's layout: `top` and `middle` above a row of OK (the default)
-// and Cancel, with `note` (when given) on that row's left; `focus` gets the
+// The dialog's layout: `top` and `middle` above a row of OK (the default),
+// Cancel and Help, with `note` (when given) on that row's left; `focus` gets the
 // keyboard with its text selected.
 void LayOutSearchDialog(QDialog* dialog, QLayout* top, QLayout* middle, QWidget* note, QComboBox* focus);
 

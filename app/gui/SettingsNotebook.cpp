@@ -40,6 +40,7 @@
 #include "keys/KeyBindings.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
@@ -214,9 +215,18 @@ SettingsNotebook::SettingsNotebook(int slot, QWidget* owner) : QDialog(owner), s
             }
         }
     };
-    connect(sections_, &QTabWidget::currentChanged, this, focusPage);
-    connect(editor, &QTabWidget::currentChanged, this, focusPage);
-    connect(display, &QTabWidget::currentChanged, this, focusPage);
+    // The older layout is the notebook of old: the sections' tabs on the
+    // right, each page's title in its status line.
+    if (gProgram.NewShellLayout == 0) sections_->setTabPosition(QTabWidget::East);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("pageStatus"));
+    status_->setAlignment(Qt::AlignCenter);
+    const auto showStatus = [this] { status_->setText(currentPageStatus()); };
+    for (QTabWidget* tabs : {sections_, editor, display}) {
+        connect(tabs, &QTabWidget::currentChanged, this, focusPage);
+        connect(tabs, &QTabWidget::currentChanged, this, showStatus);
+    }
+    showStatus();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsNotebook::accept);
@@ -224,6 +234,7 @@ SettingsNotebook::SettingsNotebook(int slot, QWidget* owner) : QDialog(owner), s
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { ShowHelpPanel(currentHelpPanel()); });
     auto* column = new QVBoxLayout(this);
     column->addWidget(sections_);
+    column->addWidget(status_);
     column->addWidget(buttons);
     focusPage();
 }
@@ -240,6 +251,31 @@ int SettingsNotebook::currentHelpPanel() const
     if (section == 0 && nested) return kEditorPanels[std::clamp(nested->currentIndex(), 0, 3)];
     if (section == 1 && nested) return kDisplayPanels[std::clamp(nested->currentIndex(), 0, 1)];
     return kSectionPanels[std::clamp(section, 0, 7)];
+}
+
+QString SettingsNotebook::currentPageStatus() const
+{
+    static const char* const kEditorTitles[] = {"Editor options", "Editor settings", "Word wrap settings",
+                                                "File load options"};
+    static const char* const kDisplayTitles[] = {"Display settings", "Font/Color settings"};
+    static const char* const kSectionTitles[] = {"", "", "Syntax highlight settings", "Toolbar configuration",
+                                                 "Path settings", "Mouse settings", "Cursor settings", "Misc settings"};
+    const int section = std::clamp(sections_->currentIndex(), 0, 7);
+    const auto* nested = qobject_cast<const QTabWidget*>(sections_->currentWidget());
+    int page = 0;
+    int pages = 1;
+    const char* title = kSectionTitles[section];
+    if (section == 0 && nested) {
+        page = std::clamp(nested->currentIndex(), 0, 3);
+        pages = 4;
+        title = kEditorTitles[page];
+    } else if (section == 1 && nested) {
+        page = std::clamp(nested->currentIndex(), 0, 1);
+        pages = 2;
+        title = kDisplayTitles[page];
+    }
+    if (gProgram.NewShellLayout == 0) return QString::fromLatin1(title);
+    return QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages);
 }
 
 void SettingsNotebook::keyPressEvent(QKeyEvent* event)

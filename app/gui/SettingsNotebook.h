@@ -23,6 +23,8 @@ class QComboBox;
 class QLineEdit;
 class QButtonGroup;
 
+class QLabel;
+
 namespace tev {
 
 class SettingsNotebook : public QDialog {
@@ -40,6 +42,10 @@ public:
     QTabWidget* sections() const { return sections_; }
     // The help panel of the page shown.
     int currentHelpPanel() const;
+    // The status line of the page shown: its place in its section ("Page 1
+    // of 4"), or in the older layout (option -3) its title.
+    QString currentPageStatus() const;
+    QLabel* pageStatus() const { return status_; }
     // The page values as the controls show them now.
     NotebookValues editedValues() const;
 
@@ -77,6 +83,7 @@ private:
     void storeCursorMode();
     void refreshSyntaxFileSelection();
 
+    QLabel* status_ = nullptr;
     int slot_;
     NotebookValues opened_;
     NotebookValues working_;  // the list pages' working copies

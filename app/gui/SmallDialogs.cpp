@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "app/CommandLine.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MainFrame.h"
 #include "core/CommandArgs.h"
 #include "core/CommandCatalogue.h"
@@ -144,7 +145,9 @@ DateFormatDialog::DateFormatDialog(int slot, QWidget* owner) : AppDialog(slot, o
     auto* column = new QVBoxLayout(this);
     column->addWidget(label);
     column->addWidget(entry_);
-    column->addWidget(okCancel(this));
+    QDialogButtonBox* box = okCancel(this);
+    AddHelpButton(box, this);
+    column->addWidget(box);
 }
 
 QString DateFormatDialog::format() const
@@ -221,6 +224,7 @@ AsciiTableDialog::AsciiTableDialog(int slot) : AppDialog(slot, nullptr)
     buttons->addWidget(info_, 1);
     buttons->addWidget(insert);
     buttons->addWidget(close);
+    buttons->addWidget(MakeHelpButton(this));
     auto* column = new QVBoxLayout(this);
     column->addWidget(cells_, 1);
     column->addLayout(buttons);
@@ -248,7 +252,15 @@ void AsciiTableDialog::insertSelected()
     }
     std::lock_guard<std::recursive_mutex> g(b->lock);
     EnsureCursorVisible(*b, true, false);
-    ExecuteCommand(*b, cmd::TypedCharacter, 0, 0, code);
+    // A UTF-8 document gets the character the cell shows (typed as its
+    // bytes); any other document gets the byte, which its code page shows
+    // as that character.
+    std::int32_t typed = code;
+    if (b->utf8 && code >= 0x80) {
+        const char32_t shown = CodePageTable::For(DocumentCodePage(gSettings.CodePage, false)).glyph(static_cast<unsigned char>(code));
+        if (shown >= 0x80) typed = static_cast<std::int32_t>(shown);
+    }
+    ExecuteCommand(*b, cmd::TypedCharacter, 0, 0, typed);
 }
 
 AboutDialog::AboutDialog(int slot, QWidget* owner) : AppDialog(slot, owner)

@@ -153,7 +153,7 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
             AutosaveSweep();
             SaveSettings(run.globalProfile, run.localProfile);
         });
-        ProcessCommandString(run.commandString, -2, kOpenNamed);
+        OpenCommandString(run.commandString, -2);
         if (server) server->start([](const std::string& commands) { return OfferHandedOverCommands(commands); });
         offerRecovery();
         DiskWatch diskWatch;
@@ -163,7 +163,11 @@ int RunWindowedProgram(int& argc, char** argv, const PreparedRun& run, InstanceS
         QObject::connect(&autosave, &QTimer::timeout, [&autosave] { autosaveTick(autosave); });
         autosave.start();
 
-        app.exec();
+        // A command line that named only folders has opened nothing: there
+        // is no window whose closing would end the loop.
+        bool anyOpen = false;
+        for (int s = 0; s < kUserSlotCount; ++s) anyOpen = anyOpen || SlotInUse(s);
+        if (anyOpen) app.exec();
         autosave.stop();
         signals.reset();
         RemoveEndSignals();

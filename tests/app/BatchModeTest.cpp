@@ -354,6 +354,47 @@ TEST_F(BatchModeTest, NextErrorWalksTheLinesOfTheServedBuildLog)
     EXPECT_FALSE(fs::exists(runtime / "tev" / "errors.sock"));
 }
 
+// A second server while one runs says so and leaves the first one serving.
+TEST_F(BatchModeTest, ASecondErrorServerLeavesTheFirstServing)
+{
+    const fs::path runtime = dir / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    write("f.txt", "1\n2\n3\n");
+    write("build.log", "f.txt:3:1: error: three\n");
+    write("other.log", "f.txt:1:1: error: one\n");
+    const auto start = [this](const char* log, const fs::path& errors) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::chdir(dir.c_str());
+            if (!std::freopen(errors.c_str(), "w", stderr)) ::_exit(126);
+            ::alarm(30);  // a second server that took over would serve until stopped
+            ::execl(TEV_PROGRAM, "tev", "--error-server", log, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    };
+    const pid_t first = start("build.log", dir / "first.txt");
+    for (int i = 0; i < 500 && !fs::exists(runtime / "tev" / "errors.sock"); ++i) ::usleep(10000);
+    const pid_t second = start("other.log", dir / "second.txt");
+    int secondStatus = 0;
+    ::waitpid(second, &secondStatus, 0);
+    const Outcome r = run({"--exec", "NextError \"A\" SaveText", "f.txt"});
+    ::kill(first, SIGTERM);
+    int firstStatus = 0;
+    ::waitpid(first, &firstStatus, 0);
+    if (savedRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    ASSERT_TRUE(WIFEXITED(secondStatus)) << secondStatus;
+    EXPECT_EQ(WEXITSTATUS(secondStatus), 1);
+    EXPECT_NE(read("second.txt").find("runs already"), std::string::npos) << read("second.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("f.txt"), "1\n2\nA3\n");  // the first server's log
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+}
+
 }  // namespace
 
 namespace {

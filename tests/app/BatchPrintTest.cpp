@@ -156,6 +156,28 @@ TEST_F(BatchPrintTest, APdfShowsTheLinesWithHeadersAndFooters)
     EXPECT_LT(text.find("-- 1/2 --"), text.find("return 0;"));
 }
 
+TEST_F(BatchPrintTest, APdfPrintsEveryCharacterOfALongLine)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    // 253 characters: the words run far past what fits across the paper.
+    std::string line;
+    for (int i = 0; line.size() < 240; ++i) line += "w" + std::to_string(1000 + i) + " ";
+    line += "LAST-WORD";
+    line.resize(253, 'z');
+    WriteFile(dir_ / "long.txt", "short\n" + line + "\nafter\n");
+    profile("long.pdf", 20);
+    const Outcome r = run({"--exec", "Print", "long.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string cmd = "pdftotext -layout '" + (dir_ / "long.pdf") + "' '" + (dir_ / "long-text.txt") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string text = ReadFile(dir_ / "long-text.txt");
+    for (const char* piece : {"w1000", "w1020", "w1039", "LAST-WORD", "zzz", "after", "-- 1/1 --"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    // The pieces follow each other, and the line after comes after them.
+    EXPECT_LT(text.find("w1000"), text.find("LAST-WORD"));
+    EXPECT_LT(text.find("LAST-WORD"), text.find("after"));
+}
+
 TEST_F(BatchPrintTest, AnOldPortNamePrintsToTheDefaultQueueThroughLp)
 {
     script("lp", "printf '%s\\n' \"$@\" > '" + (dir_ / "lp-args") + "'\ncat > '" + (dir_ / "lp-input") + "'\n");

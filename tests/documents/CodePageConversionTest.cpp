@@ -105,6 +105,41 @@ TEST_F(CodePageConversionTest, EveryPairRoundTripsWhatBothPagesHave)
     }
 }
 
+TEST_F(CodePageConversionTest, CharactersTheOtherSinglebytePageLacksAreCounted)
+{
+    struct Case {
+        const char* name;
+        int from, to;
+        std::string before, after;
+        std::int64_t unmapped;
+        LineNo firstLine;
+    };
+    const Case cases[] = {
+        {"alpha and gamma are not in 850", 437, 850, "x\n\x9B\n\xE0\xE1\xE2", "x\n\xBD\n\xE0\xE1\xE2", 2, 3},
+        {"all of them are in 437", 850, 437, "\x82\x9C", "\x82\x9C", 0, 0},
+        {"e grave is not in Latin 2", 437, 852, "\x8A", "\x8A", 1, 1},
+        {"lead bytes are no characters", 932, 437, "a\x82\xa0z\x81", "a\x82\xa0z\x81", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditBuffer b;
+        LoadText(b, c.before);
+        std::string error;
+        Unmapped unmapped;
+        ASSERT_TRUE(ConvertCodePage(b, c.from, c.to, error, &unmapped)) << error;
+        EXPECT_EQ(TextOf(b), c.after);
+        EXPECT_EQ(unmapped.count, c.unmapped);
+        if (c.unmapped) EXPECT_EQ(unmapped.firstLine, c.firstLine);
+    }
+    // The command says so, as it does for UTF-8.
+    EditBuffer b;
+    LoadText(b, "\xE0");
+    SetBindingArgument(CommandArgs().addInt16(437).addInt16(850).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Done);
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].text, "1 character could not be converted; it is in line 1.");
+}
+
 TEST_F(CodePageConversionTest, InvalidSequencesAreTranslatedByteByByte)
 {
     EditBuffer b;

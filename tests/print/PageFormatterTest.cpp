@@ -3,6 +3,7 @@
 // of a small document (TEV_UPDATE_GOLDEN=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -145,6 +146,43 @@ TEST_F(PageFormatterTest, TabsCarriageReturnsAndMargin)
     s.leftMargin = 2;
     s.tabSize = 8;
     EXPECT_EQ(FormatPrint(doc("a\tb\r\n\r\nabcdefgh\tx"), s), "  a       b\n  \n  abcdefgh        x\n");
+}
+
+TEST_F(PageFormatterTest, LongLinesGoOnInPrintedLinesThatCountInThePage)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int wrap;
+        bool utf8;
+        std::string expected;
+    };
+    const std::string u = "\xc3\xa9";  // one character in two bytes
+    const Case cases[] = {
+        {"whole lines without a width", "abcdefg\nhi", 0, false, "H\n  abcdefg\n  hi\nF"},
+        {"pieces counted in the page", "abcdefg\nhi", 3, false, "H\n  abc\n  def\nF" "H\n  g\n  hi\nF"},
+        {"an exact fit takes no extra line", "abcdef\n\nx", 3, false, "H\n  abc\n  def\nF" "H\n  \n  x\nF"},
+        {"characters, not bytes, of UTF-8", u + u + u + "x", 3, true, "H\n  " + u + u + u + "\n  x\nF"},
+    };
+    for (const Case& c : cases) {
+        PageSetup s = setup(4, "H&l", "F");
+        s.leftMargin = 2;
+        s.wrapColumns = c.wrap;
+        s.utf8 = c.utf8;
+        const PrintSnapshot d = doc(c.text);
+        EXPECT_EQ(FormatPrint(d, s), c.expected) << c.name;
+        // Each page ends with its footer "F".
+        const auto pages = std::count(c.expected.begin(), c.expected.end(), 'F');
+        EXPECT_EQ(PageFormatter(d, s).pageCount(), pages) << c.name;
+    }
+    // A drawn page leaves the margin's room and always fits a hexadecimal row.
+    PageSetup s;
+    s.leftMargin = 5;
+    s.rightMargin = 120;
+    EXPECT_EQ(PrintGridColumns(s), 120);
+    EXPECT_EQ(DrawnWrapColumns(s), 115);
+    s.leftMargin = 100;
+    EXPECT_EQ(DrawnWrapColumns(s), 67);
 }
 
 TEST_F(PageFormatterTest, ARangeBeforeItsStartPrintsOnePageOfEmptyLines)

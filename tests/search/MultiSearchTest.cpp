@@ -99,7 +99,7 @@ TEST_F(MultiSearchTest, MasksSplitOnSemicolonAndCommaAndMatchExactly)
     EXPECT_TRUE(MatchesMask(SplitMasks(".*"), ".x.c"));
 }
 
-TEST_F(MultiSearchTest, WalkListsMatchingRegularFilesOnceInNameOrderDepthFirst)
+TEST_F(MultiSearchTest, WalkListsEachFolderByMaskThenNameOnceThenItsSubfolders)
 {
     std::filesystem::create_directories(dir / "b/deep");
     std::filesystem::create_directories(dir / "a");
@@ -107,9 +107,19 @@ TEST_F(MultiSearchTest, WalkListsMatchingRegularFilesOnceInNameOrderDepthFirst)
     for (const char* f : {"z.c", "m.h", "x.txt", "a/1.c", "b/2.h", "b/deep/3.c", ".git/4.c", ".hidden.c"})
         WriteFile(dir / f, "x");
     ASSERT_EQ(::mkfifo((dir / "fifo.c").c_str(), 0600), 0);
-    EXPECT_EQ(walk(dir.path(), "*.c;*.h;*.c", false), (std::vector<std::string>{"m.h", "z.c"}));
+    // A file comes once, under the first mask that names it.
+    EXPECT_EQ(walk(dir.path(), "*.c;*.h;*.c", false), (std::vector<std::string>{"z.c", "m.h"}));
+    EXPECT_EQ(walk(dir.path(), "*.h;*.c", false), (std::vector<std::string>{"m.h", "z.c"}));
     EXPECT_EQ(walk(dir.path(), "*.c;*.h", true),
+              (std::vector<std::string>{"z.c", "m.h", "a/1.c", "b/2.h", "b/deep/3.c"}));
+    EXPECT_EQ(walk(dir.path(), "*.h;*.c", true),
               (std::vector<std::string>{"m.h", "z.c", "a/1.c", "b/2.h", "b/deep/3.c"}));
+    // The masks' order wins over the names' within each folder.
+    WriteFile(dir / "b/a.c", "x");
+    WriteFile(dir / "b/b.h", "x");
+    EXPECT_EQ(walk(dir.path() + "/b", "*.h;*.c", false), (std::vector<std::string>{"2.h", "b.h", "a.c"}));
+    std::filesystem::remove(dir / "b/a.c");
+    std::filesystem::remove(dir / "b/b.h");
     EXPECT_EQ(walk(dir.path(), ".*", true), (std::vector<std::string>{".hidden.c"}));
     EXPECT_EQ(walk(dir.path(), ".*;*.c", true),
               (std::vector<std::string>{".hidden.c", "z.c", ".git/4.c", "a/1.c", "b/deep/3.c"}));
@@ -245,7 +255,7 @@ TEST_F(MultiSearchTest, ReplaceAcrossThreeDocumentsAndFourFiles)
     EXPECT_EQ(ReadFile(dir / "a.h.BAK"), "x old a.h\n");
     EXPECT_EQ(ReadFile(dir / "b.c.BAK"), "x old b.c\n");
     EXPECT_EQ(s.count(), 7);
-    EXPECT_EQ(s.changedFiles(), (std::vector<std::string>{dir / "a.c", dir / "a.h", dir / "b.c"}));
+    EXPECT_EQ(s.changedFiles(), (std::vector<std::string>{dir / "a.c", dir / "b.c", dir / "a.h"}));
     // Each document's replacements undo in one step.
     for (const auto& d : {d1, d3, shown}) {
         std::lock_guard<std::recursive_mutex> g(d->lock);

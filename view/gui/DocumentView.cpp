@@ -75,6 +75,7 @@ void DocumentView::installEditHooks()
     hooks.activated = frame_.activated;
     hooks.openFiles = frame_.openFiles;
     hooks.requestTerminate = frame_.requestTerminate;
+    hooks.localMenu = frame_.localMenu;
     edit_->setHooks(std::move(hooks));
 }
 

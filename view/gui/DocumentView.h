@@ -17,6 +17,8 @@ class QScrollBar;
 
 namespace tev {
 
+struct LocalMenuActions;
+
 struct EditBuffer;
 class EditWindow;
 class StatusBar;
@@ -32,6 +34,7 @@ struct FrameHooks {
     std::function<void()> requestTerminate;
     // The dialog of a command's argument (BufferHost::askCommandArgument).
     std::function<bool(std::int32_t id, std::vector<unsigned char>& argument)> askArgument;
+    std::function<void(LocalMenuActions&)> localMenu;  // EditWindowHooks::localMenu
 };
 
 // Every edit window takes the font of the settings anew, as after a

@@ -20,6 +20,8 @@
 
 namespace tev {
 
+struct LocalMenuActions;
+
 struct EditBuffer;
 
 // What the edit window needs from the document around it.
@@ -33,6 +35,8 @@ struct EditWindowHooks {
     std::function<void()> viewMoved;                      // scroll bars and status to refresh
     // Runs a command; the default calls ExecuteCommand under the document's lock.
     std::function<void(CommandId, std::int32_t p2, std::int32_t p3)> runCommand;
+    // Adds the menu bar's item states and named macros to the local menu.
+    std::function<void(LocalMenuActions&)> localMenu;
 };
 
 // Repaints the edit window of every document (a setting all of them show

@@ -214,6 +214,7 @@ void EditWindow::openLocalMenu(QPoint at, bool buttonHeld)
     actions.terminate = [this] {
         if (hooks_.requestTerminate) hooks_.requestTerminate();
     };
+    if (hooks_.localMenu) hooks_.localMenu(actions);
     QMenu* menu = MakeLocalMenu(this, inside, actions);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     (void)buttonHeld;  // a toolkit menu chooses on the release over an item either way

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,25 @@ QStringList FixedPitchFamilies()
     // and stored, so only families that are themselves are offered.
     QStringList out;
     for (const QString& family : QFontDatabase::families())
-        if (QFontDatabase::isFixedPitch(family) && QFontInfo(QFont(family)).family() == family) out << family;
+        if (QFontDatabase::isFixedPitch(family) && QFontInfo(QFont(family)).family() == family &&
+            DrawsOnColumnGrid(QFont(family)))
+            out << family;
     return out;
+}
+
+bool DrawsOnColumnGrid(const QFont& font)
+{
+    // The face's own glyphs: the metrics would answer for the faces that
+    // stand in for it as well.
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QFontMetricsF metrics(font);
+    const qreal cell = metrics.horizontalAdvance(QLatin1Char('M'));
+    if (!raw.isValid() || cell <= 0) return false;
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        if (!raw.supportsCharacter(static_cast<uint>(c))) return false;
+        if (std::abs(metrics.horizontalAdvance(QChar(static_cast<char16_t>(c))) - cell) > cell / 100) return false;
+    }
+    return true;
 }
 
 namespace {

@@ -11,8 +11,14 @@
 namespace tev {
 
 // The fixed-pitch families the system offers (the settings list them),
-// each a family of its own rather than a generic name for another.
+// each a family of its own rather than a generic name for another, and
+// each drawing text on the column grid.
 QStringList FixedPitchFamilies();
+// Whether the face draws the printable ASCII characters itself, each as
+// wide as the others: a face that lacks letters (a colour emoji face
+// that calls itself fixed-pitch) leaves them to other faces of other
+// widths, and the text no longer keeps to its columns.
+bool DrawsOnColumnGrid(const QFont& font);
 
 // The font for a face name (matched exactly, case included) and point
 // size, spaced so that every character takes the same whole number of

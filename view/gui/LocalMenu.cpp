@@ -20,7 +20,14 @@ QString menuText(const char* text)
 void add(QMenu* menu, const char* text, CommandId id, const LocalMenuActions& actions)
 {
     QAction* a = menu->addAction(menuText(text));
-    a->setEnabled(IsCommandAvailable(id));
+    if (actions.state) {
+        const LocalItemState s = actions.state(id);
+        a->setEnabled(s.enabled);
+        a->setCheckable(s.checkable);
+        a->setChecked(s.checked);
+    } else {
+        a->setEnabled(IsCommandAvailable(id));
+    }
     QObject::connect(a, &QAction::triggered, menu, [run = actions.run, id] {
         if (run) run(id);
     });
@@ -69,6 +76,18 @@ void fillOutside(QMenu* m, const LocalMenuActions& act)
     macro->addSeparator();
     add(macro, "~Save macro...", cmd::SaveMacro, act);
     add(macro, "~Edit macros...", cmd::EditMacros, act);
+    if (act.macroNames.empty()) return;
+    macro->addSeparator();
+    for (std::size_t i = 0; i < act.macroNames.size(); ++i) {
+        // The name as it stands: no mnemonic is taken from it.
+        QString name = QString::fromStdString(act.macroNames[i]);
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = macro->addAction(name);
+        a->setObjectName(QStringLiteral("localMacro%1").arg(i));
+        QObject::connect(a, &QAction::triggered, m, [play = act.playMacro, i] {
+            if (play) play(i);
+        });
+    }
 }
 
 void fillInside(QMenu* m, const LocalMenuActions& act)

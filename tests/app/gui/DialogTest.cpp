@@ -1,10 +1,16 @@
 // The dialog framework: the question box, dialogs whose owner goes away,
 // and the file dialog with its View button and the viewer.
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
+#include <memory>
+
+#include "app/gui/FileCommands.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MenuTree.h"
 #include "app/gui/QuestionBox.h"
@@ -200,6 +206,101 @@ TEST_F(DialogTest, AWildcardNameAsksForTheFileInItsOwnWindow)
         EXPECT_EQ(frame(0).windowTitle().toStdString(), c.title);
         EXPECT_EQ(TextOf(*BufferAt(0)), c.text);
         DestroyDocument(0);
+    }
+}
+
+TEST_F(DialogTest, F5ViewsTheNameTypedWithTheCompletionListOpenAndNothingWithoutAName)
+{
+    WriteFile(dir / "a.txt", "a\n");
+    WriteFile(dir / "b.txt", "bee\n");
+    WriteFile(dir / "bz.txt", "bees\n");
+    open({"a.txt"});
+    const auto fresh = [this] {
+        auto* d = new FileDialog(0, FrameAt(0), "Load file");
+        d->setDirectory(QString::fromStdString(dir.path()));
+        d->show();
+        return std::unique_ptr<FileDialog>(d);
+    };
+
+    std::unique_ptr<FileDialog> dialog = fresh();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    name->setFocus();
+    QTest::keyClicks(name, "b.txt");
+    QCompleter* completer = name->completer();
+    ASSERT_NE(completer, nullptr);
+    // The list opens once the folder's model has loaded.
+    ASSERT_TRUE(WaitFor([completer] {
+        if (!completer->popup()->isVisible()) {
+            completer->setCompletionPrefix(QStringLiteral("b.t"));
+            completer->complete();
+        }
+        return completer->popup()->isVisible();
+    }));
+    ASSERT_EQ(name->text(), "b.txt");
+    QTest::keyClick(completer->popup(), Qt::Key_F5);
+    ASSERT_TRUE(WaitFor(NoneLoading));
+    ASSERT_TRUE(SlotInUse(kViewerSlot));
+    EXPECT_EQ(DocumentAt(kViewerSlot)->fileName, dir / "b.txt");
+    EXPECT_EQ(TextOf(*BufferAt(kViewerSlot)), "bee\n");
+    dialog->reject();
+    dialog.reset();
+
+    // No name: nothing is shown, not even a file named after the folder.
+    dialog = fresh();
+    name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    name->clear();
+    const int beeps = shell.beeps;
+    QTest::keyClick(name, Qt::Key_F5);
+    EXPECT_FALSE(SlotInUse(kViewerSlot));
+    EXPECT_EQ(shell.beeps, beeps + 1);
+    dialog->reject();
+}
+
+TEST_F(DialogTest, BlockFileDialogsAreTitledForTheFileSide)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    for (const auto& [id, title] : {std::pair<std::int32_t, const char*>{cmd::ReadBlock, "Load block from disk"},
+                                    {cmd::WriteBlock, "Save block to disk"}}) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            ASSERT_TRUE(WaitFor([] { return FileDialog::Running() != nullptr; }));
+            shown = FileDialog::Running()->windowTitle();
+            FileDialog::Running()->reject();
+        });
+        std::vector<unsigned char> argument;
+        EXPECT_FALSE(AskCommandArgument(0, id, argument));
+        EXPECT_EQ(shown, title);
+    }
+}
+
+TEST_F(DialogTest, TheQuestionBoxLiesOnTheScreenWhereverItsFrameIs)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    const QRect screen = frame(0).screen()->availableGeometry();
+    const QSize size = frame(0).frameGeometry().size();
+    const QPoint corners[] = {
+        {screen.right() - 40, screen.bottom() - 40},               // mostly beyond the bottom right
+        {screen.left() - size.width() + 40, screen.top() - size.height() + 40},  // beyond the top left
+        {screen.center().x(), screen.bottom() - 10},
+    };
+    for (const QPoint& at : corners) {
+        SCOPED_TRACE(at.x());
+        frame(0).move(at);
+        QRect box;
+        QTimer::singleShot(0, [&box] {
+            ASSERT_TRUE(WaitFor([] { return qobject_cast<QuestionBox*>(QApplication::activeModalWidget()) != nullptr; }));
+            auto* q = qobject_cast<QuestionBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(WaitFor([q] { return q->isVisible(); }));
+            QCoreApplication::processEvents();
+            box = q->frameGeometry();
+            q->reject();
+        });
+        QuestionBox::Ask(0, &frame(0), "Save",
+                         "The file has been changed. Do you want to save it? " + QString(200, QLatin1Char('x')),
+                         &frame(0));
+        EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
     }
 }
 

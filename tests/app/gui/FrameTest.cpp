@@ -5,8 +5,10 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <filesystem>
 #include <mutex>
 
+#include "app/gui/FrameMessages.h"
 #include "app/gui/PrintDialogs.h"
 #include "app/gui/MenuTree.h"
 #include "core/Dispatcher.h"
@@ -279,6 +281,34 @@ TEST_F(FrameTest, NextAndPreviousFileGoRound)
         ExecuteCommand(*BufferAt(0), cmd::PrevFile);
     }
     EXPECT_TRUE(WaitFor([] { return gProgram.LastActiveSlot == 2; }));
+}
+
+TEST_F(FrameTest, AFolderNamedIsReportedAndGetsNoWindow)
+{
+    std::filesystem::create_directories(dir / "folder");
+    WriteFile(dir / "a.txt", "a\n");
+    struct Case {
+        std::string names;
+        std::vector<std::string> open;  // the documents' file names after
+    };
+    const Case cases[] = {
+        {"folder", {}},                                   // nothing else: no window at all
+        {"folder\x01" "a.txt", {dir / "a.txt"}},          // only the file
+        {std::string("\x01") + (dir / "folder"), {}},     // by its full name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        shell.messages.clear();
+        OpenCommandString("-D" + dir.path() + "\x01" + c.names, -2);
+        ASSERT_TRUE(WaitFor(NoneLoading));
+        std::vector<std::string> open;
+        for (int s = 0; s < kUserSlotCount; ++s)
+            if (SlotInUse(s)) open.push_back(DocumentAt(s)->fileName);
+        EXPECT_EQ(open, c.open);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_NE(shell.messages[0].text.find("folder: Is a directory"), std::string::npos) << shell.messages[0].text;
+        for (int s = 0; s < kUserSlotCount; ++s) DestroyDocument(s);
+    }
 }
 
 }  // namespace

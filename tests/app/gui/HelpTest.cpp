@@ -9,7 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+#include "app/gui/CodePageDialog.h"
+#include "app/gui/FindDialogs.h"
 #include "app/gui/HelpWindow.h"
+#include "app/gui/MacroDialogs.h"
+#include "app/gui/PrintDialogs.h"
 #include "app/gui/MenuTree.h"
 #include "app/gui/MultiSearchDialogs.h"
 #include "app/gui/SmallDialogs.h"
@@ -125,6 +134,50 @@ TEST_F(HelpTest, F1InADialogShowsItsPanel)
     other.setProperty("tevHelpPanel", 20930);
     EXPECT_EQ(HelpPanelOfDialog(&other), 20930);
     EXPECT_EQ(HelpPanelOfDialog(&frame(0)), 0);
+}
+
+TEST_F(HelpTest, DialogsHaveHelpButtonsAndF1ShowsThePageOfEach)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    QWidget* owner = &frame(0);
+    struct Case {
+        std::function<QDialog*()> make;
+        const char* page;
+        bool button;  // whether the dialog has a Help button
+    };
+    const Case cases[] = {
+        {[&] { return new FindDialog(0, owner, false, QString()); }, "find.html", true},
+        {[&] { return new FindDialog(0, owner, true, QString()); }, "replace.html", true},
+        {[&] { return new MultiSearchDialog(0, owner, false, QString()); }, "find-in-files.html", true},
+        {[&] { return new MultiSearchDialog(0, owner, true, QString()); }, "replace-in-files.html", true},
+        {[&] { return new PrintDialog(0, owner, false, 1, {}, std::string("a.txt")); }, "print.html", true},
+        {[&] { return new CodePageDialog(0, owner); }, "convert-code-page.html", true},
+        {[&] { return new DateFormatDialog(0, owner); }, "insert-date.html", true},
+        {[&] { return new SaveMacroDialog(0, owner); }, "save-macro.html", true},
+        {[&] { return new MacroMaintenanceDialog(0, owner); }, "macro-maintenance.html", true},
+        {[&] { return new AsciiTableDialog(0); }, "replaced-text-and-ascii-table.html", true},
+        // A dialog without a page of its own has the editor's.
+        {[&] { return new NumberDialog(0, owner, NumberDialog::Kind::Line, 1); }, "editor.html", false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QDialog> d(c.make());
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        auto* button = d->findChild<QPushButton*>("help");
+        ASSERT_EQ(button != nullptr, c.button);
+        if (button) {
+            if (HelpWindow* help = OpenHelpWindow()) help->showPage(kHelpContentsPage);
+            button->click();
+            EXPECT_EQ(OpenHelpWindow()->browser()->source().fileName(), c.page);
+        }
+        OpenHelpWindow()->showPage(kHelpContentsPage);
+        QWidget* target = d->focusWidget() ? d->focusWidget() : d.get();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(target, &f1);
+        EXPECT_EQ(OpenHelpWindow()->browser()->source().fileName(), c.page);
+        OpenHelpWindow()->hide();
+    }
 }
 
 }  // namespace

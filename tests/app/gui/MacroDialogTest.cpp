@@ -1,10 +1,13 @@
 // Recorded macros in the desktop program: recording and playing through
 // the menus, the Save macro and Macro maintenance dialogs, the Macro menu's
 // items, and runs that leave the other windows free and stop on Esc.
+#include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
+#include <map>
 
 #include "app/gui/MacroDialogs.h"
 #include "core/BufferJobs.h"
@@ -15,6 +18,8 @@
 #include "keys/MacroStoreFile.h"
 #include "keys/Macros.h"
 #include "tests/app/gui/GuiTestSupport.h"
+#include "view/gui/DocumentView.h"
+#include "view/gui/EditWindow.h"
 #include "tests/support/BufferCheck.h"
 
 namespace tev::test {
@@ -163,6 +168,89 @@ TEST_F(MacroDialogTest, MaintenanceRenamesDeletesAndExports)
     EXPECT_EQ(text, "MACRO Third_one\r\nScreenOFF\r\n\"third\"\r\nScreenON\r\nEND\r\n");
     KeyBindingSet set = KeyBindingSet::CatalogueOnly();
     EXPECT_FALSE(ParseKeyBindings(text, set));
+}
+
+TEST_F(MacroDialogTest, MaintenanceNameFieldFollowsTheSelectionThroughADeletion)
+{
+    WriteFile(dir / "a.txt", "");
+    open({"a.txt"});
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+        frame(0).runMenuItem(kRecordItem);
+        type(0, name);
+        frame(0).runMenuItem(kRecordItem);
+        NameRecording(name);
+    }
+    shell.answers.push_back(Answer::Yes);
+    whenShown<MacroMaintenanceDialog>([](MacroMaintenanceDialog& d) {
+        // Empty at first, even once the list has the focus and a current item.
+        d.list()->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.nameField()->text(), "");
+        d.renameSelected();  // nothing chosen: nothing renamed
+        d.list()->setCurrentRow(0);
+        EXPECT_EQ(d.nameField()->text(), "alpha");
+        d.deleteSelected();
+        // The field never shows a name the selection does not.
+        const QList<QListWidgetItem*> chosen = d.list()->selectedItems();
+        EXPECT_EQ(d.nameField()->text(), chosen.empty() ? QString() : chosen.front()->text());
+        d.renameSelected();
+        d.list()->setCurrentRow(1);
+        EXPECT_EQ(d.nameField()->text(), "gamma");
+        d.list()->setCurrentRow(0);
+        EXPECT_EQ(d.nameField()->text(), "beta");
+        d.nameField()->setText(QStringLiteral("beta two"));
+        d.renameSelected();
+        d.accept();
+    });
+    frame(0).runMenuItem(kEditMacrosItem);
+    ASSERT_EQ(Macros().namedCount(), 2u);
+    EXPECT_EQ(Macros().macros[0].name, "beta two");
+    EXPECT_EQ(Macros().macros[1].name, "gamma");
+}
+
+TEST_F(MacroDialogTest, LocalMenuMacroItemsFollowTheMenuBar)
+{
+    WriteFile(dir / "a.txt", "");
+    open({"a.txt"});
+    frame(0).runMenuItem(kRecordItem);
+    type(0, "ab");
+    frame(0).runMenuItem(kRecordItem);
+    NameRecording("typing ab");
+    RefreshAllMacroItems();
+    for (int i = 0; i < 5; ++i) ExecuteCommand(*BufferAt(0), cmd::Undo);  // nothing is left to undo
+    ASSERT_EQ(textAt(0), "");
+    frame(0).runMenuItem(kRecordItem);        // recording again
+
+    // The local menu of a right click, by its items' texts.
+    EditWindow* edit = frame(0).view()->editWindow();
+    QTest::mouseClick(edit, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QMenu* menu = edit->findChild<QMenu*>(QStringLiteral("localMenu"));
+    ASSERT_NE(menu, nullptr);
+    std::map<QString, QAction*> items;
+    for (QAction* a : menu->findChildren<QAction*>()) items[a->text().remove(QLatin1Char('&'))] = a;
+    frame(0).updateMenuStates();
+    struct Case {
+        const char* local;
+        int bar;
+    };
+    for (const Case& c : {Case{"Undo", 273}, Case{"Record macro", kRecordItem}, Case{"Play macro", kPlayItem}}) {
+        SCOPED_TRACE(c.local);
+        ASSERT_TRUE(items.count(c.local));
+        QAction* bar = frame(0).action(c.bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(items[c.local]->isEnabled(), bar->isEnabled());
+        EXPECT_EQ(items[c.local]->isChecked(), bar->isChecked());
+    }
+    EXPECT_FALSE(items["Undo"]->isEnabled());
+    EXPECT_FALSE(items["Play macro"]->isEnabled());
+    EXPECT_TRUE(items["Record macro"]->isChecked());
+    // The named macro is listed and plays from there.
+    ASSERT_TRUE(items.count("typing ab"));
+    frame(0).runMenuItem(kRecordItem);
+    items["typing ab"]->trigger();
+    ASSERT_TRUE(WaitFor([] { return idle(0); }));
+    EXPECT_EQ(textAt(0), "ab");
+    menu->close();
 }
 
 TEST_F(MacroDialogTest, APlaybackLeavesTheOtherWindowFreeAndEscStopsEveryRun)

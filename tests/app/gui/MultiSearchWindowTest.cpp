@@ -15,6 +15,7 @@
 
 #include <mutex>
 
+#include "app/gui/FindDialogs.h"
 #include "app/gui/FoundTextWindow.h"
 #include "app/gui/MultiSearchDialogs.h"
 #include "core/BufferJobs.h"
@@ -170,6 +171,51 @@ TEST_F(MultiSearchWindowTest, ReplacePromptForAFileOffersAllForTheRestOfIt)
     ASSERT_TRUE(CurrentFoundTextWindow());
     EXPECT_EQ(CurrentFoundTextWindow()->windowTitle(), "Replaced text");
     EXPECT_EQ(CurrentFoundTextWindow()->findChild<QLabel*>("counter")->text(), "3");
+    CurrentFoundTextWindow()->close();
+}
+
+TEST_F(MultiSearchWindowTest, ReplaceCounterRunsOnAndADocumentPromptOffersSkipRest)
+{
+    std::filesystem::create_directories(dir / "tree");
+    WriteFile(dir / "tree/x.c", "x x x\n");
+    WriteFile(dir / "a.txt", "x x x\n");
+    open({"a.txt"});
+    SelectedBufferSlots() = {0};
+    // The document's prompt: Yes, then Skip rest; the file's prompt comes
+    // after the document, with the document's count already shown.
+    std::vector<std::string> asked;
+    QString counterAtFile;
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* box = qobject_cast<ReplacePromptBox*>(modal)) {
+            auto* skip = box->findChild<QPushButton*>("skipRest");
+            asked.push_back(skip ? "document with Skip rest" : "document");
+            (asked.size() == 1 || !skip ? box->findChild<QPushButton*>("yes") : skip)->click();
+        } else if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+            asked.push_back("file");
+            QLabel* counter = CurrentFoundTextWindow()->findChild<QLabel*>("counter");
+            WaitFor([counter] { return counter->text() == "1"; }, 5000);
+            counterAtFile = counter->text();
+            for (QAbstractButton* b : message->buttons())
+                if (b->text() == "&All") b->click();
+        }
+    });
+    timer->start();
+    CommandArgs args;
+    args.addText("x").addText("y").addText("").addText(dir / "tree").addText("*.c").addInt32(0);
+    SetBindingArgument(args.bytes());
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiReplaceText), CommandStatus::Done);
+    ASSERT_TRUE(WaitFor([] { return !MultiSearchRunning(); }));
+    delete timer;
+    EXPECT_EQ(asked, (std::vector<std::string>{"document with Skip rest", "document with Skip rest", "file"}));
+    EXPECT_EQ(counterAtFile, "1");
+    EXPECT_EQ(TextOf(*BufferAt(0)), "y x x\n");
+    EXPECT_EQ(ReadFile(dir / "tree/x.c"), "y y y\n");
+    ASSERT_TRUE(CurrentFoundTextWindow());
+    EXPECT_EQ(CurrentFoundTextWindow()->findChild<QLabel*>("counter")->text(), "4");
     CurrentFoundTextWindow()->close();
 }
 

@@ -79,5 +79,18 @@ TEST(PlacementTest, DialogsCentreOverTheOwnerAndStayOnTheScreen)
     }
 }
 
+TEST(PlacementTest, TheWholeFrameOfADialogStaysOnTheScreen)
+{
+    const QSize dialog(200, 100);
+    const QMargins frame(4, 30, 4, 4);  // a title bar and borders
+    const QSize outer(208, 134);
+    for (const QRect& owner : {QRect(300, 900, 600, 400), QRect(1500, 1000, 600, 400), QRect(-700, -500, 600, 400),
+                               QRect(100, 100, 600, 400)}) {
+        const QPoint p = CentreOverOwner(owner, dialog, frame, kScreen);
+        EXPECT_TRUE(kScreen.contains(QRect(p, outer))) << owner.x() << "," << owner.y();
+    }
+    EXPECT_EQ(CentreOverOwner(QRect(100, 100, 600, 400), dialog, frame, kScreen), QPoint(296, 233));
+}
+
 }  // namespace
 }  // namespace tev

@@ -3,6 +3,7 @@
 // open, and a key binding file that cannot be used keeps the bindings.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 
 #include "app/SettingsStore.h"
 #include "platform/Paths.h"
+#include "settings/ProgramState.h"
 #include "app/gui/MenuTree.h"
 #include "app/gui/SettingsNotebook.h"
 #include "app/gui/ToolbarBand.h"
@@ -82,6 +84,37 @@ TEST_F(SettingsNotebookTest, EveryPageOpensWithItsHelpPanelAndASecondOpenReusesI
             sections->setCurrentIndex(s);
             n->grab().save(QString::fromLatin1(shot) + QString::number(s) + ".png");
         }
+    }
+}
+
+TEST_F(SettingsNotebookTest, PagesCarryTheirStatusLineInEitherLayout)
+{
+    WriteFile(dir / "a.txt", "text\n");
+    open({"a.txt"});
+    struct Case {
+        int section, page;  // page -1: a section without pages of its own
+        const char* newer;
+        const char* older;
+    };
+    const Case cases[] = {
+        {0, 0, "Page 1 of 4", "Editor options"},   {0, 3, "Page 4 of 4", "File load options"},
+        {1, 1, "Page 2 of 2", "Font/Color settings"}, {2, -1, "Page 1 of 1", "Syntax highlight settings"},
+        {5, -1, "Page 1 of 1", "Mouse settings"},    {7, -1, "Page 1 of 1", "Misc settings"},
+    };
+    for (const int layout : {1, 0}) {
+        SCOPED_TRACE(layout);
+        gProgram.NewShellLayout = layout;  // 0: option -3
+        SettingsNotebook* n = openNotebook();
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->sections()->tabPosition(), layout ? QTabWidget::North : QTabWidget::East);
+        for (const Case& c : cases) {
+            n->sections()->setCurrentIndex(c.section);
+            if (c.page >= 0) qobject_cast<QTabWidget*>(n->sections()->currentWidget())->setCurrentIndex(c.page);
+            EXPECT_EQ(n->pageStatus()->text(), QString::fromLatin1(layout ? c.newer : c.older));
+        }
+        n->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(WaitFor([] { return SettingsNotebook::Open() == nullptr; }));
     }
 }
 

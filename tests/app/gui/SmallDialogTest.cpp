@@ -10,6 +10,7 @@
 #include "app/gui/SmallDialogs.h"
 #include "core/DateFormat.h"
 #include "core/Dispatcher.h"
+#include "core/Geometry.h"
 #include "core/TextStore.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/app/gui/WhenShown.h"
@@ -141,6 +142,40 @@ TEST_F(SmallDialogTest, AsciiTableInsertsIntoTheLastActiveDocumentUnlessItIsBusy
     EXPECT_EQ(TextOf(b), "Axy");
     EXPECT_EQ(shell.beeps, beeps + 1);
     b.searchRunning = 0;
+    table->close();
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+}
+
+TEST_F(SmallDialogTest, AsciiTableInsertsWhatTheCellShows)
+{
+    gSettings.CodePage = 437;
+    WriteFile(dir / "a.txt", "x");
+    open({"a.txt"});
+    EditBuffer& b = *BufferAt(0);
+    gProgram.LastActiveSlot = 0;
+    auto* table = new AsciiTableDialog(0);
+    QPointer<AsciiTableDialog> alive = table;
+    table->show();
+    ASSERT_EQ(table->cells()->item(8, 0)->text(), QString::fromUtf8("\xC3\x87"));  // 128: C cedilla
+    struct Case {
+        bool utf8;
+        int row, column;
+        std::string expected;
+    };
+    for (const Case& c : {Case{true, 8, 0, "\xC3\x87x"}, Case{true, 14, 0, "\xCE\xB1x"}, Case{true, 4, 1, "Ax"},
+                          Case{false, 8, 0, "\x80x"}}) {
+        {
+            std::lock_guard<std::recursive_mutex> g(b.lock);
+            b.utf8 = c.utf8;
+            b.cursorPos = 0;
+            GotoPosition(b, 0, true, true);
+        }
+        table->cells()->setCurrentCell(c.row, c.column);
+        table->insertSelected();
+        std::lock_guard<std::recursive_mutex> g(b.lock);
+        EXPECT_EQ(TextOf(b), c.expected) << c.row << "," << c.column;
+        DeleteText(b, 0, static_cast<std::int32_t>(c.expected.size() - 1), 1);
+    }
     table->close();
     ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
 }

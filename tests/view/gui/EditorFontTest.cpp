@@ -66,6 +66,27 @@ TEST_F(EditorFontTest, TheBuiltInFontMeansTheDesktopsFixedFont)
     EXPECT_EQ(gSettings.FontSize, 8);
 }
 
+TEST_F(EditorFontTest, OnlyFacesThatDrawOnTheColumnGridAreOffered)
+{
+    struct Case {
+        const char* family;
+        bool grid;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans Mono", true},
+        {"DejaVu Sans", false},          // proportional
+        {"Droid Sans Fallback", false},  // no letters of its own, as a colour emoji face
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        if (!QFontDatabase::families().contains(QString::fromLatin1(c.family))) continue;
+        ++tried;
+        EXPECT_EQ(DrawsOnColumnGrid(QFont(QString::fromLatin1(c.family))), c.grid) << c.family;
+    }
+    if (tried == 0) GTEST_SKIP() << "none of the faces is installed";
+    for (const QString& family : FixedPitchFamilies()) EXPECT_TRUE(DrawsOnColumnGrid(QFont(family))) << family.toStdString();
+}
+
 TEST_F(EditorFontTest, AChosenFaceAndSizeAreKept)
 {
     const QStringList fixed = FixedPitchFamilies();
