@@ -165,6 +165,21 @@ void BM_TypeInMiddleOfOneLine100MB(benchmark::State& state)
 }
 BENCHMARK(BM_TypeInMiddleOfOneLine100MB)->Unit(benchmark::kMicrosecond);
 
+// The whole range scan of one line of code (a minified script) of 20, 50
+// and 100 MB: linear in the text, however many pairs the line holds.
+void BM_WholeScanOneLine(benchmark::State& state)
+{
+    ResetProgramState();
+    const auto def = Cpp();
+    EditBuffer b;
+    Fill(b, "", kOneLine, state.range(0) << 20);
+    const SeparatorTable sep = CurrentSeparators();
+    std::size_t ranges = 0;
+    for (auto _ : state) ranges = ScanAllRanges(*def, b.chunks, sep).size();
+    state.counters["ranges"] = static_cast<double>(ranges);
+}
+BENCHMARK(BM_WholeScanOneLine)->Arg(20)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 #ifdef TEV_BENCH_GUI
 // A key press through the window (a letter, then Backspace, alternately)
 // on line 3 of 100 MB and the frame painted, with the document bound.

@@ -25,6 +25,7 @@ RangeScanner::RangeScanner(const SyntaxDefinition& def, const ChunkChain& chain,
     for (const SyntaxPair& p : def_.pairs) mark(p.start);
     withLineFeeds_ = interesting_;
     withLineFeeds_[kLineFeed] = true;
+    lineFeeds_[kLineFeed] = true;
 }
 
 unsigned char RangeScanner::folded(Pos p)
@@ -68,12 +69,41 @@ Pos RangeScanner::skipTo(Pos from, const std::array<bool, 256>& marked)
         for (std::int32_t i = off; i < chunk.length; ++i) {
             if (marked[d[i]]) {
                 point_ = ReadPoint{c, i, base + i};
+                bytesPassed_ += static_cast<std::uint64_t>(base + i - from) + 1;
                 return base + i;
             }
         }
         base += chunk.length;
         off = 0;
         c = chunk.next;
+    }
+    bytesPassed_ += static_cast<std::uint64_t>(length_ - from);
+    return length_;
+}
+
+Pos RangeScanner::pastSingleLinePair(const SyntaxPair& p, Pos from, bool& lineEnded)
+{
+    std::array<bool, 256> stops = lineFeeds_;
+    const auto c = static_cast<unsigned char>(p.end[0]);
+    stops[c] = true;
+    if (def_.caseInsensitive) stops[lower(c)] = true;
+    const auto n = static_cast<Pos>(p.end.size());
+    const unsigned char lit = def_.literal;
+    lineEnded = false;
+    while (from < length_) {
+        const Pos q = skipTo(from, stops);
+        if (q >= length_) break;
+        if (at(q) == kLineFeed) {
+            lineEnded = true;
+            return q + 1;
+        }
+        if (!equalsAt(q, p.end)) {
+            from = q + 1;
+            continue;
+        }
+        const bool escaped = lit != 0 && q >= 1 && at(q - 1) == lit && !(q >= 2 && at(q - 2) == lit);
+        if (!escaped) return q + n;
+        from = q + n;
     }
     return length_;
 }
@@ -143,8 +173,7 @@ Pos RangeScanner::scan(Pos from, Pos stopAt, std::vector<SyntaxRange>& out,
             comment = w.flag && equalsAt(g, w.text);
         }
         if (comment) {
-            const Pos lf = chain_.findLineFeed(point_, g, length_);
-            g = lf < 0 ? length_ : lf;
+            g = skipTo(g, lineFeeds_);
             continue;
         }
 
@@ -169,20 +198,21 @@ Pos RangeScanner::scan(Pos from, Pos stopAt, std::vector<SyntaxRange>& out,
             ++g;
             continue;
         }
-        const bool hinted = hint && hint->valid && p.multiLine && hint->old.start == g && hint->old.pair == found &&
+        if (!p.multiLine) {
+            // Skipped over on its own line, so that a start word inside it
+            // opens nothing: to its end word, or past the line's end when
+            // none closes it there. Nothing beyond the line is read, so a
+            // line of many pairs is scanned once.
+            bool lineEnded = false;
+            g = pastSingleLinePair(p, startWordEnd, lineEnded);
+            if (lineEnded && fresh(g, true)) return g;
+            continue;
+        }
+        const bool hinted = hint && hint->valid && hint->old.start == g && hint->old.pair == found &&
                             hint->old.startWordEnd == startWordEnd;
         Pos end = hinted ? endFromHint(p, startWordEnd, *hint) : findEnd(p, startWordEnd, length_);
         const bool open = end < 0;
         if (open) end = length_;
-        if (!p.multiLine) {
-            // Skipped over on its own line, so that a start word inside it
-            // opens nothing.
-            const Pos lf = chain_.findLineFeed(point_, g, length_);
-            const Pos next = lf < 0 ? length_ : lf + 1;
-            g = std::min(end, next);
-            if (g == next && lf >= 0 && fresh(g, true)) return g;
-            continue;
-        }
         out.push_back(SyntaxRange{g, end, startWordEnd, found, p.attr, open});
         g = end;
         if (!open && fresh(g, false)) return g;

@@ -58,6 +58,10 @@ public:
     // The start of the line holding pos.
     Pos lineStart(Pos pos);
 
+    // Bytes the scan has passed over so far, counted once per pass: tests
+    // hold it to a small multiple of the text, whatever its lines.
+    std::uint64_t bytesPassed() const { return bytesPassed_; }
+
 private:
     unsigned char at(Pos p) { return p >= 0 && p < length_ ? chain_.byteAt(point_, p) : 0; }
     unsigned char folded(Pos p);
@@ -69,6 +73,10 @@ private:
     // position after it, or -1.
     Pos findEnd(const SyntaxPair& p, Pos from, Pos before);
     Pos endFromHint(const SyntaxPair& p, Pos startWordEnd, const RangeEditHint& h);
+    // Past a single-line pair whose start word ends at `from`: after its
+    // end word on that line, or after the line feed that ends the line
+    // first (lineEnded), or at the text's end.
+    Pos pastSingleLinePair(const SyntaxPair& p, Pos from, bool& lineEnded);
 
     const SyntaxDefinition& def_;
     const ChunkChain& chain_;
@@ -77,6 +85,8 @@ private:
     Pos length_;
     std::array<bool, 256> interesting_{};
     std::array<bool, 256> withLineFeeds_{};
+    std::array<bool, 256> lineFeeds_{};
+    std::uint64_t bytesPassed_ = 0;
 };
 
 // A whole scan (tests, small texts).

@@ -54,6 +54,25 @@ public:
     EditBuffer b;
 };
 
+// A line of many single-line pairs (quoted characters, one never closed)
+// and comments is passed over a bounded number of times, not once per
+// pair: the scan of a one-line text (minified code) stays linear.
+TEST_F(RangeTest, AOneLineTextIsPassedOverABoundedNumberOfTimes)
+{
+    std::string line;
+    for (int i = 0; i < 20000; ++i) line += "a='x';b=f('y');/* c */";
+    line += "z='unclosed";
+    for (int i = 0; i < 20000; ++i) line += "q;";
+    test::LoadText(b, line);
+    const auto def = parse(kC);
+    const SeparatorTable sep = CurrentSeparators();
+    RangeScanner scanner(*def, b.chunks, sep);
+    std::vector<SyntaxRange> out;
+    scanner.scan(0, kMaxTextLength, out);
+    EXPECT_EQ(out.size(), 20000u);
+    EXPECT_LE(scanner.bytesPassed(), 2 * line.size());
+}
+
 TEST_F(RangeTest, Examples)
 {
     // A comment from line 3 to line 7, closed by its end word.
