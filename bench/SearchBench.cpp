@@ -199,7 +199,9 @@ void BM_ReplaceAllLonger(benchmark::State& s) { Replace(s, "datum_x"); }
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100);
-    if (std::getenv("TEV_BENCH_LARGE")) b->Arg(1024);
+    // Replace-all in 500 MB and 1 GB: the second should take about twice
+    // the first.
+    if (std::getenv("TEV_BENCH_LARGE")) b->Arg(512)->Arg(1024);
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -276,6 +276,11 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
     std::int64_t shownCount = 0;
     auto pause = [&](auto&& whileUnlocked) {
         announceStep(b, changed);
+        // Where the run stood: taken up again when nothing changed the text
+        // meanwhile, so that neither the line count nor a chunk walk starts
+        // over from the beginning of the text after every pause.
+        const std::uint64_t generation = b.chunks.generation();
+        const ReadPoint storePoint = b.point;
         lock.unlock();
         control.stepDone();
         // The count so far, after every 500th replacement.
@@ -285,8 +290,12 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
         }
         const auto result = whileUnlocked();
         lock.lock();
-        rp = b.point;
-        lines.forget();
+        if (b.chunks.generation() == generation) {
+            b.point = storePoint;
+        } else {
+            rp = b.point;
+            lines.forget();
+        }
         inStep = 0;
         return result;
     };
