@@ -187,6 +187,37 @@ TEST_F(MacroRunTest, EscStopsAPlaybackAndARepetitionInEveryDocument)
     EXPECT_EQ(two->view.screenOff, 0);
 }
 
+// A played ScreenOFF whose ScreenON never comes (the run is stopped, a
+// step fails, the macro ends without it) must not leave the window
+// unpainted for good: the run's end puts painting back as it was.
+TEST_F(MacroRunTest, EveryEndOfAPlaybackPutsPaintingBack)
+{
+    const BorrowedHandler failing(cmd::Memo, [](EditBuffer&, const CommandCall&) { return CommandStatus::Failed; });
+    enum class End { Stopped, Failed, Ended };
+    for (const End end : {End::Stopped, End::Failed, End::Ended}) {
+        RecordedMacro& slot = Macros().macros.back();
+        slot.steps = {RecordedStep{cmd::ScreenOFF, 0, 0, 0, std::nullopt}};
+        if (end == End::Failed) slot.steps.push_back(RecordedStep{cmd::Memo, 0, 0, 0, std::nullopt});
+        const int moves = end == End::Stopped ? 1000000 : 3;
+        for (int i = 0; i < moves; ++i) slot.steps.push_back(RecordedStep{cmd::CursorRight, 0, 0, 0, std::nullopt});
+        auto b = document("abc");
+        test::RecordingHost host;
+        b->host = &host;
+        EXPECT_EQ(ExecuteCommand(*b, cmd::PlayMacro), CommandStatus::Done);
+        if (end == End::Stopped) {
+            shell_.queue.runUntil([&] {
+                std::lock_guard<std::recursive_mutex> g(b->lock);
+                return b->cursorColumn > 1;
+            });
+            StopBufferJobs(nullptr);
+        }
+        finish(*b);
+        EXPECT_EQ(b->view.screenOff, 0) << static_cast<int>(end);
+        EXPECT_GE(host.count("repaintAll"), 1) << static_cast<int>(end);
+        b->host = nullptr;
+    }
+}
+
 TEST_F(MacroRunTest, RepetitionsInTwoDocumentsRunTheirOwnCommands)
 {
     auto one = document("");
