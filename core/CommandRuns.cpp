@@ -233,6 +233,7 @@ public:
                 news = b.modified != modified || !b.pendingError.empty();
             }
             if (news) c_.stepDone();
+            c_.sliceDone();
             // A step that started a run has its status when that run ends.
             if (frames_.size() == depth && stops(frames_.back(), s)) endFrame(s);
         }
