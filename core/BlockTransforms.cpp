@@ -356,7 +356,10 @@ bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines
     Pos spanEnd = spanStart;
     Pos lineStart = spanStart;
     bool done = false;
-    for (std::int32_t n = 0; n < lines && !done; ++n) {
+    // A slice ends after `lines` lines or once it has read kSliceBytes, so
+    // that a worker's hold on the lock stays short on long lines too (one
+    // line longer than that is still read whole).
+    for (std::int32_t n = 0; n < lines && !done && converted.size() < kBlankSliceBytes; ++n) {
         if (job.line > job.last) {
             done = true;
             break;
@@ -445,6 +448,7 @@ int ConvertBlockBlanks(EditBuffer& b, bool useTabs)
             }
             c.stepDone();
             if (finished) break;
+            c.sliceDone();
             const int percent = static_cast<int>(static_cast<std::int64_t>(job->line - first) * 100 / lines);
             if (percent != shown) {
                 shown = percent;

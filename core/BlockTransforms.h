@@ -39,8 +39,8 @@ struct BlankConversion {
 };
 // Where the block's conversion starts; line 0 when there is no block.
 BlankConversion StartBlankConversion(const EditBuffer& b, bool useTabs);
-// Converts up to `lines` lines; true when the block is done. The caller
-// holds the lock.
+// Converts up to `lines` lines, fewer once kBlankSliceBytes are read;
+// true when the block is done. The caller holds the lock.
 bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines);
 // Closes the undo group.
 void FinishBlankConversion(EditBuffer& b, BlankConversion& job);
@@ -58,5 +58,8 @@ int ConvertBlockBlanks(EditBuffer& b, bool useTabs);
 // conversion runs on a document at a time, and the cursor and the block
 // keep to their text without a position slot.
 constexpr Pos kBlankConversionInline = 256 * 1024;
+// The bytes one step of a conversion reads at most (beyond one line): a
+// worker's slice under the lock stays well under a millisecond.
+constexpr std::size_t kBlankSliceBytes = 64 * 1024;
 
 }  // namespace tev

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/DocumentLock.h"
 #include "core/WindowCatchUp.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
@@ -68,12 +69,12 @@ void complete(const std::shared_ptr<JobEntry>& e)
     }
     EditBuffer& b = *e->buffer;
     {
-        std::lock_guard<std::recursive_mutex> g(b.lock);
+        const std::unique_lock<std::recursive_mutex> g = LockForMainThread(b);
         if (e->job.busyField && b.*(e->job.busyField) > 0) --(b.*(e->job.busyField));
     }
     if (e->job.done) e->job.done(b, e->stop.load());
     {
-        std::lock_guard<std::recursive_mutex> g(b.lock);
+        const std::unique_lock<std::recursive_mutex> g = LockForMainThread(b);
         CatchUpWindow(b, CatchUp::Repaint);
     }
     e->ended.store(true);
@@ -100,6 +101,11 @@ EditBuffer& JobControl::buffer()
 bool JobControl::stopRequested() const
 {
     return entry_->stop.load(std::memory_order_relaxed);
+}
+
+void JobControl::sliceDone()
+{
+    LetMainThreadIn(*entry_->buffer, [this] { return stopRequested(); });
 }
 
 void JobControl::stepDone()

@@ -6,9 +6,10 @@
 // (IsBufferBusy) refuses other edits meanwhile and the batch mode, which
 // waits while a document is busy, finishes a job before its next command.
 //
-// The worker changes the text only under the buffer's lock, one step at a
-// time, and never touches a window: after a step it queues the window's
-// catch-up. It never waits on the main thread except through ask(), which
+// The worker changes the text only under the buffer's lock, one short
+// slice at a time, looks at its stop request in each, lets the main thread
+// in between slices, and never touches a window: after a step it queues
+// the window's catch-up. It never waits on the main thread except through ask(), which
 // a stop request releases, so the main thread may join a worker it has
 // asked to stop (FinishBufferJobs) as long as it holds no lock the worker
 // needs.
@@ -35,6 +36,10 @@ public:
     // After a step that changed the text, holding no lock: the window
     // catches up on the main thread (nothing for a buffer without owner).
     void stepDone();
+    // Between two slices under the document's lock, holding no lock: lets
+    // the main thread take the lock first when it waits for it
+    // (core/DocumentLock.h).
+    void sliceDone();
     // Runs `question` on the main thread and waits until it calls the
     // answer function it was given (a prompt that may stay open while the
     // main thread goes on); -1 when the job is stopped meanwhile. A late

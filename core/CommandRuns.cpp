@@ -103,6 +103,10 @@ CommandStatus runHere(EditBuffer& b, RunRequest& r)
     {
         DepthLevel level;
         ++(b.*field);
+        // Every way the run ends puts painting back as it found it: a
+        // ScreenOFF step without its ScreenON (the run stopped, failed or
+        // ended before it) does not outlive the run.
+        const std::int32_t screenOff = b.view.screenOff;
         ++b.view.screenOff;
         LazyGroup group;
         CommandStep step;
@@ -115,7 +119,7 @@ CommandStatus runHere(EditBuffer& b, RunRequest& r)
             }
         }
         group.close(b);
-        --b.view.screenOff;
+        b.view.screenOff = screenOff;
         --(b.*field);
     }
     paintAfterRun(b);
@@ -131,6 +135,9 @@ struct BackgroundRun {
     RunRequest request;
     LazyGroup group;
     CommandStatus status = CommandStatus::Done;
+    // The screen switch before the run, put back at its end however it
+    // ends (ScreenOFF steps run on the main thread and may be left on).
+    std::int32_t screenOff = 0;
 };
 
 // Until the searches and block conversions that a step started on the
@@ -226,6 +233,7 @@ public:
                 news = b.modified != modified || !b.pendingError.empty();
             }
             if (news) c_.stepDone();
+            c_.sliceDone();
             // A step that started a run has its status when that run ends.
             if (frames_.size() == depth && stops(frames_.back(), s)) endFrame(s);
         }
@@ -283,6 +291,7 @@ CommandStatus runInBackground(EditBuffer& b, RunRequest request)
     run->request = std::move(request);
     {
         std::lock_guard<std::recursive_mutex> g(b.lock);
+        run->screenOff = b.view.screenOff;
         ++b.view.screenOff;
     }
     BufferJob job;
@@ -292,7 +301,7 @@ CommandStatus runInBackground(EditBuffer& b, RunRequest request)
         {
             std::lock_guard<std::recursive_mutex> g(buffer.lock);
             run->group.close(buffer);
-            --buffer.view.screenOff;
+            buffer.view.screenOff = run->screenOff;
             paintAfterRun(buffer);
         }
         if (run->request.finished) run->request.finished(buffer, run->status);

@@ -180,6 +180,11 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // A catch-up of the window is queued (set by workers, cleared on the
     // main thread).
     std::atomic<bool> catchUpQueued{false};
+    // Until when (steady clock, nanoseconds) the main thread waits for the
+    // lock: a worker lets go between its slices until then, so painting and
+    // catch-ups are never starved by a worker that takes the lock again at
+    // once (core/DocumentLock.h).
+    std::atomic<std::int64_t> lockWantedUntil{0};
     // A refusal the user must see, left by the store for the window.
     std::string pendingError;
     // Why the store refused a change while the command that runs (or ran

@@ -4,6 +4,8 @@
 
 #include "core/CommandSupport.h"
 #include "core/BufferHost.h"
+#include "core/BufferJobs.h"
+#include "core/DocumentLock.h"
 #include "platform/Shell.h"
 
 namespace tev {
@@ -41,7 +43,21 @@ void CatchUpWindow(EditBuffer& b, CatchUp how)
     b.pendingError.clear();
     b.shown = WindowShown{b.generation, b.modified};
     if (!h) return;
-    if (!error.empty()) h->reportError(error);
+    if (!error.empty()) {
+        // The box is modal and the caller holds the document's lock: while
+        // a worker of the document runs (and waits for that lock), the box
+        // is shown from the main loop, holding no lock, or the two would
+        // wait for each other for good.
+        const std::weak_ptr<EditBuffer> weak = b.weak_from_this();
+        if (RunningBufferJobs(&b) > 0 && !weak.expired()) {
+            shell().post([weak, error] {
+                if (const std::shared_ptr<EditBuffer> p = weak.lock())
+                    if (BufferHost* host = WindowOf(*p)) host->reportError(error);
+            });
+        } else {
+            h->reportError(error);
+        }
+    }
     if (modifiedChanged) h->windowListChanged();
     if (how == CatchUp::Repaint && textChanged && b.view.screenOff == 0) {
         h->repaintAll();
@@ -58,7 +74,7 @@ void QueueWindowCatchUp(const std::shared_ptr<EditBuffer>& buffer)
     shell().post([weak] {
         const std::shared_ptr<EditBuffer> b = weak.lock();
         if (!b) return;
-        std::lock_guard<std::recursive_mutex> g(b->lock);
+        const std::unique_lock<std::recursive_mutex> g = LockForMainThread(*b);
         // Cleared before catching up: a step after this point queues again.
         b->catchUpQueued = false;
         CatchUpWindow(*b, CatchUp::Repaint);

@@ -15,6 +15,7 @@
 #include "documents/Backup.h"
 #include "documents/FileErrors.h"
 #include "documents/Saving.h"
+#include "platform/FileIo.h"
 #include "platform/SafeFile.h"
 #include "platform/Shell.h"
 
@@ -30,14 +31,20 @@ int fail(EditBuffer& b, const char* title, const std::string& text)
     return 0;
 }
 
-// The whole file, or an error code.
+// The whole file, or an error code. What is not a regular file (a FIFO,
+// a device, a socket) is refused before it is opened, and the open does
+// not block, so a FIFO swapped in between the two never waits for a writer
+// and /dev/zero is never read without end.
 int readWhole(const std::string& name, std::string& out)
 {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+    if (::stat(name.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno;
+    const int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : kErrNotRegularFile;
+    if (e) {
         ::close(fd);
         return e;
     }

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
+#include <thread>
 
+#include "platform/ClientThreads.h"
 #include "platform/Paths.h"
 #include "platform/SocketIo.h"
 
@@ -162,51 +165,74 @@ std::string ErrorSocketPath(const std::string& folder)
 std::optional<std::vector<ErrorEntry>> FetchErrorList(const std::string& folder, const std::string& file, int timeoutMs)
 {
     if (folder.empty() || file.size() > kMaxRequest) return std::nullopt;
-    const int fd = ConnectLocal(ErrorSocketPath(folder));
-    if (fd < 0) return std::nullopt;
     const SocketClock::time_point deadline = SocketClock::now() + std::chrono::milliseconds(timeoutMs);
-    std::optional<std::vector<ErrorEntry>> result;
-    char greeting[kErrorGreeting.size()];
-    std::string reply;
-    if (ReadExactly(fd, greeting, sizeof greeting, deadline) &&
-        std::string_view(greeting, sizeof greeting) == kErrorGreeting && WriteExactly(fd, EncodeFrame(file), deadline) &&
-        ReadFrame(fd, reply, kMaxReply, deadline))
-        result = DecodeErrorList(reply);
-    ::close(fd);
-    return result;
+    for (;;) {
+        const int fd = ConnectLocal(ErrorSocketPath(folder));
+        if (fd < 0) return std::nullopt;
+        std::optional<std::vector<ErrorEntry>> result;
+        char greeting[kErrorGreeting.size()];
+        std::string reply;
+        const bool greeted = ReadExactly(fd, greeting, sizeof greeting, deadline);
+        if (greeted && std::string_view(greeting, sizeof greeting) == kErrorGreeting &&
+            WriteExactly(fd, EncodeFrame(file), deadline) && ReadFrame(fd, reply, kMaxReply, deadline))
+            result = DecodeErrorList(reply);
+        // Closed before the greeting: the server was serving as many
+        // clients as it may and turned this one away; try again in time.
+        char probe;
+        const bool turnedAway = !greeted && SocketClock::now() < deadline && ::recv(fd, &probe, 1, MSG_DONTWAIT) == 0;
+        ::close(fd);
+        if (!turnedAway) return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 int ServeBuildErrors(const std::string& folder, int logFd, const std::string& logFolder, const std::atomic<bool>& stop,
-                     int pollMs)
+                     int pollMs, int clientTimeoutMs)
 {
     if (folder.empty()) return ENOENT;
     const std::string path = ErrorSocketPath(folder);
     const int listenFd = ListenLocal(path);
     if (listenFd < 0) return errno ? errno : EIO;
+    // The log is read here while clients are served on threads of their
+    // own, so that one that connects and says nothing delays no other.
+    std::mutex parserMutex;
     BuildLogParser parser(logFolder);
-    bool logOpen = logFd >= 0;
-    while (!stop) {
-        pollfd p[2] = {{listenFd, POLLIN, 0}, {logOpen ? logFd : -1, POLLIN, 0}};
-        const int r = ::poll(p, 2, pollMs);
-        if (r < 0 && errno != EINTR) break;
-        if (r <= 0) continue;
-        if (logOpen && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            char buf[65536];
-            const ssize_t k = ::read(logFd, buf, sizeof buf);
-            if (k > 0) parser.feed(std::string_view(buf, static_cast<std::size_t>(k)));
-            else if (k == 0 || (errno != EINTR && errno != EAGAIN)) {
-                parser.finish();
-                logOpen = false;
+    {
+        ClientThreads clients;
+        auto serveClient = [&](int fd) {
+            const SocketClock::time_point deadline = SocketClock::now() + std::chrono::milliseconds(clientTimeoutMs);
+            std::string file;
+            if (!PeerIsSameUser(fd) || !WriteExactly(fd, kErrorGreeting, deadline) ||
+                !ReadFrame(fd, file, kMaxRequest, deadline))
+                return;
+            std::string reply;
+            {
+                std::lock_guard<std::mutex> g(parserMutex);
+                reply = EncodeFrame(EncodeErrorList(parser.messagesOf(file)));
             }
+            WriteExactly(fd, reply, deadline);
+        };
+        bool logOpen = logFd >= 0;
+        while (!stop) {
+            pollfd p[2] = {{listenFd, POLLIN, 0}, {logOpen ? logFd : -1, POLLIN, 0}};
+            const int r = ::poll(p, 2, pollMs);
+            if (r < 0 && errno != EINTR) break;
+            if (r <= 0) continue;
+            if (logOpen && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char buf[65536];
+                const ssize_t k = ::read(logFd, buf, sizeof buf);
+                const int readError = k < 0 ? errno : 0;
+                std::lock_guard<std::mutex> g(parserMutex);
+                if (k > 0) parser.feed(std::string_view(buf, static_cast<std::size_t>(k)));
+                else if (k == 0 || (readError != EINTR && readError != EAGAIN)) {
+                    parser.finish();
+                    logOpen = false;
+                }
+            }
+            if (!(p[0].revents & POLLIN)) continue;
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) clients.serve(fd, serveClient);
         }
-        if (!(p[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        const SocketClock::time_point deadline = SocketClock::now() + std::chrono::seconds(2);
-        std::string file;
-        if (PeerIsSameUser(fd) && WriteExactly(fd, kErrorGreeting, deadline) && ReadFrame(fd, file, kMaxRequest, deadline))
-            WriteExactly(fd, EncodeFrame(EncodeErrorList(parser.messagesOf(file))), deadline);
-        ::close(fd);
     }
     ::close(listenFd);
     ::unlink(path.c_str());

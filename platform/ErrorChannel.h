@@ -68,7 +68,10 @@ std::optional<std::vector<ErrorEntry>> FetchErrorList(const std::string& folder,
 // Server: reads the log from `logFd` while it serves, until `stop` is set
 // (checked at least every `pollMs`). Returns 0, or an errno when the socket
 // could not be made.
+// Each client is served on a small thread of its own with
+// `clientTimeoutMs` for its whole exchange, so that silent clients hold up
+// only themselves.
 int ServeBuildErrors(const std::string& folder, int logFd, const std::string& logFolder, const std::atomic<bool>& stop,
-                     int pollMs = 200);
+                     int pollMs = 200, int clientTimeoutMs = 2000);
 
 }  // namespace tev

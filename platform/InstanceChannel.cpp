@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ClientThreads.h"
 #include "platform/Paths.h"
 
 namespace tev {
@@ -44,8 +46,36 @@ FrameStatus DecodeHandOver(std::string_view bytes, std::string& payload)
     return DecodeFrame(bytes, payload, kMaxHandOverBytes);
 }
 
+namespace {
+
+enum class Exchange { Answered, TurnedAway, Silent };
+
+// One connection's exchange. A server that closes before its greeting
+// turned this client away (it serves as many clients as it may); one that
+// greeted is alive, and its answer may wait for its windows' main thread.
+Exchange exchange(int fd, std::string_view commands, Clock::time_point deadline, int answerTimeoutMs,
+                  HandOverResult& result)
+{
+    char greeting[kInstanceGreeting.size()];
+    if (!ReadExactly(fd, greeting, sizeof greeting, deadline)) {
+        char probe;
+        return Clock::now() < deadline && ::recv(fd, &probe, 1, MSG_DONTWAIT) == 0 ? Exchange::TurnedAway
+                                                                                     : Exchange::Silent;
+    }
+    if (std::string_view(greeting, sizeof greeting) != kInstanceGreeting) return Exchange::Silent;
+    const Clock::time_point answerBy =
+        std::max(deadline, Clock::now() + std::chrono::milliseconds(answerTimeoutMs));
+    char answer[2];
+    if (!WriteExactly(fd, EncodeFrame(commands), answerBy) || !ReadExactly(fd, answer, 2, answerBy))
+        return Exchange::Silent;
+    result = std::string_view(answer, 2) == "OK" ? HandOverResult::Accepted : HandOverResult::Refused;
+    return Exchange::Answered;
+}
+
+}  // namespace
+
 HandOverResult HandOverCommandString(const std::string& folder, std::string_view commands, int timeoutMs,
-                                     int waitForServerMs)
+                                     int waitForServerMs, int answerTimeoutMs)
 {
     if (folder.empty() || commands.size() > kMaxHandOverBytes) return HandOverResult::NoServer;
     const std::string path = JoinPath(folder, kSocketName);
@@ -58,15 +88,15 @@ HandOverResult HandOverCommandString(const std::string& folder, std::string_view
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     HandOverResult result = HandOverResult::NoServer;
-    char greeting[kInstanceGreeting.size()];
-    if (ReadExactly(fd, greeting, sizeof greeting, deadline) &&
-        std::string_view(greeting, sizeof greeting) == kInstanceGreeting &&
-        WriteExactly(fd, EncodeFrame(commands), deadline)) {
-        char answer[2];
-        if (ReadExactly(fd, answer, 2, deadline))
-            result = std::string_view(answer, 2) == "OK" ? HandOverResult::Accepted : HandOverResult::Refused;
+    // A server busy with as many clients as it serves at once turns the
+    // next away; that one tries again until its time is up.
+    for (;;) {
+        const Exchange e = exchange(fd, commands, deadline, answerTimeoutMs, result);
+        ::close(fd);
+        if (e != Exchange::TurnedAway || Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if ((fd = ConnectLocal(path)) < 0) break;
     }
-    ::close(fd);
     return result;
 }
 
@@ -119,15 +149,19 @@ void InstanceServer::stop()
 
 void InstanceServer::serve()
 {
-    while (!stopping_) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-        const int r = ::poll(p, 2, -1);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || (p[1].revents & POLLIN) || stopping_) return;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        serveClient(fd);
-        ::close(fd);
+    {
+        // Each client on a thread of its own: one that says nothing holds
+        // only itself up, until its time-out. They all end before serve().
+        ClientThreads clients;
+        while (!stopping_) {
+            pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+            const int r = ::poll(p, 2, -1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 || (p[1].revents & POLLIN) || stopping_) break;
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            clients.serve(fd, [this](int client) { serveClient(client); });
+        }
     }
 }
 
@@ -145,8 +179,15 @@ void InstanceServer::serveClient(int fd)
     }
     std::string commands(n, '\0');
     if (n > 0 && !ReadExactly(fd, commands.data(), n, deadline)) return;
-    const bool taken = handler_ && handler_(commands);
-    WriteExactly(fd, taken ? "OK" : "NO", deadline);
+    bool taken;
+    {
+        // The handler sees one string at a time, as it would from one thread.
+        std::lock_guard<std::mutex> g(handlerMutex_);
+        taken = handler_ && handler_(commands);
+    }
+    // The answer gets time of its own: the handler may have waited for the
+    // windows' main thread.
+    WriteExactly(fd, taken ? "OK" : "NO", Clock::now() + std::chrono::milliseconds(clientTimeoutMs_));
 }
 
 }  // namespace tev

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -46,9 +47,14 @@ enum class HandOverResult {
     NoServer,  // nothing (or nothing of ours) answered in time
 };
 // Client side. Retries a missing socket for up to `waitForServerMs` (a
-// server that holds the lock may still be starting).
+// server that holds the lock may still be starting), and a server that
+// turns it away unanswered (busy with as many clients as it serves at
+// once) until `timeoutMs`. A server that greeted is alive: its answer is
+// awaited for up to `answerTimeoutMs`, since it comes from the windows'
+// main thread, and a second instance is never started while the first
+// answers.
 HandOverResult HandOverCommandString(const std::string& folder, std::string_view commands, int timeoutMs = 2000,
-                                     int waitForServerMs = 1000);
+                                     int waitForServerMs = 1000, int answerTimeoutMs = 30000);
 
 class InstanceServer {
 public:
@@ -63,7 +69,9 @@ public:
     InstanceServer(const InstanceServer&) = delete;
     InstanceServer& operator=(const InstanceServer&) = delete;
 
-    // Serves connections one after another on a thread of its own.
+    // Serves connections on a thread of its own, each client on a small
+    // thread of its own with `clientTimeoutMs` to send its string; the
+    // handler is called for one string at a time.
     void start(Handler handler, int clientTimeoutMs = 2000);
     // Ends the thread; the socket goes with the object.
     void stop();
@@ -80,6 +88,7 @@ private:
     std::string socketPath_;
     Handler handler_;
     int clientTimeoutMs_ = 2000;
+    std::mutex handlerMutex_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -90,7 +90,7 @@ begin "ThreadSanitizer: build"
 # an event a loader posted: the toolkit's queue hands it over under a lock
 # the detector cannot see. The toolkit's own libraries are not
 # instrumented; tests/tsan.supp names what of theirs it cannot follow.
-tsan_suites='InstanceChannelTest|BufferJobsTest|BlankConversionWorkerTest|MacroRunTest|MacroDialogTest|LoaderTest|SavingTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
+tsan_suites='InstanceChannelTest|ErrorServer|BufferJobsTest|BlankConversionWorkerTest|MacroRunTest|MacroDialogTest|LoaderTest|SavingTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
 tsan_suites+='|BatchRunTest|CommandLine|CommandStringParse|CommandStringTest|OptionNumber|SettingsCodec|ProfileFile'
 tsan_suites+='|SettingsStoreTest|StartupTest|CloseTest|DialogTest|FrameTest|MenuTreeTest|PlacementTest'
 tsan_suites+='|FindState|Find/FindCommands|Replace/FindCommands|BatchFindTest|FindDialogTest'

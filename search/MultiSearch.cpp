@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/DocumentLock.h"
 #include "core/TextStore.h"
 #include "documents/Autosave.h"
 #include "documents/Backup.h"
@@ -474,10 +475,13 @@ void MultiSearch::searchDocument(EditBuffer& b, const std::string& name, RunCont
         if (out.stopped && !prompt.skipRest()) stopped_ = true;
         return;
     }
-    std::string text;
-    {
-        std::lock_guard<std::recursive_mutex> g(b.lock);
-        text = TextOf(b);
+    // Copied in short slices under the lock, so that the window's painting
+    // and Esc get through while a large document is read.
+    const std::string text = CopyTextInSlices(b, [&control] { return control.stopRequested(); });
+    if (control.stopRequested()) {
+        stopped_ = true;
+        currentSlot_ = -1;
+        return;
     }
     searchBytes(name, text, control);
     countSoFar_.store(count_, std::memory_order_relaxed);

@@ -52,31 +52,39 @@ void HighlightLine(const SyntaxDefinition& def, const SeparatorTable& sep, const
         text = upperCopy.data();
     }
 
-    if (!def.symbols.empty()) {
+    // Of the symbols that begin at a position, the first of its group (the
+    // file's order) wins, whatever its length.
+    if (!def.symbolTrie.empty()) {
         for (int i = 0; i < n; ++i) {
-            const IndexSlot s = def.symbolIndex[text[i]];
-            for (std::int32_t k = s.first; k >= 0 && k <= s.last; ++k) {
-                const SyntaxWord& w = def.symbols[static_cast<std::size_t>(k)];
-                if (equalsAt(text, n, i, w.text)) {
-                    colour(attrs, i, i + static_cast<int>(w.text.size()), w.attr);
-                    break;
-                }
+            std::int32_t best = WordTrie::kNone;
+            for (std::int32_t at = 0, d = i; d < n;) {
+                at = def.symbolTrie.child(at, text[d++]);
+                if (at == WordTrie::kNone) break;
+                const std::int32_t k = def.symbolTrie.node(at).first;
+                if (k != WordTrie::kNone && (best == WordTrie::kNone || k < best)) best = k;
             }
+            if (best == WordTrie::kNone) continue;
+            const SyntaxWord& w = def.symbols[static_cast<std::size_t>(best)];
+            colour(attrs, i, i + static_cast<int>(w.text.size()), w.attr);
         }
     }
 
-    if (!def.keywords.empty()) {
+    // Keywords are sorted by text, so of those that begin at a position the
+    // shortest that stands as a whole word (or is flagged to colour inside
+    // longer words) wins: the first of the table that matches.
+    if (!def.keywordTrie.empty()) {
         for (int i = 0; i < n;) {
-            const IndexSlot s = def.keywordIndex[text[i]];
             int next = i + 1;
-            for (std::int32_t k = s.first; k >= 0 && k <= s.last; ++k) {
-                const SyntaxWord& w = def.keywords[static_cast<std::size_t>(k)];
-                const int e = i + static_cast<int>(w.text.size());
-                if (equalsAt(text, n, i, w.text) && (w.flag || IsWholeWord(sep, text, n, i, e))) {
-                    colour(attrs, i, e, w.attr);
-                    next = e;
-                    break;
-                }
+            for (std::int32_t at = 0, d = i; d < n;) {
+                at = def.keywordTrie.child(at, text[d++]);
+                if (at == WordTrie::kNone) break;
+                const WordTrie::Node& node = def.keywordTrie.node(at);
+                std::int32_t k = node.first;
+                if (k != WordTrie::kNone && !IsWholeWord(sep, text, n, i, d)) k = node.firstFlagged;
+                if (k == WordTrie::kNone) continue;
+                colour(attrs, i, d, def.keywords[static_cast<std::size_t>(k)].attr);
+                next = d;
+                break;
             }
             i = next;
         }

@@ -76,6 +76,34 @@ bool hasBorder(const std::string& w)
 
 }  // namespace
 
+void WordTrie::add(std::string_view text, std::int32_t index, bool flag)
+{
+    if (text.empty()) return;
+    std::int32_t at = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        std::int32_t next = child(at, c);
+        if (next == kNone) {
+            next = static_cast<std::int32_t>(nodes_.size());
+            nodes_.emplace_back();
+            if (at == 0) rootChildren_[c] = next;
+            else edges_.emplace(edgeKey(at, c), next);
+        }
+        at = next;
+    }
+    Node& n = nodes_[static_cast<std::size_t>(at)];
+    if (n.first == kNone) n.first = index;
+    if (flag && n.firstFlagged == kNone) n.firstFlagged = index;
+}
+
+template <class Entry>
+WordTrie buildTrie(const std::vector<Entry>& table)
+{
+    WordTrie trie;
+    for (std::size_t i = 0; i < table.size(); ++i) trie.add(table[i].text, static_cast<std::int32_t>(i), table[i].flag);
+    return trie;
+}
+
 int SyntaxColourIndex(int position)
 {
     if (position == 6) return 7;
@@ -213,6 +241,8 @@ SyntaxParse ParseSyntaxText(std::string_view text, const std::string& name)
     def->toEndOfLineIndex = buildIndex(def->toEndOfLine, [](const SyntaxWord& w) -> const std::string& { return w.text; });
     def->pairIndex = buildIndex(def->pairs, [](const SyntaxPair& p) -> const std::string& { return p.start; });
     def->symbolIndex = buildIndex(def->symbols, [](const SyntaxWord& w) -> const std::string& { return w.text; });
+    def->keywordTrie = buildTrie(def->keywords);
+    def->symbolTrie = buildTrie(def->symbols);
     def->caseInsensitive = insensitive;
     result.definition = std::move(def);
     return result;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tev {
@@ -41,6 +42,50 @@ struct IndexSlot {
 };
 using FirstByteIndex = std::array<IndexSlot, 256>;
 
+// The words of a table by their bytes, so that the words that begin at a
+// position of a line are found by reading the line there, one step per
+// byte (at most kSyntaxWordLength), however many words the table holds.
+// A node is a word's prefix; it knows the first entry of the table (the
+// lowest index) whose whole text it is, and the first such entry with
+// its flag set.
+class WordTrie {
+public:
+    static constexpr std::int32_t kNone = -1;
+    struct Node {
+        std::int32_t first = kNone;
+        std::int32_t firstFlagged = kNone;
+    };
+
+    // Entries go in by rising index; empty texts are left out.
+    void add(std::string_view text, std::int32_t index, bool flag);
+    // The node after `node` (0: the root) and byte c, or kNone.
+    std::int32_t child(std::int32_t node, unsigned char c) const
+    {
+        if (node == 0) return rootChildren_[c];
+        const auto it = edges_.find(edgeKey(node, c));
+        return it == edges_.end() ? kNone : it->second;
+    }
+    const Node& node(std::int32_t n) const { return nodes_[static_cast<std::size_t>(n)]; }
+    bool empty() const { return nodes_.size() == 1; }
+
+private:
+    static std::uint64_t edgeKey(std::int32_t node, unsigned char c)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(node)) << 8) | c;
+    }
+
+    std::vector<Node> nodes_{Node{}};
+    std::array<std::int32_t, 256> rootChildren_ = filled();
+    std::unordered_map<std::uint64_t, std::int32_t> edges_;
+
+    static std::array<std::int32_t, 256> filled()
+    {
+        std::array<std::int32_t, 256> a;
+        a.fill(kNone);
+        return a;
+    }
+};
+
 struct SyntaxDefinition {
     std::string name;                    // the file name the bindings use
     std::vector<SyntaxWord> keywords;    // sorted by text
@@ -51,6 +96,8 @@ struct SyntaxDefinition {
     FirstByteIndex toEndOfLineIndex;
     FirstByteIndex pairIndex;
     FirstByteIndex symbolIndex;
+    WordTrie keywordTrie;
+    WordTrie symbolTrie;
     bool caseInsensitive = false;
     unsigned char literal = 0;           // 0: none
     bool anyMultiLine = false;

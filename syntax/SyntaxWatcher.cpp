@@ -5,6 +5,7 @@
 
 #include "core/BufferHost.h"
 #include "core/EditBuffer.h"
+#include "core/Geometry.h"
 #include "core/WindowCatchUp.h"
 #include "platform/Shell.h"
 #include "syntax/LineHighlighter.h"
@@ -73,13 +74,40 @@ void SyntaxWatcher::rescanAll(EditBuffer& b)
     scheduleSlice();
 }
 
+// The ranges that touch the window's lines: from its top line to the
+// start of the line after its last row.
+std::vector<SyntaxRange> SyntaxWatcher::visibleRanges(EditBuffer& b) const
+{
+    const Pos top = std::clamp<Pos>(b.topPos, 0, b.length());
+    const Pos bottom = PositionOfLine(b, b.topLine + std::max(b.view.rows, 1));
+    std::vector<SyntaxRange> out;
+    for (std::size_t k = firstAfter(ranges_, top); k < ranges_.size() && ranges_[k].start <= bottom; ++k)
+        out.push_back(ranges_[k]);
+    return out;
+}
+
 bool SyntaxWatcher::continueScan(EditBuffer& b)
 {
     if (!pending_) return true;
+    const std::vector<SyntaxRange> shownBefore = visibleRanges(b);
+    const std::size_t known = partial_.size();
     RangeScanner sc(*def_, b.chunks, separators_);
     const std::int64_t stop = std::int64_t{scanPos_} + std::max<Pos>(options_.sliceBytes, 1);
+    const Pos from = scanPos_;
     scanPos_ = sc.scan(scanPos_, static_cast<Pos>(std::min<std::int64_t>(stop, kMaxTextLength)), partial_);
-    if (scanPos_ < b.length()) return false;
+    if (scanPos_ < b.length()) {
+        // What the slice scanned is right from now on: the ranges shown
+        // there are replaced by the ones it found, the rough ones after it
+        // stay, and the window repaints when its own lines' ranges changed.
+        const auto first = std::partition_point(ranges_.begin(), ranges_.end(), [from](const SyntaxRange& r) {
+            return !r.open && r.end <= from;
+        });
+        const auto last = std::partition_point(first, ranges_.end(), [this](const SyntaxRange& r) { return r.start < scanPos_; });
+        const auto at = ranges_.erase(first, last);
+        ranges_.insert(at, partial_.begin() + static_cast<std::ptrdiff_t>(known), partial_.end());
+        if (visibleRanges(b) != shownBefore) b.repaintPending = true;
+        return false;
+    }
     ranges_.swap(partial_);
     partial_.clear();
     pending_ = false;
@@ -105,11 +133,8 @@ void SyntaxWatcher::runSlice()
     std::unique_lock lock(b.lock);
     slicePosted_ = false;
     if (!attached_ || !pending_) return;
-    if (!continueScan(b)) {
-        scheduleSlice();
-        return;
-    }
-    if (b.host && shell().onMainThread() && !OnWorkerThread()) {
+    if (!continueScan(b)) scheduleSlice();
+    if (b.repaintPending && b.host && shell().onMainThread() && !OnWorkerThread()) {
         b.repaintPending = false;
         b.host->repaintAll();
     }

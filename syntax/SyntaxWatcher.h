@@ -14,8 +14,10 @@
 //
 // A whole scan (after a load, an undo of many steps, a replacement run)
 // of a large text goes in slices on the main thread, each under the lock
-// for a few milliseconds; meanwhile the old ranges, shifted by the edits,
-// are shown, and edits only set the scan back to their line.
+// for a few milliseconds; meanwhile the ranges the scan has found are
+// shown up to where it is, the old ones (shifted by the edits) after it,
+// the window is repainted when a slice changed the ranges of its lines,
+// and edits only set the scan back to their line.
 #pragma once
 
 #include <array>
@@ -68,6 +70,7 @@ private:
     // `list`: no range of it covers that point. Returns it and the index
     // of the first range not before it.
     std::pair<Pos, std::size_t> restartPoint(RangeScanner& sc, const std::vector<SyntaxRange>& list, Pos pos) const;
+    std::vector<SyntaxRange> visibleRanges(EditBuffer& b) const;
     void scheduleSlice();
     void runSlice();
 

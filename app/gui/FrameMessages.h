@@ -28,7 +28,7 @@ void PostPipeCommand(const std::string& commands, int slot);
 // there. Waits at most `waitMs` for the answer; false when it did not
 // come in time, and the string is then never opened here (the second start
 // opens it itself).
-bool OfferHandedOverCommands(const std::string& commands, int waitMs = 1500);
+bool OfferHandedOverCommands(const std::string& commands, int waitMs = 10000);
 // Runs a command on a document on the main thread and waits for it;
 // nothing when the slot is not open by then. Never call it on the main
 // thread while that waits for this thread.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -11,6 +12,8 @@
 #include "app/gui/AppDialog.h"
 #include "app/gui/QtClipboard.h"
 #include "app/gui/QuestionBox.h"
+#include "core/BufferJobs.h"
+#include "documents/DocumentTable.h"
 
 namespace tev {
 
@@ -50,6 +53,37 @@ private:
     std::deque<std::function<void()>> queue_;
 };
 
+namespace {
+
+// While a box raised for a document whose run goes on is open (a run's
+// step or a catch-up reporting "larger than the undo buffer"), the Esc
+// that closes the box also stops the document's runs: the user meant the
+// run, and the box would otherwise take every Esc aimed at it.
+class EscStopsRuns : public QObject {
+public:
+    explicit EscStopsRuns(int slot)
+    {
+        EditBuffer* b = BufferAt(slot);
+        if (!b || RunningBufferJobs(b) == 0) return;
+        buffer_ = b->weak_from_this();
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (const std::shared_ptr<EditBuffer> b = buffer_.lock()) StopBufferJobs(b.get());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::weak_ptr<EditBuffer> buffer_;
+};
+
+}  // namespace
+
 // The queue belongs to the application object, so work posted just before
 // the shell goes still runs, as it would on the toolkit's own queue.
 QtShell::QtShell(std::function<QWidget*(int)> ownerOf) : ownerOf_(std::move(ownerOf)), posted_(new PostedWork(qApp)) {}
@@ -68,12 +102,14 @@ void QtShell::showMessage(int ownerSlot, const std::string& title, const std::st
                                                                 : QMessageBox::Information,
                                 QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok, owner);
     box->setTextFormat(Qt::PlainText);
+    const EscStopsRuns esc(ownerSlot);
     AppDialog::RunModal(box, QMessageBox::Ok);
 }
 
 Answer QtShell::ask(int ownerSlot, const std::string& title, const std::string& text, QuestionButtons buttons)
 {
     QWidget* owner = ownerOf_ ? ownerOf_(ownerSlot) : nullptr;
+    const EscStopsRuns esc(ownerSlot);
     if (buttons == QuestionButtons::YesNoCancel) {
         switch (QuestionBox::Ask(ownerSlot, owner, QString::fromStdString(title), QString::fromStdString(text), owner)) {
         case QuestionBox::Yes: return Answer::Yes;

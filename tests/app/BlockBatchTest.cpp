@@ -3,6 +3,7 @@
 // next command.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,6 +110,31 @@ TEST_F(BlockBatchTest, BlockFileFailuresAreReportedAndChangeNothing)
     fs::create_directories(dir / "folder");
     EXPECT_EQ(run("MarkLine WriteBlock(" + quoted(dir / "folder") + ")", file), kBatchFailed);
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+// What is not a regular file is refused with its own reason, before it is
+// opened: a FIFO without a writer would block the open, /dev/zero would
+// never end.
+TEST_F(BlockBatchTest, ReadBlockRefusesWhatIsNotARegularFile)
+{
+    const fs::path file = dir / "f.txt";
+    write(file, "abc\n");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    const struct {
+        fs::path source;
+        const char* reason;
+    } cases[] = {
+        {dir / "fifo", "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {dir / "folder", "Is a directory"},
+        {dir / "missing.txt", "File not found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("ReadBlock(" + quoted(c.source) + ") SaveText", file), kBatchFailed) << c.source;
+        EXPECT_NE(err.str().find(c.source.string() + ": " + c.reason), std::string::npos) << err.str();
+        EXPECT_EQ(read(file), "abc\n");
+    }
 }
 
 }  // namespace

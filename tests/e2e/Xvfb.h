@@ -31,7 +31,9 @@ inline std::string FindProgram(const std::string& name)
 
 class Xvfb {
 public:
-    explicit Xvfb(const char* screen = "1280x1024x24")
+    // With `fbdir`, the server keeps its screen in an XWD file there
+    // (Xvfb_screen0), so a test can look at the pixels it shows.
+    explicit Xvfb(const char* screen = "1280x1024x24", const std::string& fbdir = "")
     {
         const std::string program = FindProgram("Xvfb");
         if (program.empty()) return;
@@ -41,8 +43,12 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                    static_cast<char*>(nullptr));
+            if (fbdir.empty())
+                ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                        static_cast<char*>(nullptr));
+            else
+                ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                        "-fbdir", fbdir.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "core/BufferJobs.h"
 #include "core/CommandArgs.h"
@@ -16,6 +19,7 @@
 #include "keys/KeyBindings.h"
 #include "keys/Macros.h"
 #include "platform/ProgramReset.h"
+#include "settings/Settings.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/QueueShell.h"
 #include "tests/support/RecordingHost.h"
@@ -185,6 +189,78 @@ TEST_F(MacroRunTest, EscStopsAPlaybackAndARepetitionInEveryDocument)
     EXPECT_EQ(text(*two).find_first_not_of('y'), std::string::npos);
     EXPECT_EQ(one->view.screenOff, 0);
     EXPECT_EQ(two->view.screenOff, 0);
+}
+
+// A played ScreenOFF whose ScreenON never comes (the run is stopped, a
+// step fails, the macro ends without it) must not leave the window
+// unpainted for good: the run's end puts painting back as it was.
+TEST_F(MacroRunTest, EveryEndOfAPlaybackPutsPaintingBack)
+{
+    const BorrowedHandler failing(cmd::Memo, [](EditBuffer&, const CommandCall&) { return CommandStatus::Failed; });
+    enum class End { Stopped, Failed, Ended };
+    for (const End end : {End::Stopped, End::Failed, End::Ended}) {
+        RecordedMacro& slot = Macros().macros.back();
+        slot.steps = {RecordedStep{cmd::ScreenOFF, 0, 0, 0, std::nullopt}};
+        if (end == End::Failed) slot.steps.push_back(RecordedStep{cmd::Memo, 0, 0, 0, std::nullopt});
+        const int moves = end == End::Stopped ? 1000000 : 3;
+        for (int i = 0; i < moves; ++i) slot.steps.push_back(RecordedStep{cmd::CursorRight, 0, 0, 0, std::nullopt});
+        auto b = document("abc");
+        test::RecordingHost host;
+        b->host = &host;
+        EXPECT_EQ(ExecuteCommand(*b, cmd::PlayMacro), CommandStatus::Done);
+        if (end == End::Stopped) {
+            shell_.queue.runUntil([&] {
+                std::lock_guard<std::recursive_mutex> g(b->lock);
+                return b->cursorColumn > 1;
+            });
+            StopBufferJobs(nullptr);
+        }
+        finish(*b);
+        EXPECT_EQ(b->view.screenOff, 0) << static_cast<int>(end);
+        EXPECT_GE(host.count("repaintAll"), 1) << static_cast<int>(end);
+        b->host = nullptr;
+    }
+}
+
+// A run that overflows the undo buffer leaves an error for its window,
+// whose box is modal: it is shown without the document's lock, or the run
+// (waiting for the lock) and the box would wait for each other for good.
+TEST_F(MacroRunTest, ARunsErrorBoxIsShownWithoutTheDocumentsLock)
+{
+    class LockProbe : public test::RecordingHost {
+    public:
+        explicit LockProbe(EditBuffer& b) : b_(b) {}
+        void reportError(const std::string& text) override
+        {
+            RecordingHost::reportError(text);
+            // Another thread gets the lock as soon as the worker's step
+            // lets go of it, unless this thread holds it (a wait for good).
+            std::promise<void> got;
+            std::thread probe([this, &got] {
+                std::lock_guard<std::recursive_mutex> g(b_.lock);
+                got.set_value();
+            });
+            lockFree = got.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            if (!lockFree) b_.lock.unlock();  // lets the probe end (the test has failed)
+            probe.join();
+            if (!lockFree) b_.lock.lock();
+        }
+        bool lockFree = false;
+
+    private:
+        EditBuffer& b_;
+    };
+    gSettings.UndoBufferSize = kMinUndoBufferSize;
+    auto b = document("");
+    LockProbe host(*b);
+    b->host = &host;
+    repeat(*b, 2147483647);
+    type(*b, 'x');
+    shell_.queue.runUntil([&] { return host.count("reportError") > 0; });
+    EXPECT_TRUE(host.lockFree);
+    StopBufferJobs(nullptr);
+    finish(*b);
+    b->host = nullptr;
 }
 
 TEST_F(MacroRunTest, RepetitionsInTwoDocumentsRunTheirOwnCommands)

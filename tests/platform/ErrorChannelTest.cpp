@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "platform/Paths.h"
@@ -106,6 +109,49 @@ TEST(ErrorServer, HandsEachFileItsMessagesAsTheLogGrows)
     ::close(log[0]);
     // Without a server there is no list.
     EXPECT_FALSE(FetchErrorList(root, root + "/a.c", 200).has_value());
+}
+
+// Ten clients that connect and say nothing hold only themselves up: the
+// next one gets its list in its own short time (each silent one used to
+// hold the server for its whole time-out, one after another).
+TEST(ErrorServer, SilentClientsDoNotDelayTheOthers)
+{
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0700);
+    std::string root;
+    ASSERT_EQ(FullPathName(dir.path(), root), 0);
+    int log[2];
+    ASSERT_EQ(::pipe(log), 0);
+    const std::string text = "a.c:5:3: error: one\n";
+    ASSERT_EQ(::write(log[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(log[1]);
+    std::atomic<bool> stop{false};
+    std::thread server([&] { ServeBuildErrors(root, log[0], root, stop, 20, 10000); });
+    std::optional<std::vector<ErrorEntry>> got;
+    for (int i = 0; i < 100 && !(got && got->size() == 1); ++i) {
+        got = FetchErrorList(root, root + "/a.c", 1000);
+        if (!got || got->size() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(got && got->size() == 1);
+
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, ErrorSocketPath(root).c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+        silent.push_back(fd);
+    }
+    for (int i = 0; i < 3; ++i) {
+        got = FetchErrorList(root, root + "/a.c", 1000);
+        ASSERT_TRUE(got.has_value()) << i;
+        EXPECT_EQ(got->size(), 1u);
+    }
+    for (const int fd : silent) ::close(fd);
+    stop = true;
+    server.join();
+    ::close(log[0]);
 }
 
 }  // namespace

@@ -157,6 +157,38 @@ TEST_F(InstanceChannelTest, MisbehavingClientsNeitherStopNorConfuseTheServer)
     EXPECT_EQ(received[0], big);
 }
 
+// Ten connections that say nothing must not make a second start think no
+// editor runs (and open a second one): each is served on its own, so the
+// real client is answered at once, while the silent ones still wait out
+// their long time-out.
+TEST_F(InstanceChannelTest, SilentClientsDoNotMakeASecondStartOpenItsOwnEditor)
+{
+    auto server = InstanceServer::Claim(dir.path());
+    ASSERT_NE(server, nullptr);
+    server->start(recorder(), 10000);
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) silent.push_back(connectRaw(*server));
+    EXPECT_EQ(HandOverCommandString(dir.path(), "a.txt", 2000), HandOverResult::Accepted);
+    EXPECT_EQ(HandOverCommandString(dir.path(), "b.txt", 2000), HandOverResult::Accepted);
+    for (const int fd : silent) ::close(fd);
+    server->stop();
+    EXPECT_EQ(received, (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A server that greeted is alive: its answer may wait for a main thread
+// that is busy, longer than the time-out of the greeting.
+TEST_F(InstanceChannelTest, AnAnswerThatComesLateStillCounts)
+{
+    auto server = InstanceServer::Claim(dir.path());
+    ASSERT_NE(server, nullptr);
+    server->start([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return true;
+    });
+    EXPECT_EQ(HandOverCommandString(dir.path(), "a.txt", 300), HandOverResult::Accepted);
+    server->stop();
+}
+
 TEST_F(InstanceChannelTest, AServerThatNeverGreetsCountsAsNone)
 {
     auto server = InstanceServer::Claim(dir.path());

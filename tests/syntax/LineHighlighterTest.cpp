@@ -45,7 +45,9 @@ TEST(LineHighlighter, Examples)
     const auto long40 = ParseSyntaxText("@KEYWORD\n" + w40 + " 1 -1\n", "L").definition;
     const std::string longLine = w40 + " " + w40 + "w";
     const auto ci = ParseSyntaxText("@CASE_INSENSITIVE\n@KEYWORD\nbegin 1 -1\n@PAIR\nrem 3 -1 endrem\n", "I").definition;
-    ASSERT_TRUE(d && ci);
+    const auto twins = ParseSyntaxText("@KEYWORD\nab 1 -1\nab 9 -1 X\nabc 1 -1\nd 1 -1 X\n", "T").definition;
+    const auto order = ParseSyntaxText("@SYMBOL\n- 8 -1\n-> 5 -1\n> 5 -1\n", "O").definition;
+    ASSERT_TRUE(d && ci && twins && order);
     struct Case {
         const SyntaxDefinition* def;
         const char* line;
@@ -73,8 +75,35 @@ TEST(LineHighlighter, Examples)
         // A word of exactly 40 characters matches by its length, not up to
         // whatever follows it.
         {long40.get(), longLine.c_str(), std::string(40, 'K') + std::string(42, '.')},
+        // Of equal words the first that may colour here wins; of the words
+        // that begin here the shortest that may.
+        {twins.get(), "ab abc", "KK.II."},
+        {twins.get(), "abcd", "II.K"},
+        // The first symbol of the file that begins here wins, however long.
+        {order.get(), "->", "ZY"},
     };
     for (const Case& c : cases) EXPECT_EQ(colours(*c.def, c.line), c.expected) << c.line;
+}
+
+// Fifty thousand keywords that share their first bytes: a line that none
+// of them matches is read once per position, not once per keyword (this
+// took minutes when every keyword was compared at every position).
+TEST(LineHighlighter, ManyKeywordsWithOneFirstByteCostNothingPerKeyword)
+{
+    ResetProgramState();
+    std::string file = "@KEYWORD\n";
+    for (int i = 0; i < 50000; ++i) {
+        std::string suffix;
+        for (int v = i, k = 0; k < 4; ++k, v /= 25) suffix += static_cast<char>('b' + v % 25);
+        file += "aaaa" + suffix + " 1 -1\n";
+    }
+    file += "aaaabbbb 9 -1\n";
+    const auto d = ParseSyntaxText(file, "MANY").definition;
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->keywords.size(), 50001u);
+    const std::string line(200000, 'a');
+    EXPECT_EQ(colours(*d, line), std::string(line.size(), '.'));
+    EXPECT_EQ(colours(*d, "x aaaabbbb"), "..KKKKKKKK");  // the first of the two equal words
 }
 
 }  // namespace

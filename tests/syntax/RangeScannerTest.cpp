@@ -9,6 +9,7 @@
 #include "syntax/LineHighlighter.h"
 #include "syntax/SyntaxWatcher.h"
 #include "tests/support/BufferCheck.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/RecordingShell.h"
 
 namespace tev {
@@ -226,6 +227,35 @@ void RangeTest::slicedScan(std::uint32_t seed)
     // Edits after the scan are kept incrementally again.
     insert(0, "/*");
     EXPECT_EQ(ranges(), full());
+}
+
+// A big text is scanned in slices after loading. The slice that finds the
+// comment of the window's first two lines repaints the window at once (it
+// used to show line 2 as code until the whole text was scanned); slices
+// that change nothing the window shows repaint nothing.
+TEST_F(RangeTest, ASliceThatChangesTheVisibleRangesRepaintsTheWindow)
+{
+    QueueShell queue;
+    test::ScopedShell scope(queue);
+    test::RecordingHost host;
+    b.host = &host;
+    b.view.rows = 3;
+    std::string text = "/* a\n*/ b\n";
+    for (int i = 0; i < 2000; ++i) text += "x /* y */\n";
+    load(text, kC, SyntaxOptions{0, 300});
+    ASSERT_TRUE(SyntaxOf(b)->scanPending());
+    host.clear();
+    ASSERT_TRUE(queue.runOne());
+    EXPECT_TRUE(SyntaxOf(b)->scanPending());
+    EXPECT_EQ(ranges().substr(0, 7), "[0,7)[1");
+    EXPECT_EQ(host.count("repaintAll"), 1);
+    host.clear();
+    ASSERT_TRUE(queue.runOne());
+    EXPECT_EQ(host.count("repaintAll"), 0);
+    while (queue.runOne()) {
+    }
+    EXPECT_EQ(ranges(), full());
+    b.host = nullptr;
 }
 
 TEST_F(RangeTest, EmptiedBufferDropsItsBinding)

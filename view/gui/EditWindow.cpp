@@ -14,6 +14,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "core/Dispatcher.h"
+#include "core/DocumentLock.h"
 #include "core/EditBuffer.h"
 #include "core/Geometry.h"
 #include "keys/KeyBindings.h"
@@ -212,15 +213,30 @@ void EditWindow::paintEvent(QPaintEvent*)
         p.fillRect(rect(), PaletteColour(gProfile.colors.TextBackground));
         return;
     }
-    paintRows(p);
-    drawCaret(p);
+    if (paintRows(p)) drawCaret(p);
 }
 
-void EditWindow::paintRows(QPainter& p)
+void EditWindow::catchUpPaintSoon()
 {
+    if (catchUpPaintQueued_) return;
+    catchUpPaintQueued_ = true;
+    QTimer::singleShot(2, this, [this] {
+        catchUpPaintQueued_ = false;
+        update();
+    });
+}
+
+bool EditWindow::paintRows(QPainter& p)
+{
+    // The main thread never waits for a worker's slice here: the frame
+    // before stays until the lock is free a moment later.
+    std::unique_lock lock = TryLockForMainThread(buffer_);
+    if (!lock.owns_lock()) {
+        catchUpPaintSoon();
+        return false;
+    }
     p.setFont(font_);
     const RowStyle style = currentStyle();
-    std::unique_lock lock(buffer_.lock);
     EditBuffer& b = buffer_;
     TextReader reader(b.chunks);
     const Pos length = b.length();
@@ -276,6 +292,7 @@ void EditWindow::paintRows(QPainter& p)
         p.setPen(PaletteColour(gProfile.colors.RightMargin));
         p.drawLine(x, metrics_.inset, x, height());
     }
+    return true;
 }
 
 void EditWindow::drawRow(QPainter& p, int y, const Row& row, unsigned char textAttr)

@@ -101,7 +101,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void paintRows(class QPainter& p);
+    // False when a worker held the document's lock: nothing was painted,
+    // the last frame stays (the widget paints opaquely) and a catch-up
+    // paint follows shortly.
+    bool paintRows(class QPainter& p);
+    void catchUpPaintSoon();
     void drawRow(class QPainter& p, int y, const struct Row& row, unsigned char textAttr);
     void drawCaret(class QPainter& p);
     void drawText(class QPainter& p, int x, int baseline, const std::string& text, int from, int to);
@@ -152,6 +156,7 @@ private:
         std::uint64_t generation = 0;
         bool operator==(const OfferedBlock&) const = default;
     } offered_;
+    bool catchUpPaintQueued_ = false;
 };
 
 }  // namespace tev

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "settings/CodePages.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "core/DocumentLock.h"
 #include "core/EditBuffer.h"
 #include "core/LineEnds.h"
 #include "view/ViewGeometry.h"
@@ -63,7 +65,25 @@ void StatusBar::clearMessage()
 
 QStringList StatusBar::fieldTexts() const
 {
-    std::lock_guard lock(buffer_.lock);
+    // A worker's slice holds the lock: the fields shown last stay, and a
+    // catch-up follows.
+    const std::unique_lock lock = TryLockForMainThread(buffer_);
+    if (!lock.owns_lock() && !lastFields_.isEmpty()) {
+        QTimer::singleShot(2, this, [this] { const_cast<StatusBar*>(this)->update(); });
+        if (kind_ == Kind::Status) lastFields_.back() = message_;
+        return lastFields_;
+    }
+    if (!lock.owns_lock()) {
+        const std::unique_lock wait = LockForMainThread(buffer_);
+        lastFields_ = currentFields();
+    } else {
+        lastFields_ = currentFields();
+    }
+    return lastFields_;
+}
+
+QStringList StatusBar::currentFields() const
+{
     if (kind_ == Kind::HexReadout) {
         const HexReadout r = ReadoutAt(buffer_);
         return {QString("%1d").arg(r.uchar), QString("%1d").arg(r.ushort), QString("%1d").arg(r.ulong)};

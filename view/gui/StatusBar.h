@@ -31,7 +31,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QStringList currentFields() const;
+
     EditBuffer& buffer_;
+    // The fields painted last, shown again while a worker holds the lock.
+    mutable QStringList lastFields_;
     Kind kind_;
     QString message_;
     bool recording_ = false;

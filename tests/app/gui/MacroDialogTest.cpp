@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/gui/MacroDialogs.h"
+#include "app/gui/QtShell.h"
 #include "core/BufferJobs.h"
 #include "core/CommandArgs.h"
 #include "core/CommandRuns.h"
@@ -285,6 +286,34 @@ TEST_F(MacroDialogTest, APlaybackLeavesTheOtherWindowFreeAndEscStopsEveryRun)
     ASSERT_TRUE(WaitFor([] { return idle(0) && idle(1); }));
     EXPECT_EQ(textAt(0).find('q'), std::string::npos);
     EXPECT_EQ(BufferAt(0)->view.screenOff, 0);
+}
+
+// A box raised while a run goes on in its document (a step's error, a
+// question) takes the keys; the Esc that closes it stops the run too.
+TEST_F(MacroDialogTest, EscInABoxRaisedDuringARunStopsTheRun)
+{
+    WriteFile(dir / "a.txt", "");
+    open({"a.txt"});
+    QtShell real([](int slot) -> QWidget* { return FrameAt(slot); });
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } boxes[] = {
+        {"message", [&] { real.showMessage(0, "Error", "This change is larger than the undo buffer", MessageIcon::Error); }},
+        {"question", [&] { EXPECT_EQ(real.ask(0, "Question", "Go on?", QuestionButtons::YesNo), Answer::No); }},
+    };
+    for (const auto& box : boxes) {
+        SetBindingArgument(CommandArgs().addInt32(2147483647).bytes());
+        ExecuteCommand(*BufferAt(0), cmd::RepeatNextCommand);
+        ExecuteCommand(*BufferAt(0), cmd::CursorLeft);
+        ASSERT_FALSE(idle(0));
+        QTimer::singleShot(0, [] {
+            ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+        });
+        box.show();
+        EXPECT_TRUE(WaitFor([] { return idle(0); })) << box.name;
+    }
 }
 
 }  // namespace
