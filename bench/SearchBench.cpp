@@ -165,13 +165,14 @@ public:
 
 // Replacing every whole word "value", as the batch mode does (no window:
 // no journal), by a word of the same length or a longer one.
-void Replace(benchmark::State& state, const char* replacement)
+void Replace(benchmark::State& state, const char* replacement, bool utf8 = false)
 {
     const std::string& text = Text(Size(state));
     std::int64_t hits = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<EditBuffer> b = Load(text);
+        b->utf8 = utf8;
         SearchRun run;
         run.operation = SearchOperation::Replace;
         SearchOptions o;
@@ -195,6 +196,9 @@ void Replace(benchmark::State& state, const char* replacement)
 
 void BM_ReplaceAllSameLength(benchmark::State& s) { Replace(s, "datum"); }
 void BM_ReplaceAllLonger(benchmark::State& s) { Replace(s, "datum_x"); }
+// The same text read as UTF-8: a replacement of the same characters'
+// widths is written in place there too.
+void BM_ReplaceAllSameLengthUtf8(benchmark::State& s) { Replace(s, "datum", true); }
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
@@ -222,6 +226,7 @@ BENCHMARK(BM_RegexClassNoMatch)->Apply(Sizes);
 BENCHMARK(BM_RegexLiteralNoMatch)->Apply(Sizes);
 BENCHMARK(BM_ReplaceAllSameLength)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ReplaceAllLonger)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ReplaceAllSameLengthUtf8)->Apply(Sizes)->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 #include "core/Journal.h"
 #include "core/TextStore.h"
+#include "core/Utf8.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"
@@ -68,25 +69,43 @@ private:
     LineNo line_ = 1;
 };
 
+// Whether bytes put in place of as many others leave every column of a
+// UTF-8 text where it was: both are whole characters, one for one of the
+// same length and width (ASCII for ASCII, "é" for "ü"), so neither joins
+// a neighbouring byte into a character nor splits one.
+bool sameCharacterWidths(const unsigned char* a, const unsigned char* b, std::int32_t n)
+{
+    for (std::int32_t i = 0; i < n;) {
+        char32_t ca = 0;
+        char32_t cb = 0;
+        const int la = Utf8SequenceAt(a + i, static_cast<std::size_t>(n - i), &ca);
+        const int lb = Utf8SequenceAt(b + i, static_cast<std::size_t>(n - i), &cb);
+        if (la == 0 || la != lb || CharColumns(ca) != CharColumns(cb)) return false;
+        i += la;
+    }
+    return true;
+}
+
 // Replaces [m.start, m.end). A replacement of the same length without line
-// feeds or tabs on either side is written over the bytes in place: no line,
-// column or stored position moves. Anything else goes through the store,
-// which moves only the difference.
+// feeds or tabs on either side (in a UTF-8 text, of the same characters'
+// widths) is written over the bytes in place: no line, column or stored
+// position moves. Anything else goes through the store, which moves only
+// the difference.
 template <class LineOf>
 bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::string& repl, LineOf&& lineOf, bool journal)
 {
     const std::int32_t oldLen = m.end - m.start;
     const auto newLen = static_cast<std::int32_t>(repl.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(repl.data());
-    // (Not in a UTF-8 text, where bytes of the same length may take other columns.)
-    if (oldLen == newLen && oldLen > 0 && !b.utf8) {
+    if (oldLen == newLen && oldLen > 0) {
         b.chunks.seek(rp, m.start);
         const std::int32_t chunk = rp.chunk;  // rp may move while the journal reads the text
         const std::int32_t offset = rp.offset;
         TextChunk& k = b.chunks[chunk];
         unsigned char* at = k.data + offset;
         if (rp.offset + oldLen <= k.length && !hasLineFeedOrTab(at, static_cast<std::size_t>(oldLen)) &&
-            !hasLineFeedOrTab(bytes, static_cast<std::size_t>(newLen))) {
+            !hasLineFeedOrTab(bytes, static_cast<std::size_t>(newLen)) &&
+            (!b.utf8 || sameCharacterWidths(at, bytes, newLen))) {
             if (journal) {
                 const LineNo line = lineOf();
                 JournalAppend(b, m.start, line, oldLen, 0, at, kJournalDeletion);

@@ -438,6 +438,31 @@ TEST_F(FindState, ReplaceAllThatReshapesTheChain)
     }
 }
 
+// In a UTF-8 text a replacement of the same byte length is written over
+// the bytes only where its characters take the same columns; any other
+// goes through the store, and every column after it follows.
+TEST_F(FindState, Utf8ReplacementsOfTheSameLengthKeepEveryColumnRight)
+{
+    std::string text;
+    // "é": 2 bytes, 1 column; "中": 3 bytes, 2 columns.
+    for (int i = 0; i < 3000; ++i) text += "x\xC3\xA9y ab \xE4\xB8\xAD\n";
+    const struct {
+        std::string find;
+        std::string to;
+    } cases[] = {{"\xC3\xA9", "\xC3\xBC"}, {"ab", "\xC3\xA9"}, {"\xE4\xB8\xAD", "abc"}, {"y", "z"}, {"ab", "\xC3"}};
+    for (const auto& c : cases) {
+        EditBuffer b;
+        LoadText(b, text);
+        b.utf8 = true;
+        ASSERT_EQ(run(b, "Replace=" + c.find + "/" + c.to + "/NA"), CommandStatus::Done);
+        const std::string after = replacedAll(text, c.find, c.to);
+        EXPECT_EQ(TextOf(b), after) << c.to;
+        EXPECT_TRUE(ChainIsSound(b)) << c.to;
+        EXPECT_TRUE(PositionsAreSound(b, after)) << c.to;
+        EXPECT_TRUE(ColumnAnchorIsSound(b, after)) << c.to;
+    }
+}
+
 }  // namespace
 }  // namespace tev::test
 
