@@ -85,10 +85,10 @@ begin "ThreadSanitizer: build"
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_TSAN=ON \
   -DTEV_BUILD_BENCH=OFF -DTEV_BUILD_GUI=ON
 # Left out: the fork tests (BadInputTest; a child forked from a threaded
-# parent is outside what the race detector models), and the one test
+# parent is outside what the race detector models), and the two tests
 # where an application-wide event filter of ours (the file dialog's) reads
-# an event a loader posted: the toolkit's queue hands it over under a lock
-# the detector cannot see. The toolkit's own libraries are not
+# an event a loader posted (the viewer of the View button and of F5): the
+# toolkit's queue hands it over under a lock the detector cannot see. The toolkit's own libraries are not
 # instrumented; tests/tsan.supp names what of theirs it cannot follow.
 tsan_suites='InstanceChannelTest|ErrorServer|BufferJobsTest|BlankConversionWorkerTest|MacroRunTest|MacroDialogTest|LoaderTest|SavingTest|AutosaveTest|DocumentTableTest|WorkerEditTest'
 tsan_suites+='|BatchRunTest|CommandLine|CommandStringParse|CommandStringTest|OptionNumber|SettingsCodec|ProfileFile'
@@ -100,7 +100,7 @@ tsan_suites+='|PrintJobTest|Utf8ModeTest|LineEndLoadTest'
 begin "ThreadSanitizer: tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
   run_tests "$root/build-tsan" -R "^($tsan_suites)\\." \
-  -E 'DialogTest\.TheViewButtonShowsFilesInTheViewerUntilTheDialogCloses'
+  -E 'DialogTest\.(TheViewButtonShowsFilesInTheViewerUntilTheDialogCloses|F5ViewsTheNameTypedWithTheCompletionListOpenAndNothingWithoutAName)'
 
 begin "fuzz targets: build and ${TEV_FUZZ_SECONDS:-20} s each"
 "$root/scripts/fuzz.sh" "${TEV_FUZZ_SECONDS:-20}"
