@@ -230,6 +230,101 @@ int ReadWholeFile(const std::string& path, std::string& out, WalkedFile* identit
     return 0;
 }
 
+FileReader::FileReader(FileReader&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), done_(other.done_), size_(other.size_), atEnd_(other.atEnd_), finished_(other.finished_)
+{
+    other.fd_ = -1;
+}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = other.fd_;
+        done_ = other.done_;
+        size_ = other.size_;
+        atEnd_ = other.atEnd_;
+        finished_ = other.finished_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileReader::~FileReader()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileReader::open(const std::string& path, WalkedFile* identity)
+{
+    if (fd_ >= 0) ::close(fd_);
+    path_ = path;
+    done_ = 0;
+    atEnd_ = false;
+    finished_ = 0;
+    // O_NONBLOCK: a FIFO put in the file's place does not hang the open.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return kErrNotRegularFile;
+    }
+    if (identity) {
+        identity->device = st.st_dev;
+        identity->inode = st.st_ino;
+    }
+    size_ = st.st_size;
+    return 0;
+}
+
+int FileReader::readMore(std::string& out, std::size_t count)
+{
+    if (fd_ < 0 || atEnd_) return 0;
+    std::function<void(const std::string&, std::size_t)> hook;
+    {
+        std::lock_guard<std::mutex> g(gHookMutex);
+        hook = gReadHook;
+    }
+    // No more room than the file's size asks for (and one byte, to see the
+    // end at once): a small file costs no large buffer.
+    if (done_ <= size_) count = std::min<std::size_t>(count, static_cast<std::size_t>(size_ - done_) + 1);
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    std::size_t got = 0;
+    int error = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd_, out.data() + start + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            atEnd_ = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+        done_ += n;
+        if (hook) hook(path_, static_cast<std::size_t>(done_));
+    }
+    out.resize(start + got);
+    return error;
+}
+
+int FileReader::finish()
+{
+    struct stat after {};
+    if (fd_ < 0) return finished_;
+    finished_ = ::fstat(fd_, &after) != 0 || after.st_size != static_cast<off_t>(done_) ? kErrChangedWhileRead : 0;
+    ::close(fd_);
+    fd_ = -1;
+    return finished_;
+}
+
 }  // namespace tev
 
 namespace tev {

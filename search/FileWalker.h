@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,39 @@ bool WalkFiles(const std::string& root, const std::vector<std::string>& masks, b
 // when the file could not be read completely; `out` then holds no text to
 // save. `identity` receives the opened file's device and inode.
 int ReadWholeFile(const std::string& path, std::string& out, WalkedFile* identity = nullptr);
+
+// A regular file read piece by piece, for a find that never needs it whole
+// (and so has no size limit). The test seam below sees its reads too.
+class FileReader {
+public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    FileReader(FileReader&& other) noexcept;
+    FileReader& operator=(FileReader&& other) noexcept;
+    ~FileReader();
+
+    // Returns 0, or the errno (kErrNotRegularFile for anything but a
+    // regular file). `identity` receives the device and inode.
+    int open(const std::string& path, WalkedFile* identity = nullptr);
+    // Appends up to `count` bytes to `out` (fewer only at the end of the
+    // file). Returns 0 or the errno of a failed read.
+    int readMore(std::string& out, std::size_t count);
+    bool atEnd() const { return atEnd_; }
+    // The size the file had when it was opened.
+    std::int64_t size() const { return size_; }
+    // Once at the end: 0, or kErrChangedWhileRead when the file's size
+    // is not what was read. Closes the file; asked again, says the same.
+    int finish();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::int64_t done_ = 0;
+    std::int64_t size_ = 0;  // at the open
+    bool atEnd_ = false;
+    int finished_ = 0;
+};
 
 // Test seam: called after every read(2) of ReadWholeFile with the path and
 // the bytes read so far (a test truncates or removes the file there).

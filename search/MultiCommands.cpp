@@ -1,5 +1,8 @@
 #include "search/MultiCommands.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/CommandTable.h"
 #include "search/FindState.h"
 #include "settings/Settings.h"
@@ -16,6 +19,54 @@ public:
     int ask(std::function<void(std::function<void(int)>)>) override { return kPromptReplace; }
 };
 
+// The batch mode's listing, written as the run finds it: a file's header
+// lines before its first hit, a line per hit, errors to the error stream.
+// Nothing is kept but the bytes not yet written.
+class FoundPrinter : public FoundSink {
+public:
+    FoundPrinter(std::ostream& out, std::ostream& err, bool listHits) : out_(out), err_(err), listHits_(listHits) {}
+
+    void file(const std::string& name, std::int32_t, bool) override
+    {
+        if (!listHits_) return;
+        buffer_.append(80, '*').append("\n").append(name).append("\n").append(80, '-').append("\n");
+    }
+    void hit(std::int32_t line, std::int32_t column, std::int64_t, const std::string& text) override
+    {
+        if (!listHits_) return;
+        // As FoundHitLine: "(line, column): text", at most kFoundLineLimit.
+        const std::size_t start = buffer_.size();
+        char head[32];
+        const int n = std::snprintf(head, sizeof head, "(%d, %d): ", line, column);
+        buffer_.append(head, static_cast<std::size_t>(n));
+        buffer_.append(text, 0, kFoundLineLimit - std::min(kFoundLineLimit, static_cast<std::size_t>(n)));
+        if (buffer_.size() - start > kFoundLineLimit) buffer_.resize(start + kFoundLineLimit);
+        buffer_.push_back('\n');
+        if (buffer_.size() >= kWriteAt) flush();
+    }
+    void error(const std::string& name, const std::string& message) override
+    {
+        flush();
+        err_ << "tev: " << name << ": " << message << "\n";
+        ++errors_;
+    }
+    void flush() override
+    {
+        if (buffer_.empty()) return;
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+    std::size_t errors() const { return errors_; }
+
+private:
+    static constexpr std::size_t kWriteAt = 1 << 16;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool listHits_;
+    std::string buffer_;
+    std::size_t errors_ = 0;
+};
+
 std::string replacedText(std::int64_t n)
 {
     return "Replaced " + std::to_string(n) + " occurences";
@@ -27,21 +78,13 @@ CommandStatus runBatch(EditBuffer& b, const CommandCall& call, bool replace, std
     if (!call.argument) return CommandStatus::RefusedNoArgument;
     std::optional<MultiRun> run = ApplyMultiArgument(*call.argument, replace);
     if (!run) return CommandStatus::RefusedBadArgument;
-    auto list = std::make_shared<FoundList>();
-    MultiSearch search(std::move(*run), list);
+    auto printer = std::make_shared<FoundPrinter>(out, err, !replace);
+    MultiSearch search(std::move(*run), printer);
     InlineControl control;
     const std::vector<RunDocument> documents{RunDocument{&b, documentName ? documentName() : std::string(), true, -1, {}}};
     RunAcrossDocuments(search, documents, control);
-    std::size_t errors = 0;
-    std::vector<std::string> lines;
-    for (const FoundEntry& e : list->entriesFrom(0)) {
-        if (e.kind == FoundEntry::Kind::Error) {
-            err << "tev: " << e.file << ": " << e.text << "\n";
-            ++errors;
-        } else if (!replace) {
-            AppendFoundLines(e, lines);
-        }
-    }
+    printer->flush();
+    const std::size_t errors = printer->errors();
     if (replace) {
         for (const std::string& f : search.changedFiles()) out << f << "\n";
         out << replacedText(search.count()) << "\n";
@@ -49,8 +92,6 @@ CommandStatus runBatch(EditBuffer& b, const CommandCall& call, bool replace, std
             b.refusal = std::to_string(errors) + (errors == 1 ? " file" : " files") + " could not be searched or written";
             return CommandStatus::Failed;
         }
-    } else {
-        for (const std::string& l : lines) out << l << "\n";
     }
     out.flush();
     return CommandStatus::Done;

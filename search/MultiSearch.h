@@ -20,12 +20,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/EditBuffer.h"
+#include "search/FileWalker.h"
 #include "search/FindRun.h"
 #include "search/Matcher.h"
 
@@ -41,22 +43,100 @@ struct FoundEntry {
     // The slot of the open document the entry belongs to, -1 for a file on
     // disk: a hit in a document opens that document, whatever its name.
     std::int32_t slot = -1;
+    // Hit: where its line starts in the text searched (byte offset).
+    std::int64_t lineStart = 0;
+};
+
+// Where a run's entries go, in the order they are found: a file's header
+// before its first hit, then its hits. Called by the run's thread only.
+class FoundSink {
+public:
+    virtual ~FoundSink() = default;
+    // Before the first hit of a file, or of an open document (`document`).
+    virtual void file(const std::string& name, std::int32_t slot, bool document) = 0;
+    // A hit in the file named last; `text` is its line as listed.
+    virtual void hit(std::int32_t line, std::int32_t column, std::int64_t lineStart, const std::string& text) = 0;
+    virtual void error(const std::string& name, const std::string& message) = 0;
+    // Hands on what was sent (after each file and at the end of the run).
+    virtual void flush() {}
 };
 
 // The list a run fills and a window shows. The worker appends in batches
 // and the window reads what is new; it is shared, so a window closed
 // during the run leaves the worker a list that still exists.
-class FoundList {
+//
+// A hit is kept as a few numbers: its line's text is read when asked for,
+// from the open document through the reader the window installs, or from
+// the file on disk at the line's offset. Only the hits of a document that
+// has no slot (which no reader could find again) keep their text.
+class FoundList : public FoundSink {
 public:
+    ~FoundList() override;
+
+    void file(const std::string& name, std::int32_t slot, bool document) override;
+    void hit(std::int32_t line, std::int32_t column, std::int64_t lineStart, const std::string& text) override;
+    void error(const std::string& name, const std::string& message) override;
+    void flush() override;
+
+    // Whole entries, each kept with its text (tests, and lists built by hand).
     void append(std::vector<FoundEntry>& batch);
+
     std::size_t size() const;
+    // Entries with their texts read.
     std::vector<FoundEntry> entriesFrom(std::size_t first, std::size_t max = SIZE_MAX) const;
     FoundEntry at(std::size_t i) const;
+    // An entry without reading a hit's text (which is left empty).
+    FoundEntry brief(std::size_t i) const;
+    // The kinds of the entries [first, first + max): what a window needs to
+    // lay out its rows.
+    std::vector<FoundEntry::Kind> kindsFrom(std::size_t first, std::size_t max) const;
+
+    // Reads the listed text of a hit's line in an open document: nothing
+    // when the slot holds that document no longer. Any thread may ask.
+    using DocumentLineReader =
+        std::function<std::optional<std::string>(std::int32_t slot, std::int32_t line, std::int64_t lineStart)>;
+    void setDocumentReader(DocumentLineReader reader);
 
 private:
+    struct Source {
+        std::string name;
+        std::string message;  // an error's; a file's absolute name
+        std::int32_t slot = -1;
+        bool document = false;
+    };
+    struct Record {
+        std::int64_t lineStart = 0;
+        std::int32_t line = 0;
+        std::int32_t column = 0;
+        std::uint32_t source = 0;
+        FoundEntry::Kind kind = FoundEntry::Kind::Hit;
+    };
+    FoundEntry entryOf(std::size_t i, bool withText) const;
+    std::string readFileLine(const std::string& name, std::int64_t lineStart) const;
+    void flushLocked();
+
     mutable std::mutex mutex_;
-    std::vector<FoundEntry> entries_;
+    std::vector<Source> sources_;
+    std::vector<Record> records_;
+    std::map<std::size_t, std::string> kept_;  // texts by record
+    DocumentLineReader documentReader_;
+    // The writer's own: its batch, handed over under the lock, and the
+    // source its hits belong to.
+    std::vector<Record> pending_;
+    std::vector<std::pair<std::size_t, std::string>> pendingKept_;
+    std::uint32_t writerSource_ = 0;
+    bool writerKeeps_ = false;
+    // The file last read for a text, kept open for the next rows.
+    mutable std::mutex readMutex_;
+    mutable std::string openName_;
+    mutable int openFd_ = -1;
 };
+
+// The listed text of a line: at most kFoundLineLimit characters, tabs as
+// blanks, carriage returns left out, up to the line feed.
+std::string FoundLineText(const unsigned char* line, std::size_t size);
+// The same of the line starting at `lineStart` in a chain (its lock held).
+std::string FoundLineText(const ChunkChain& chain, Pos lineStart);
 
 // The lines of the list as shown: before the first hit of a file a line of
 // 80 "*", the file name and a line of 80 "-"; each hit as
@@ -85,8 +165,11 @@ struct MultiRun {
 class MultiSearch {
 public:
     MultiSearch(MultiRun run, std::shared_ptr<FoundList> list);
+    // A run that hands its entries to a sink as they are found, keeping none.
+    MultiSearch(MultiRun run, std::shared_ptr<FoundSink> sink);
 
     const MultiRun& run() const { return run_; }
+    // The list given at construction (null for a sink of another kind).
     std::shared_ptr<FoundList> list() const { return list_; }
 
     // Searches or replaces in an open document (on any one thread; takes
@@ -104,6 +187,11 @@ public:
 
     // One file's bytes (public for the benchmark and tests).
     void searchBytes(const std::string& name, const std::string& bytes, RunControl& control);
+    // One file on disk: a find reads it in windows of about `window` bytes
+    // that end at a line end, so a file of any size costs about that much
+    // memory; a replace reads it whole.
+    void searchFile(const std::string& path, RunControl& control, std::size_t window = kFileWindow);
+    static constexpr std::size_t kFileWindow = 16 << 20;
 
     // Found occurrences (find) or replacements made (replace).
     std::int64_t count() const { return count_; }
@@ -121,8 +209,24 @@ public:
     void flush();
 
 private:
-    void addHit(const std::string& name, bool& headed, const unsigned char* text, std::size_t size, Pos at,
-                std::int64_t& line, Pos& lineStartPos, Pos& scanned);
+    struct LineTrack;
+    // Where the entries of one text go, and the hits it had.
+    struct Out {
+        FoundSink* sink;
+        std::int64_t count = 0;
+        std::int32_t slot = -1;
+        bool document = false;
+    };
+    template <class Bytes>
+    void addHit(const std::string& name, Bytes& bytes, LineTrack& t, Pos at, std::int64_t base, Out& out) const;
+    template <class Bytes>
+    void skipTo(Bytes& bytes, LineTrack& t, Pos at) const;
+    void searchDocumentText(EditBuffer& b, const std::string& name, RunControl& control);
+    // Returns true when stopped.
+    bool findInWindows(const std::string& path, FileReader& reader, std::string bytes, RunControl& control,
+                       std::size_t window, Out& out) const;
+    void findFilesAhead(RunControl& control, const std::vector<std::string>& masks, const WalkCallbacks& shared,
+                        const std::function<bool(const WalkedFile&)>& wanted);
     void addError(const std::string& name, const std::string& message);
     void replaceInFile(const std::string& name, const std::string& bytes, RunControl& control);
     bool saveFile(const std::string& name, EditBuffer& b, std::string& problem);
@@ -131,7 +235,7 @@ private:
     MultiRun run_;
     Matcher matcher_;
     std::shared_ptr<FoundList> list_;
-    std::vector<FoundEntry> pending_;
+    std::shared_ptr<FoundSink> sink_;
     int currentSlot_ = -1;
     std::int64_t count_ = 0;
     std::atomic<std::int64_t> countSoFar_{0};
@@ -142,13 +246,6 @@ private:
     // walk must not change it again.
     std::set<FileId> written_;
     bool stopped_ = false;
-    // The line of the last hit, its listed text, and the last column
-    // counted on it.
-    const unsigned char* cachedText_ = nullptr;
-    Pos cachedLineStart_ = -1;
-    std::string cachedLine_;
-    Pos cachedColumnAt_ = 0;
-    std::int32_t cachedColumn_ = 1;
     mutable std::mutex currentMutex_;
     std::string current_;
 };

@@ -75,6 +75,17 @@ CommandStatus startRun(const CommandCall& call, bool replace)
     ResetBuffer(*work, 1);
     work->slot = kScratchSlot;
     auto list = std::make_shared<FoundList>();
+    // A hit's line in a document is read from the document as it is now:
+    // at its place when that still starts a line, else by its number.
+    list->setDocumentReader([](std::int32_t slot, std::int32_t line, std::int64_t lineStart) -> std::optional<std::string> {
+        EditBuffer* b = SlotInUse(slot) ? BufferAt(slot) : nullptr;
+        if (!b) return std::nullopt;
+        std::lock_guard<std::recursive_mutex> g(b->lock);
+        const Pos n = b->chunks.length();
+        Pos at = static_cast<Pos>(std::clamp<std::int64_t>(lineStart, 0, n));
+        if (at != lineStart || (at > 0 && LineStartOf(*b, at) != at)) at = PositionOfLine(*b, std::max(line, 1));
+        return FoundLineText(b->chunks, at);
+    });
     auto search = std::make_shared<MultiSearch>(std::move(*run), list);
     auto* window = new FoundTextWindow(replace, search, work);
     gWindow = window;
@@ -135,44 +146,58 @@ void askAboutFile(const std::string& file, const FoundEntry& hit, std::function<
 
 }  // namespace
 
+FoundTextModel::FoundTextModel(std::shared_ptr<FoundList> list) : list_(std::move(list)) {}
+
 int FoundTextModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rowEntry_.size());
 }
 
 QVariant FoundTextModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(lines_.size())) return {};
-    return lines_[static_cast<std::size_t>(index.row())];
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    if (const QString* t = shown_.object(index.row())) return *t;
+    const QString t = textOf(index.row());
+    shown_.insert(index.row(), new QString(t));
+    return t;
 }
 
-void FoundTextModel::add(const std::vector<FoundEntry>& entries)
+QString FoundTextModel::textOf(int row) const
 {
+    const auto r = static_cast<std::size_t>(row);
+    const FoundEntry e = list_->at(rowEntry_[r]);
     std::vector<std::string> lines;
-    std::vector<int> hitOf;
-    for (const FoundEntry& e : entries) {
-        const std::size_t before = lines.size();
-        AppendFoundLines(e, lines);
-        hitOf.resize(lines.size(), -1);
-        if (e.kind == FoundEntry::Kind::Hit) {
-            hitOf[before] = static_cast<int>(hitEntries_.size());
-            hitEntries_.push_back(e);
-            ++hits_;
-        }
-    }
-    if (lines.empty()) return;
-    const int first = static_cast<int>(lines_.size());
-    beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
-    for (const std::string& l : lines) lines_.push_back(SearchTextFromBytes(l, MultiSearchesInUtf8()));
-    hitOf_.insert(hitOf_.end(), hitOf.begin(), hitOf.end());
-    endInsertRows();
+    AppendFoundLines(e, lines);
+    // A file's header is three rows of one entry: which of them this is.
+    std::size_t k = 0;
+    while (k < r && k < 2 && rowEntry_[r - k - 1] == rowEntry_[r]) ++k;
+    return k < lines.size() ? SearchTextFromBytes(lines[k], MultiSearchesInUtf8()) : QString();
 }
 
-const FoundEntry* FoundTextModel::hitAt(int row) const
+std::size_t FoundTextModel::take(std::size_t max)
 {
-    if (row < 0 || row >= static_cast<int>(hitOf_.size())) return nullptr;
-    const int h = hitOf_[static_cast<std::size_t>(row)];
-    return h < 0 ? nullptr : &hitEntries_[static_cast<std::size_t>(h)];
+    const std::vector<FoundEntry::Kind> kinds = list_->kindsFrom(taken_, max);
+    if (kinds.empty()) return 0;
+    std::size_t rows = 0;
+    for (const FoundEntry::Kind k : kinds) rows += k == FoundEntry::Kind::File ? 3 : 1;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(rows) - 1);
+    for (const FoundEntry::Kind k : kinds) {
+        const auto entry = static_cast<std::uint32_t>(taken_++);
+        for (int i = k == FoundEntry::Kind::File ? 3 : 1; i > 0; --i) {
+            rowEntry_.push_back(entry);
+            rowIsHit_.push_back(k == FoundEntry::Kind::Hit);
+        }
+        if (k == FoundEntry::Kind::Hit) ++hits_;
+    }
+    endInsertRows();
+    return kinds.size();
+}
+
+std::optional<FoundEntry> FoundTextModel::hitAt(int row) const
+{
+    if (row < 0 || row >= rowCount() || !rowIsHit_[static_cast<std::size_t>(row)]) return std::nullopt;
+    return list_->brief(rowEntry_[static_cast<std::size_t>(row)]);
 }
 
 FoundTextWindow::FoundTextWindow(bool replace, std::shared_ptr<MultiSearch> search, std::shared_ptr<EditBuffer> work)
@@ -181,7 +206,7 @@ FoundTextWindow::FoundTextWindow(bool replace, std::shared_ptr<MultiSearch> sear
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("foundText"));
     setWindowTitle(replace ? QStringLiteral("Replaced text") : QStringLiteral("Found text"));
-    model_ = new FoundTextModel;
+    model_ = new FoundTextModel(search_->list());
     model_->setParent(this);
     view_ = new QListView(this);
     view_->setObjectName(QStringLiteral("list"));
@@ -223,10 +248,8 @@ FoundTextWindow::~FoundTextWindow()
 
 void FoundTextWindow::poll()
 {
-    const std::vector<FoundEntry> fresh = search_->list()->entriesFrom(taken_, kEntriesPerTick);
-    taken_ += fresh.size();
     const int before = model_->rowCount();
-    model_->add(fresh);
+    model_->take(kEntriesPerTick);
     // The first hit is chosen, so that Enter opens it at once.
     if (!view_->currentIndex().isValid())
         for (int r = before; r < model_->rowCount(); ++r)
@@ -237,7 +260,7 @@ void FoundTextWindow::poll()
     if (!ended_) {
         searching_->setText(SearchTextFromBytes(search_->current(), MultiSearchesInUtf8()));
         counter_->setText(QString::number(replace_ ? search_->countSoFar() : model_->hits()));
-    } else if (taken_ >= search_->list()->size()) {
+    } else if (model_->taken() >= search_->list()->size()) {
         timer_->stop();
     }
 }
@@ -252,7 +275,7 @@ void FoundTextWindow::runEnded(std::int64_t count, bool stopped)
 
 void FoundTextWindow::openRow(int row)
 {
-    const FoundEntry* hit = model_->hitAt(row);
+    const std::optional<FoundEntry> hit = model_->hitAt(row);
     if (!hit) return;
     // A hit in a document still open goes to that document (it may have no
     // file, or share its name with another).

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QDialog>
 
 #include "search/MultiSearch.h"
@@ -24,23 +26,32 @@ class QTimer;
 
 namespace tev {
 
+// The rows of a found list: a row is the number of its entry (a file's
+// three header rows share one); the text of a row is made when it is shown,
+// and the texts of the rows shown last are kept for the next paint.
 class FoundTextModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    explicit FoundTextModel(std::shared_ptr<FoundList> list);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // Appends the lines of some entries.
-    void add(const std::vector<FoundEntry>& entries);
-    // The hit a row shows; null for a header or error row.
-    const FoundEntry* hitAt(int row) const;
+    // Takes up to `max` more entries of the list; returns how many.
+    std::size_t take(std::size_t max);
+    std::size_t taken() const { return taken_; }
+    // The hit a row shows; nothing for a header or error row.
+    std::optional<FoundEntry> hitAt(int row) const;
     std::int64_t hits() const { return hits_; }
 
 private:
-    std::vector<QString> lines_;
-    std::vector<int> hitOf_;  // per line: index into hits_ list, -1 none
-    std::vector<FoundEntry> hitEntries_;
+    QString textOf(int row) const;
+
+    std::shared_ptr<FoundList> list_;
+    std::vector<std::uint32_t> rowEntry_;
+    std::vector<bool> rowIsHit_;
+    std::size_t taken_ = 0;
     std::int64_t hits_ = 0;
+    mutable QCache<int, QString> shown_{4096};
 };
 
 class FoundTextWindow : public QDialog {
@@ -67,7 +78,6 @@ private:
     bool replace_;
     std::shared_ptr<MultiSearch> search_;
     std::shared_ptr<EditBuffer> work_;
-    std::size_t taken_ = 0;
     bool ended_ = false;
     FoundTextModel* model_;
     QListView* view_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "search/FileWalker.h"
 #include "search/MultiSearch.h"
 #include "settings/Settings.h"
+#include "tests/support/RandomSteps.h"
 #include "tests/support/TempFiles.h"
 
 namespace tev {
@@ -359,6 +361,150 @@ TEST_F(MultiSearchTest, PromptsInFilesAnswerAllAndSkipRestPerFile)
     EXPECT_EQ(ReadFile(dir / "c.c"), "x x x\n");  // cancelled: the file stays as it was
     EXPECT_EQ(s.count(), 3);
     EXPECT_TRUE(s.stopped());
+}
+
+}  // namespace
+}  // namespace tev
+
+namespace tev {
+namespace {
+
+using namespace test;
+
+// Records what a run sends, and how much of the file had been read when
+// each hit arrived.
+class RecordingSink : public FoundSink {
+public:
+    std::vector<std::string> lines;
+    std::vector<std::size_t> readAtHit;
+    const std::size_t* readSoFar = nullptr;
+    std::string lastFile;
+    void file(const std::string& name, std::int32_t, bool) override { lastFile = name; }
+    void hit(std::int32_t line, std::int32_t column, std::int64_t lineStart, const std::string& text) override
+    {
+        FoundEntry e;
+        e.line = line;
+        e.column = column;
+        e.text = text;
+        lines.push_back(lastFile + " " + FoundHitLine(e) + " @" + std::to_string(lineStart));
+        if (readSoFar) readAtHit.push_back(*readSoFar);
+    }
+    void error(const std::string& name, const std::string& message) override { lines.push_back("error " + name + ": " + message); }
+};
+
+MultiRun findRun(const std::string& text, bool regex)
+{
+    MultiRun run;
+    run.operation = SearchOperation::Find;
+    run.pattern = PreparePattern(text, SearchOptions{true, false, regex, false}, SeparatorClass(" \t"));
+    return run;
+}
+
+// A file searched in windows of any size lists what the whole file would:
+// the same hits, lines, columns, line offsets and texts, whatever the
+// windows cut (lines longer than a window, line ends kept whole, matches
+// of a regular expression that run on past a window).
+TEST_F(MultiSearchTest, AFileSearchedInWindowsListsWhatTheWholeFileWould)
+{
+    const char* const patterns[][2] = {{"ab", "0"}, {"b a", "0"}, {"b\na", "0"}, {"a[ab]*b", "1"}, {"^x", "1"}, {"x$", "1"},
+                                       {"[^x]*", "1"}, {"\tb", "0"}};
+    std::mt19937 rng(11);
+    const std::string alphabet = "aabbx \t\r\n\n";
+    Control c;
+    for (int step = 0; step < RandomSteps(200); ++step) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 600);
+        for (int i = 0; i < length; ++i) text.push_back(alphabet[rng() % alphabet.size()]);
+        if (rng() % 4 == 0) text.append(300, 'a').push_back('b');  // a line longer than the windows
+        WriteFile(dir / "f.c", text);
+        const auto& p = patterns[rng() % (sizeof patterns / sizeof patterns[0])];
+        const MultiRun run = findRun(p[0], p[1][0] == '1');
+        auto whole = std::make_shared<RecordingSink>();
+        MultiSearch(run, whole).searchBytes(dir / "f.c", text, c);
+        const std::size_t window = 1 + rng() % 64;
+        auto windows = std::make_shared<RecordingSink>();
+        MultiSearch(run, windows).searchFile(dir / "f.c", c, window);
+        ASSERT_EQ(windows->lines, whole->lines) << "pattern " << p[0] << ", window " << window << ", text:\n" << text;
+    }
+}
+
+// Hits are handed on as the file is read, not after it: memory stays at
+// about a window whatever the size of the file or the number of hits.
+TEST_F(MultiSearchTest, HitsArriveWhileTheFileIsStillBeingRead)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "a needle in line " + std::to_string(i) + "\n";
+    WriteFile(dir / "big.c", text);
+    std::size_t read = 0;
+    SetReadWholeFileHook([&](const std::string&, std::size_t done) { read = done; });
+    auto sink = std::make_shared<RecordingSink>();
+    sink->readSoFar = &read;
+    Control c;
+    MultiSearch(findRun("needle", false), sink).searchFile(dir / "big.c", c, 4096);
+    ASSERT_EQ(sink->lines.size(), 20000u);
+    const std::string lastLine = "a needle in line 19999\n";
+    std::string expected = dir / "big.c";
+    expected += " (20000, 3): a needle in line 19999 @" + std::to_string(text.size() - lastLine.size());
+    EXPECT_EQ(sink->lines[19999], expected);
+    EXPECT_LT(sink->readAtHit.front(), 3 * 4096u);
+    EXPECT_LT(sink->readAtHit[10000], text.size() / 2 + 3 * 4096u);
+}
+
+// The list keeps a hit as numbers and reads its line when it is shown:
+// from the file on disk, or from the document through the reader the
+// window installs; a document without a slot keeps its texts.
+TEST_F(MultiSearchTest, TheListReadsAHitsLineWhenItIsShown)
+{
+    WriteFile(dir / "a.c", "x\n\tneedle one\n");
+    auto list = std::make_shared<FoundList>();
+    MultiSearch s(findRun("needle", false), list);
+    Control c;
+    s.searchFile(dir / "a.c", c);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ(FoundHitLine(list->at(1)), "(2, 9):  needle one");
+    EXPECT_EQ(list->at(1).lineStart, 2);
+    EXPECT_EQ(list->brief(1).text, "");
+    WriteFile(dir / "a.c", "x\nchanged on disk\n");
+    EXPECT_EQ(list->at(1).text, "changed on disk");
+
+    const std::shared_ptr<EditBuffer> b = documentWith("needle in a document\n");
+    s.searchDocument(*b, "doc", c, 7);
+    s.searchDocument(*b, "no slot", c, -1);
+    ASSERT_EQ(list->size(), 6u);
+    EXPECT_EQ(list->at(3).text, "");  // no reader: nothing to show
+    list->setDocumentReader([](std::int32_t slot, std::int32_t line, std::int64_t at) -> std::optional<std::string> {
+        return "slot " + std::to_string(slot) + " line " + std::to_string(line) + " at " + std::to_string(at);
+    });
+    EXPECT_EQ(list->at(3).text, "slot 7 line 1 at 0");
+    EXPECT_EQ(list->at(5).text, "needle in a document");
+}
+
+// With two searchers, every file's hits still come whole and in the walk's
+// order, small files searched ahead and large ones in their turn.
+TEST_F(MultiSearchTest, FilesOfEverySizeAreListedInTheWalksOrder)
+{
+    std::string expected;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "f" + std::to_string(100 + i) + ".c";
+        std::string text;
+        const int lines = i % 20 == 7 ? 120000 : 1 + i * 3;  // a few of over 1 MiB
+        for (int l = 0; l < lines; ++l) text += l % 3 ? "nothing here\n" : "needle " + std::to_string(l) + "\n";
+        WriteFile(dir / name, text);
+    }
+    auto whole = std::make_shared<RecordingSink>();
+    {
+        MultiSearch one(findRun("needle", false), whole);
+        Control c;
+        for (const std::string& f : walk(dir.path(), "*.c", false)) one.searchBytes(dir / f, ReadFile(dir / f), c);
+    }
+    for (int round = 0; round < 3; ++round) {
+        auto sink = std::make_shared<RecordingSink>();
+        MultiSearch s(runOf(SearchOperation::Find, "needle", dir.path(), "*.c", false), sink);
+        Control c;
+        RunAcrossDocuments(s, {}, c);
+        ASSERT_EQ(sink->lines, whole->lines);
+        EXPECT_EQ(s.count(), static_cast<std::int64_t>(whole->lines.size()));
+    }
 }
 
 }  // namespace
