@@ -1,12 +1,23 @@
 // Finding a word across a tree of 10,000 source files (about 200 MB), side
-// by side with grep -rnw on the same tree from the page cache: the batch
-// mode of the program as a whole process, grep as a whole process, and the
-// run in this process (walk, read, search, list).
+// by side with grep -rnw and rg -j1 (where installed) on the same tree from
+// the page cache: the batch mode of the program as a whole process, the
+// others as whole processes, and the run in this process (walk, read,
+// search, list).
+//
+// And a word with a hit every 200 bytes in one file of C-like text (100 MB;
+// 1 GB with TEV_BENCH_LARGE=1), against grep -nw: the batch mode reading
+// the file from disk, and searching it as the document being edited. The
+// "peak_MiB" counter is the process's peak resident memory; the goals are
+// the time of grep and, for the peak, 64 MiB from disk and the file's size
+// plus 64 MiB as a document.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +101,145 @@ void BM_BatchMultiFindText(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 BENCHMARK(BM_BatchMultiFindText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+bool Installed(const char* tool)
+{
+    const std::string cmd = std::string("command -v ") + tool + " > /dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+void BM_RgJ1(benchmark::State& state)
+{
+    if (!Installed("rg")) {
+        state.SkipWithError("rg is not installed");
+        return;
+    }
+    warm();
+    const std::string cmd = "cd " + tree().root() + " && rg -j1 -nw -g '*.c' needle . | cat > /dev/null";
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+BENCHMARK(BM_RgJ1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BatchMultiFindTextPiped(benchmark::State& state)
+{
+    warm();
+    const std::string home = tree().root() + "-home";
+    std::filesystem::create_directories(home);
+    const std::string cmd = "cd " + tree().root() + " && TEV_HOME=" + home + " " TEV_BINARY +
+                            " --exec 'MultiFindText(\"needle\" \"W\" \"\" \"*.c\" 1)' doc.txt | cat > /dev/null";
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+BENCHMARK(BM_BatchMultiFindTextPiped)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Lines of C in which "value" stands as a whole word about every 200
+// bytes (the search benchmark's text).
+std::string CLikeText(std::int64_t bytes)
+{
+    static const char* const kWords[] = {"int", "char", "return", "if", "else", "for", "while", "struct",
+                                         "static", "const", "void", "size_t", "buffer", "count", "index",
+                                         "result", "value", "value_t", "values", "data", "ptr", "len",
+                                         "node", "next", "prev", "MAX_LEN", "Node"};
+    constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
+    std::string s;
+    s.reserve(static_cast<std::size_t>(bytes) + 200);
+    std::uint32_t seed = 7;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+    };
+    while (static_cast<std::int64_t>(s.size()) < bytes) {
+        const int k = rnd(10);
+        if (k == 0) {
+            s += "}\n";
+        } else if (k == 1) {
+            s += "static int ";
+            s += kWords[rnd(kWordCount)];
+            s += "_" + std::to_string(rnd(10000)) + "(const char *" + kWords[rnd(kWordCount)] + ", size_t n)\n{\n";
+        } else {
+            const int terms = 2 + rnd(6);
+            s += "    ";
+            s += kWords[rnd(kWordCount)];
+            s += " = (";
+            for (int t = 0; t < terms; ++t) {
+                if (t) s += " + ";
+                s += kWords[rnd(kWordCount)];
+            }
+            s += ");\n";
+        }
+    }
+    s.resize(static_cast<std::size_t>(bytes));
+    return s;
+}
+
+// The many-hits file of `megabytes`, written once.
+std::string HitsFile(int megabytes)
+{
+    const std::string folder = (std::filesystem::temp_directory_path() / "tev-hits-bench").string();
+    const std::string name = folder + "/c" + std::to_string(megabytes) + ".c";
+    if (!std::filesystem::exists(name)) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/empty.txt") << "";
+        std::ofstream(name + ".part", std::ios::binary) << CLikeText(std::int64_t{megabytes} << 20);
+        std::filesystem::rename(name + ".part", name);
+    }
+    return name;
+}
+
+// Runs a shell command as a whole process; returns its peak resident
+// memory in MiB (the shell's exec'd program's, or its largest child's).
+double RunMeasured(const std::string& command)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void ManyHits(benchmark::State& state, const std::string& command)
+{
+    double peak = 0;
+    for (auto _ : state) peak = std::max(peak, RunMeasured(command));
+    state.counters["peak_MiB"] = peak;
+    state.counters["file_MiB"] = static_cast<double>(state.range(0));
+}
+
+void BM_ManyHitsGrepNw(benchmark::State& state)
+{
+    const std::string file = HitsFile(static_cast<int>(state.range(0)));
+    ManyHits(state, "exec grep -nw value " + file + " | cat > /dev/null");
+}
+
+void BM_ManyHitsBatchFromDisk(benchmark::State& state)
+{
+    const std::string file = HitsFile(static_cast<int>(state.range(0)));
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    ManyHits(state, "cd " + folder + " && TEV_HOME=" + folder + " " TEV_BINARY +
+                        " --exec 'MultiFindText(\"value\" \"W\" \"\" \"" +
+                        std::filesystem::path(file).filename().string() + "\" 0)' empty.txt | cat > /dev/null");
+}
+
+void BM_ManyHitsBatchAsDocument(benchmark::State& state)
+{
+    const std::string file = HitsFile(static_cast<int>(state.range(0)));
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    ManyHits(state, "cd " + folder + " && TEV_HOME=" + folder + " " TEV_BINARY +
+                        " --exec 'MultiFindText(\"value\" \"W\" \"\" \"*.none\" 0)' " + file + " | cat > /dev/null");
+}
+
+void ManyHitsSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100);
+    if (std::getenv("TEV_BENCH_LARGE")) b->Arg(1024);
+    b->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK(BM_ManyHitsGrepNw)->Apply(ManyHitsSizes);
+BENCHMARK(BM_ManyHitsBatchFromDisk)->Apply(ManyHitsSizes);
+BENCHMARK(BM_ManyHitsBatchAsDocument)->Apply(ManyHitsSizes);
 
 class NoStop : public tev::RunControl {
 public:
