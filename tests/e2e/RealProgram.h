@@ -93,6 +93,21 @@ inline bool windowGone(const Xvfb& x, const std::string& pattern, int limitSecon
     return false;
 }
 
+// Closes a dialog with Esc and waits until it is gone. Without a window
+// manager, a dialog that is still being shown may take the focus back
+// after the test gave it away, so a key sent at that moment goes to the
+// window below: the key is sent again (to the dialog, focused anew) until
+// the dialog goes or the limit passes. Esc never does more than close it.
+inline bool closeWithEscape(const Xvfb& x, const std::string& window, const std::string& pattern, int limitSeconds = 60)
+{
+    for (int tries = 0; tries < 4; ++tries) {
+        run(x.display(), "xdotool windowfocus --sync " + window);
+        run(x.display(), "xdotool key Escape");
+        if (windowGone(x, pattern, limitSeconds / 4)) return true;
+    }
+    return false;
+}
+
 // The window of a file, once it is shown; "" when it is not within a minute.
 inline std::string windowOf(const Xvfb& x, const std::string& file)
 {

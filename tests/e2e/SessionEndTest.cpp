@@ -91,9 +91,7 @@ TEST(OutsideChangeTest, AChangedFileIsToldAndNotOverwrittenUnasked)
     run(x.display(), "xdotool key ctrl+a");  // taken once the dialog shows
     const std::string table = windowNamed(x, "ASCII table");
     ASSERT_FALSE(table.empty());
-    run(x.display(), "xdotool windowfocus --sync " + table);
-    run(x.display(), "xdotool key Escape");
-    ASSERT_TRUE(windowGone(x, "ASCII table"));
+    ASSERT_TRUE(closeWithEscape(x, table, "ASCII table"));
 
     // Another program writes the file: the window says so; Keep mine is
     // the default.
