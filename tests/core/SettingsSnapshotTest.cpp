@@ -87,6 +87,13 @@ TEST_F(SettingsSnapshotTest, PublishingKeepsEveryEarlierSnapshotAsItWas)
             EXPECT_EQ(CurrentSettings().TabSize, 12);
             inner.replace(first);
             EXPECT_EQ(CurrentProgram().ReadOnlyMode, 0);
+            // A snapshot of the test's own making, never published.
+            SettingsSnapshot own;
+            own.settings.TabSize = 40;
+            own.profile.CharsReqSpace = "!";
+            inner.replace(std::make_shared<const SettingsSnapshot>(own));
+            EXPECT_EQ(EffectiveTabSize(), kMaxTabSize) << "clamped as the live records are";
+            EXPECT_EQ(CurrentProfile().CharsReqSpace.str(), "!");
         }
         EXPECT_EQ(CurrentSettings().TabSize, 4);
         EXPECT_EQ(SnapshotForNewThread(), first) << "a thread started here reads what its starter reads";
