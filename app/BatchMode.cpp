@@ -19,7 +19,9 @@
 #include "platform/InstanceChannel.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsSnapshot.h"
+#include "settings/SettingsStore.h"
+#include "core/CommandCatalogue.h"
 #include "core/BufferJobs.h"
 #include "core/Dispatcher.h"
 #include "core/TextStore.h"
@@ -429,12 +431,13 @@ int RunBatchMode(const BatchRequest& request, std::ostream& out, std::ostream& e
     gProgram.StartDirectory = ::getcwd(cwd, sizeof cwd) ? cwd : "/";
     SetBuiltInDefaults();
     const std::string localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
-    const SettingsLoad loaded = LoadSettings(GlobalProfilePath(), localProfile);
+    const SettingsLoad loaded = LoadSettings(GlobalProfilePath(), localProfile, IsToolbarCommand);
     // A batch run writes no settings back: a profile it cannot read is only reported.
     for (const std::string& text : HandleUnreadableProfiles(loaded, GlobalProfilePath(), localProfile, false))
         shell().showMessage(-1, kSettingsMessageTitle, text, MessageIcon::Warning);
     // No questions in a batch run: every file is loaded whatever its size.
     gSettings.WarnFileSizeMb = 2000;
+    PublishSettings();
 
     const std::string bindings = FindDataFile(gSettings.KeyBindingFile.str());
     if (bindings.empty()) ResetKeyBindings(true);

@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/Types.h"
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
@@ -99,6 +100,7 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
     gProgram.PendingColumn = request.column.value_or(1);
     if (request.olderLayout) gProgram.NewShellLayout = 0;
     if (request.hexOnOpen) gProgram.HexOnOpen = 1;
+    PublishSettings();
     // A relative name after a failed -D would open, and later save, a file
     // in a folder nobody meant.
     bool folderFailed = false;

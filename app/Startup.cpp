@@ -10,7 +10,9 @@
 #include "app/CommandString.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsSnapshot.h"
+#include "settings/SettingsStore.h"
+#include "core/CommandCatalogue.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "platform/Paths.h"
@@ -88,13 +90,15 @@ PreparedRun PrepareRun(const std::vector<std::string>& args, std::ostream& out, 
     gProfile.multiFind.SearchPath.assign(gProgram.StartDirectory);
     run.globalProfile = GlobalProfilePath();
     run.localProfile = JoinPath(gProgram.StartDirectory, kLocalProfileName);
-    const SettingsLoad loaded = LoadSettings(run.globalProfile, run.localProfile);
+    const SettingsLoad loaded = LoadSettings(run.globalProfile, run.localProfile, IsToolbarCommand);
     if (!loaded.localIgnored.empty())
         err << "tev: ignoring " << run.localProfile << ": " << loaded.localIgnored << "\n";
     run.tooManyFiles = cl.fileCount > kMaxCommandLineFiles;
     // An abandoned start writes nothing back, so it sets nothing aside.
     run.notices = HandleUnreadableProfiles(loaded, run.globalProfile, run.localProfile, !run.tooManyFiles);
     run.commandString = cl.commandString;
+    // The profiles and the command line are read: what workers read from now on.
+    PublishSettings();
     return run;
 }
 

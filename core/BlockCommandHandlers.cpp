@@ -1,6 +1,7 @@
 #include "core/BlockCommandHandlers.h"
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockCommands.h"
 #include "core/BlockTransforms.h"
 #include "core/LineDrawing.h"
@@ -23,10 +24,12 @@ CommandHandler always(Action action)
 }
 
 // The kind of block is shared by every document; the window shows the
-// marks the other way at once.
+// marks the other way at once. Main thread only (runs hand the switches
+// there): workers read the snapshot published here.
 void setColumnBlocks(EditBuffer& b, int on)
 {
     gSettings.ColumnBlocks = on;
+    PublishSettings();
     RequestRepaint(b);
 }
 
@@ -71,9 +74,9 @@ void addDrawing(Handlers& h)
                                                                 {cmd::DrawDown, DrawDirection::Down}};
     for (const auto& stroke : kStrokes)
         h.emplace_back(stroke.first, always([direction = stroke.second](EditBuffer& b) {
-                           DrawStroke(b, direction, gSettings.FrameDrawStyle);
+                           DrawStroke(b, direction, CurrentSettings().FrameDrawStyle);
                        }));
-    h.emplace_back(cmd::FrameBlock, always([](EditBuffer& b) { FrameBlock(b, gSettings.FrameDrawStyle); }));
+    h.emplace_back(cmd::FrameBlock, always([](EditBuffer& b) { FrameBlock(b, CurrentSettings().FrameDrawStyle); }));
 }
 
 }  // namespace

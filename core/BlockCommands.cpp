@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
@@ -106,7 +107,7 @@ bool isWordByte(const WordSeparators& seps, unsigned char c)
 
 bool ColumnBlockMode(const EditBuffer& b)
 {
-    return gSettings.ColumnBlocks && !b.hexMode;
+    return CurrentSettings().ColumnBlocks && !b.hexMode;
 }
 
 ColumnRect ColumnRectOf(const EditBuffer& b)
@@ -214,7 +215,7 @@ bool InsertColumnText(EditBuffer& b, std::string_view text)
         const Corner end{at + static_cast<Pos>(line.size()), b.cursorLine, begin.column + shape.width};
         setBlock(b, begin, end);
     });
-    if (gSettings.CursorAfterBlock && b.blockEndPos >= 0) {
+    if (CurrentSettings().CursorAfterBlock && b.blockEndPos >= 0) {
         GotoPosition(b, b.blockEndPos, true, true);
     } else {
         RestoreSlot(b, kGeneralSaveSlot, false);
@@ -239,7 +240,7 @@ bool InsertBlockText(EditBuffer& b, std::string_view text, bool asColumns)
     end.column = b.hexMode ? 0 : std::min(ColumnOfPosition(b, LineStartOf(b, end.pos), end.pos), kMaxColumn);
     GotoPosition(b, end.pos, false, !b.hexMode);
     setBlock(b, begin, end);
-    if (gSettings.CursorAfterBlock) EnsureCursorVisible(b, false, false);
+    if (CurrentSettings().CursorAfterBlock) EnsureCursorVisible(b, false, false);
     else GotoPosition(b, begin.pos, false, !b.hexMode);
     RequestRepaint(b);
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockCommands.h"
 #include "core/CommandSupport.h"
 #include "core/CursorCommands.h"
@@ -19,7 +20,7 @@ namespace {
 // a run of bytes.
 bool columnMode(const EditBuffer& b)
 {
-    return gSettings.ColumnBlocks && !b.hexMode;
+    return CurrentSettings().ColumnBlocks && !b.hexMode;
 }
 
 void setBegin(EditBuffer& b, Pos pos, LineNo line, Column column)

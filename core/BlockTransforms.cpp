@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockCommands.h"
 #include "core/BlockMarking.h"
 #include "core/BufferHost.h"
@@ -144,7 +145,7 @@ Column reindentLine(EditBuffer& b, LineNo line, Pos lineStart, const std::string
         const bool wider = columnMode ? to - from > steps : to > steps;
         target = wider ? to - steps : from;
     }
-    const std::string fill = BlankFill(from, target, gSettings.OptimalFill != 0);
+    const std::string fill = BlankFill(from, target, CurrentSettings().OptimalFill != 0);
     const std::string_view old(bytes.data() + s, e - s);
     if (fill != old) replaceKeepingMarks(b, lineStart + static_cast<Pos>(s), fill, static_cast<std::int32_t>(e - s), line, true);
     return to > target ? to - target : 0;
@@ -180,7 +181,7 @@ int reindentBlock(EditBuffer& b, bool indent)
 {
     if (!HasBlock(b)) return 0;
     const bool columnMode = ColumnBlockMode(b);
-    const Column steps = std::clamp(gSettings.IndentSteps, 1, 20);
+    const Column steps = std::clamp(CurrentSettings().IndentSteps, 1, 20);
     UndoGroup group(b);
     Column removed = 0;
     forEachBlockLine(b, [&](LineNo line, Pos lineStart, const std::string& bytes, std::size_t at) {

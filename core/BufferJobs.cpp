@@ -11,6 +11,7 @@
 #include "core/WindowCatchUp.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -155,10 +156,14 @@ void StartBufferJob(EditBuffer& b, BufferJob job)
     // The thread object is written before the worker can reach complete():
     // the worker waits for `started` first.
     auto started = std::make_shared<std::atomic<bool>>(false);
-    e->thread = std::thread([e, started] {
+    // The settings as they are now: the worker reads this snapshot, never
+    // the records the main thread goes on changing.
+    SettingsSnapshotPtr settings = SnapshotForNewThread();
+    e->thread = std::thread([e, started, settings = std::move(settings)] {
         while (!started->load(std::memory_order_acquire)) std::this_thread::yield();
         {
             const WorkerThreadScope worker;
+            const SettingsScope settingsScope(settings);
             JobControl control(e);
             if (e->job.work) e->job.work(control);
         }

@@ -55,8 +55,9 @@ struct BufferJob {
     // (&EditBuffer::searchRunning, blockTransformRunning, repeatsRunning,
     // printing ...).
     std::int32_t EditBuffer::*busyField = nullptr;
-    // On the worker thread (a WorkerThreadScope); takes the buffer's lock
-    // for each step.
+    // On the worker thread (a WorkerThreadScope), reading the settings of
+    // the job's start (a SettingsScope); takes the buffer's lock for each
+    // step.
     std::function<void(JobControl&)> work;
     // On the main thread, once, after the worker has ended; `stopped` when
     // a stop was requested.

@@ -175,4 +175,10 @@ const CommandInfo* FindCommandById(CommandId id)
     return nullptr;
 }
 
+bool IsToolbarCommand(std::int32_t id)
+{
+    const CommandInfo* c = FindCommandById(id);
+    return c && c->toolbarImage >= 0;
+}
+
 }  // namespace tev

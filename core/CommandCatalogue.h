@@ -172,5 +172,8 @@ std::span<const CommandInfo> CommandCatalogue();
 const CommandInfo* FindCommandByName(std::string_view name);
 // Id 20 finds ClearBlock; null for unused ids.
 const CommandInfo* FindCommandById(CommandId id);
+// Whether the command may stand in the toolbar (it has a picture there):
+// the test the settings store is handed when it reads a profile.
+bool IsToolbarCommand(std::int32_t id);
 
 }  // namespace tev

@@ -11,6 +11,7 @@
 #include "core/CommandSupport.h"
 #include "core/Journal.h"
 #include "core/WindowCatchUp.h"
+#include "settings/SettingsSnapshot.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {
@@ -174,6 +175,8 @@ CommandStatus stepOnMainThread(JobControl& c, const std::shared_ptr<BackgroundRu
             run->group.before(buffer, own.id);
             status = ExecuteStep(buffer, own);
         }
+        // Before the worker goes on: its next step reads what this one set.
+        PublishSettings();
         reply(static_cast<int>(status));
     });
     if (answer < 0) return CommandStatus::Done;
@@ -211,7 +214,12 @@ public:
     {
         EditBuffer& b = c_.buffer();
         CommandStep step;
+        // The job's scope holds the snapshot of its start; each step takes
+        // the newest one, so a step sees what the steps before it switched
+        // on the main thread, as it would in a run on the main thread.
+        SettingsScope settings(PublishedSettings());
         while (!frames_.empty() && !c_.stopRequested()) {
+            settings.replace(PublishedSettings());
             if (!frames_.back().request.steps(frames_.back().next, step)) {
                 endFrame(CommandStatus::Done);
                 continue;
@@ -344,6 +352,10 @@ bool StepNeedsMainThread(CommandId id)
     case CutAndAddBlockToClipbrd:
     // Workers of their own (block conversions).
     case BlockSpaceFix: case BlockTabFix:
+    // Switches of the shared settings: only the main thread writes them
+    // (and publishes them for the steps after).
+    case ToggleInsert: case AutoIndent: case ToggleColumn: case SetColumnBlock: case SetNormalBlock:
+    case ToggleWordWrap:
         return true;
     default: return false;
     }

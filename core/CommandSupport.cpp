@@ -1,6 +1,7 @@
 #include "core/CommandSupport.h"
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/TextStore.h"
 #include "core/WindowCatchUp.h"
 #include "core/BufferHost.h"
@@ -24,7 +25,7 @@ void RepaintLines(EditBuffer& b, LineNo first, LineNo last)
 
 WordSeparators::WordSeparators(const EditBuffer& b)
 {
-    for (const char c : gProfile.WordSeparators.str()) table_[static_cast<unsigned char>(c)] = true;
+    for (const char c : CurrentProfile().WordSeparators.str()) table_[static_cast<unsigned char>(c)] = true;
     if (b.utf8)
         for (std::size_t c = 0x80; c < table_.size(); ++c) table_[c] = false;
 }

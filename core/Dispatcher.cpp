@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "settings/ProgramState.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 #include "core/BlockMarking.h"
 #include "core/CommandRuns.h"
@@ -94,7 +95,7 @@ CommandStatus gate(const EditBuffer& b, CommandId id, unsigned traits)
     // Tab in hexadecimal mode only switches between the columns.
     const bool changesNothing = b.hexMode && id == cmd::Tab;
     if (!changesNothing) {
-        if ((traits & kRefusedReadOnly) && (gProgram.ReadOnlyMode || b.readOnly)) return CommandStatus::RefusedReadOnly;
+        if ((traits & kRefusedReadOnly) && (CurrentProgram().ReadOnlyMode || b.readOnly)) return CommandStatus::RefusedReadOnly;
         if ((traits & kRefusedPrinting) && b.printing) return CommandStatus::RefusedPrinting;
     }
     if (b.hexMode && (traits & kTextModeOnly)) return CommandStatus::RefusedHexMode;
@@ -200,7 +201,7 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
 
     // With blocks not persistent, moving the cursor lets go of the block.
     const bool moved = b.cursorPos != before.cursorPos || b.cursorColumn != before.cursorColumn;
-    if (!(traits & (kMarkCommand | kBlockCommand)) && !gSettings.PersistentBlocks && moved) CollapseBlock(b);
+    if (!(traits & (kMarkCommand | kBlockCommand)) && !CurrentSettings().PersistentBlocks && moved) CollapseBlock(b);
 
     repaintOnce(b, before);
     if (BufferHost* h = PaintingHost(b)) {
@@ -232,6 +233,9 @@ CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int3
     if (status == CommandStatus::Done) status = row->handler ? carryOut(b, id, *row, p1, p3, ctx) : CommandStatus::NotAvailable;
     if (status == CommandStatus::Done && !b.refusal.empty()) status = CommandStatus::Failed;
     followUp(b, traits, before);
+    // Whatever the command changed in the settings (a dialog's choice, a
+    // find history) reaches the workers' next snapshot.
+    if (!ReadsSettingsSnapshot()) PublishSettings();
     return status;
 }
 

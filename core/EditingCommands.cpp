@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockCommandHandlers.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
@@ -138,8 +139,16 @@ void addTyping(Handlers& h)
 
 void addSwitches(Handlers& h)
 {
-    h.emplace_back(cmd::ToggleInsert, always([](EditBuffer&) { gSettings.InsertMode = gSettings.InsertMode ? 0 : 1; }));
-    h.emplace_back(cmd::AutoIndent, always([](EditBuffer&) { gSettings.AutoIndent = gSettings.AutoIndent ? 0 : 1; }));
+    // Main thread only (runs hand them there): workers read the snapshot
+    // published here.
+    h.emplace_back(cmd::ToggleInsert, always([](EditBuffer&) {
+        gSettings.InsertMode = gSettings.InsertMode ? 0 : 1;
+        PublishSettings();
+    }));
+    h.emplace_back(cmd::AutoIndent, always([](EditBuffer&) {
+        gSettings.AutoIndent = gSettings.AutoIndent ? 0 : 1;
+        PublishSettings();
+    }));
     h.emplace_back(cmd::HexEdit, always(ToggleHexMode));
     // A counted switch: painting stops until as many ScreenON as ScreenOFF
     // have run; then the window is painted once, in its final state.

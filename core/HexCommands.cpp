@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
@@ -212,7 +213,7 @@ void HexTypeCharacter(EditBuffer& b, unsigned char c)
                                  : static_cast<unsigned char>((current & 0xF0) | d);
     }
     // A byte the text cannot hold leaves the cursor where it is.
-    if (!gSettings.InsertMode || digits) {
+    if (!CurrentSettings().InsertMode || digits) {
         UndoGroup group(b);
         DeleteText(b, b.cursorPos, 1, b.cursorLine);
         if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) return;

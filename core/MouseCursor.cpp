@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockCommands.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
@@ -64,7 +65,7 @@ MouseAction MouseActionFor(int button, int modifiers, int click)
 {
     MouseAction found = MouseAction::None;
     for (int i = 0; i < kMouseFunctionCount; ++i) {
-        const MouseFunction& f = gProfile.mouseFunctions[static_cast<std::size_t>(i)];
+        const MouseFunction& f = CurrentProfile().mouseFunctions[static_cast<std::size_t>(i)];
         if (f.Button == button && f.Modifiers == modifiers && f.Click == click) found = static_cast<MouseAction>(i);
     }
     return found;
@@ -72,7 +73,7 @@ MouseAction MouseActionFor(int button, int modifiers, int click)
 
 bool MouseButtonBound(int button)
 {
-    return std::any_of(gProfile.mouseFunctions.begin(), gProfile.mouseFunctions.end(),
+    return std::any_of(CurrentProfile().mouseFunctions.begin(), CurrentProfile().mouseFunctions.end(),
                        [button](const MouseFunction& f) { return f.Button == button && f.Click != 0; });
 }
 

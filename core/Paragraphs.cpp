@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/CommandSupport.h"
 #include "core/Geometry.h"
 #include "core/Journal.h"
@@ -32,9 +33,9 @@ class BreakTest {
 public:
     BreakTest()
     {
-        const std::string seps = gProfile.WordWrapSeparators.str().substr(0, 30);
+        const std::string seps = CurrentProfile().WordWrapSeparators.str().substr(0, 30);
         for (const char c : seps) delimiter_[static_cast<unsigned char>(c)] = true;
-        for (const char c : gProfile.CharsReqSpace.str()) needsSpace_[static_cast<unsigned char>(c)] = true;
+        for (const char c : CurrentProfile().CharsReqSpace.str()) needsSpace_[static_cast<unsigned char>(c)] = true;
     }
     bool delimiter(unsigned char c) const { return !isBlank(c) && !isLineBreakByte(c) && delimiter_[c]; }
     bool breaks(unsigned char c) const { return isBlank(c) || delimiter(c); }
@@ -53,7 +54,7 @@ private:
 
 Column rightMargin()
 {
-    return std::max<Column>(1, gSettings.RightMargin);
+    return std::max<Column>(1, CurrentSettings().RightMargin);
 }
 
 Column columnAfter(unsigned char c, Column col)
@@ -326,13 +327,13 @@ void FormatParagraphsInBlock(EditBuffer& b)
 
 bool ReflowsAfterDeleting()
 {
-    return gSettings.WordWrap && !gSettings.WrapCurrentLineOnly;
+    return CurrentSettings().WordWrap && !CurrentSettings().WrapCurrentLineOnly;
 }
 
 void WrapAfterEdit(EditBuffer& b, bool typed)
 {
-    if (!gSettings.WordWrap || b.hexMode) return;
-    if (typed && gSettings.WrapCurrentLineOnly) {
+    if (!CurrentSettings().WordWrap || b.hexMode) return;
+    if (typed && CurrentSettings().WrapCurrentLineOnly) {
         // Text typed at once (a string of a macro or of the batch mode) may
         // pass the margin more than once: the cursor line wraps until it
         // fits, as a key at a time would have it. Each break leaves the
@@ -341,7 +342,7 @@ void WrapAfterEdit(EditBuffer& b, bool typed)
         }
         return;
     }
-    if (!typed && gSettings.WrapCurrentLineOnly) return;
+    if (!typed && CurrentSettings().WrapCurrentLineOnly) return;
     FormatFrom(b, !typed, true);
 }
 

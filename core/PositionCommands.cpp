@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BufferHost.h"
 #include "core/CommandArgs.h"
 #include "core/CommandSupport.h"
@@ -144,12 +145,12 @@ void AlignLine(EditBuffer& b, LineAlignment how)
     if (first < end) DeleteText(b, first, static_cast<std::int32_t>(end - first), b.cursorLine);
     GotoPosition(b, first, false, true);
     const Column c = b.cursorColumn;
-    const Column margin = gSettings.RightMargin;
+    const Column margin = CurrentSettings().RightMargin;
     Column fill = 0;
     if (how == LineAlignment::Center) fill = (margin - c + 3) / 2;
     else if (how == LineAlignment::Right) fill = margin - c + 2;
     GotoPosition(b, b.cursorLineStart, false, true);
-    if (fill > 1) FillToColumn(b, fill, gSettings.OptimalFill != 0);
+    if (fill > 1) FillToColumn(b, fill, CurrentSettings().OptimalFill != 0);
     RepaintLines(b, b.cursorLine, b.cursorLine);
 }
 
@@ -261,7 +262,9 @@ std::vector<std::pair<CommandId, CommandHandler>> PositionCommandHandlers()
         return done();
     });
     h.emplace_back(cmd::ToggleWordWrap, [](EditBuffer& b, const CommandCall&) {
+        // Main thread only (runs hand the switch there).
         gSettings.WordWrap = gSettings.WordWrap ? 0 : 1;
+        PublishSettings();
         if (BufferHost* w = WindowOf(b)) w->refreshStatus();
         return done();
     });

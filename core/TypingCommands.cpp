@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/BlockMarking.h"
 #include "core/CommandSupport.h"
 #include "core/CursorCommands.h"
@@ -123,7 +124,7 @@ bool FillToCursor(EditBuffer& b)
     CursorToColumn(b, 1);
     const Column wanted = b.cursorColumn;
     ColumnOfCursor(b);
-    if (FillToColumn(b, wanted, gSettings.OptimalFill != 0)) return true;
+    if (FillToColumn(b, wanted, CurrentSettings().OptimalFill != 0)) return true;
     b.cursorColumn = wanted;  // still in its virtual column
     return false;
 }
@@ -134,9 +135,9 @@ void TypeText(EditBuffer& b, std::string_view bytes)
     const LineNo line = b.cursorLine;
     const Pos lineStart = b.cursorLineStart;
     const bool virtualColumn = inVirtualColumn(b);
-    const bool overwrite = !gSettings.InsertMode;
+    const bool overwrite = !CurrentSettings().InsertMode;
     {
-        UndoGroupIf group(b, virtualColumn || overwrite || gSettings.WordWrap);
+        UndoGroupIf group(b, virtualColumn || overwrite || CurrentSettings().WordWrap);
         if (virtualColumn && !FillToCursor(b)) return;
         if (overwrite) {
             // Overwrite replaces as many characters as it types, whatever
@@ -158,7 +159,7 @@ void TypeText(EditBuffer& b, std::string_view bytes)
 
 bool BlockGoesWhenTyping(const EditBuffer& b)
 {
-    return !gSettings.PersistentBlocks && HasBlock(b);
+    return !CurrentSettings().PersistentBlocks && HasBlock(b);
 }
 
 bool ClearBlockForTyping(EditBuffer& b)
@@ -193,7 +194,7 @@ void TabCommand(EditBuffer& b)
 {
     UndoGroupIf group(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
-    if (gSettings.UseTabChar) {
+    if (CurrentSettings().UseTabChar) {
         TypeText(b, "\t");
         return;
     }
@@ -226,7 +227,7 @@ bool BreakLine(EditBuffer& b)
         oldLineStart = b.cursorLineStart;
 
         Column indentation = 0;
-        if (gSettings.AutoIndent) {
+        if (CurrentSettings().AutoIndent) {
             if (candidate > 0) {
                 indentation = candidate - 1;
             } else {
@@ -246,7 +247,7 @@ bool BreakLine(EditBuffer& b)
         // An empty new line gets its indentation as a virtual column: no
         // blanks are stored until something is typed there.
         if (indentation == 0 || IsLineEnd(b, b.cursorPos)) b.cursorColumn = indentation + 1;
-        else FillToColumn(b, indentation + 1, gSettings.OptimalFill != 0);
+        else FillToColumn(b, indentation + 1, CurrentSettings().OptimalFill != 0);
     }
     const bool paint = PaintingHost(b) != nullptr;
     if (b.cursorLine - b.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);

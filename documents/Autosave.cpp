@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "settings/ProgramState.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 #include "core/BufferWatcher.h"
 #include "core/Journal.h"
@@ -75,14 +76,14 @@ std::string nextAutosaveName()
 
 std::string AutosaveDirectory()
 {
-    std::string dir = gSettings.AutosavePath.str();
+    std::string dir = CurrentSettings().AutosavePath.str();
     return dir.empty() ? StateDir() : dir;
 }
 
 int CreateAutosaveFile(DocumentRecord& record)
 {
     record.autosaveName.clear();
-    if (record.slot == kViewerSlot || record.slot == kScratchSlot || gProgram.ReadOnlyMode) return 0;
+    if (record.slot == kViewerSlot || record.slot == kScratchSlot || CurrentProgram().ReadOnlyMode) return 0;
     const std::string dir = AutosaveDirectory();
     int e = EnsureDirectory(dir);
     if (!e) {
@@ -100,7 +101,7 @@ int CreateAutosaveFile(DocumentRecord& record)
         }
     }
     // The folder may come from a profile made elsewhere: name it.
-    const bool fromSettings = !gSettings.AutosavePath.empty();
+    const bool fromSettings = !CurrentSettings().AutosavePath.empty();
     shell().beep(1000, 100);
     shell().showMessage(record.hasWindow ? record.slot : -1, "Autosave error:",
                         "No autosave file can be made in " + dir +
@@ -111,7 +112,7 @@ int CreateAutosaveFile(DocumentRecord& record)
 
 void DeleteAutosaveFile(DocumentRecord& record)
 {
-    if (gProgram.ReadOnlyMode || record.autosaveName.empty()) return;
+    if (CurrentProgram().ReadOnlyMode || record.autosaveName.empty()) return;
     // unlink never removes a folder.
     ::unlink(record.autosaveName.c_str());
     ::unlink((record.autosaveName + kIndexSuffix).c_str());
@@ -312,7 +313,7 @@ void SetAutosaveNameSource(std::function<std::string()> next)
 
 int AutosaveIntervalMs()
 {
-    return std::clamp<int>(gSettings.AutosaveSeconds, 2, 600) * 1000;
+    return std::clamp<int>(CurrentSettings().AutosaveSeconds, 2, 600) * 1000;
 }
 
 }  // namespace tev

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 
@@ -32,19 +33,19 @@ std::string EncodedBackupPath(const std::string& fullPath)
 
 std::string BackupName(const std::string& fileName)
 {
-    const std::string backupPath = gSettings.BackupPath.str();
+    const std::string backupPath = CurrentSettings().BackupPath.str();
     if (backupPath.empty()) return fileName + ".BAK";
     std::string full;
     if (FullPathName(fileName, full) != 0) full = fileName;
     std::string name = JoinPath(backupPath, EncodedBackupPath(full));
-    if (gSettings.BackupExtBak) name += ".BAK";
+    if (CurrentSettings().BackupExtBak) name += ".BAK";
     return name;
 }
 
 BackupOutcome MakeBackup(const std::string& fileName)
 {
     BackupOutcome out;
-    if (!gSettings.CreateBackup) return out;
+    if (!CurrentSettings().CreateBackup) return out;
     out.name = BackupName(fileName);
     // The backup is of the file the save replaces: the target of a link.
     std::string source;
@@ -56,7 +57,7 @@ BackupOutcome MakeBackup(const std::string& fileName)
         return out;
     }
     if (!S_ISREG(st.st_mode)) return out;  // the save itself refuses it and says why
-    if (const std::string folder = gSettings.BackupPath.str(); !folder.empty()) {
+    if (const std::string folder = CurrentSettings().BackupPath.str(); !folder.empty()) {
         if ((out.error = EnsureDirectory(folder, 0700))) {
             out.folder = folder;
             return out;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "settings/CodePages.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "core/BufferHost.h"
@@ -31,8 +32,8 @@ std::shared_ptr<EditBuffer> newBuffer(int slot)
     auto b = std::make_shared<EditBuffer>();
     b->slot = slot;
     // An empty text is valid UTF-8; loading decides again from the bytes.
-    b->utf8 = TextIsUtf8(gSettings.CodePage, true);
-    b->lineEnd = gSettings.EndOfLine == kEolCrLf ? kEolCrLf : kEolLf;
+    b->utf8 = TextIsUtf8(CurrentSettings().CodePage, true);
+    b->lineEnd = CurrentSettings().EndOfLine == kEolCrLf ? kEolCrLf : kEolLf;
     WatchForAutosave(*b, slot);
     return b;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "settings/CodePages.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 #include "core/TextStore.h"
 #include "documents/Utf8Check.h"
@@ -120,7 +121,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
         makeUnnamed(r);
         return {};
     }
-    const int mb = std::clamp<int>(gSettings.WarnFileSizeMb, 1, 2000);
+    const int mb = std::clamp<int>(CurrentSettings().WarnFileSizeMb, 1, 2000);
     if (st.st_size >= static_cast<std::int64_t>(mb) * 1000000) {
         if (askOnMainThread(ownerOf(r), "File size warning!", SizeWarningText(mb)) != Answer::Yes) {
             ::close(fd);
@@ -247,7 +248,7 @@ struct TextWanted {
 
 TextWanted textWanted()
 {
-    return TextWanted{TextIsUtf8(gSettings.CodePage, true), gSettings.EndOfLine == kEolCrLf ? kEolCrLf : kEolLf};
+    return TextWanted{TextIsUtf8(CurrentSettings().CodePage, true), CurrentSettings().EndOfLine == kEolCrLf ? kEolCrLf : kEolLf};
 }
 
 // Puts pieces into the buffer's chain, each under the buffer's lock, so
@@ -434,8 +435,9 @@ void StartLoading(int slot, const std::string& name)
     {
         std::lock_guard<std::mutex> g(gLoadersLock);
         gLoaders.push_back(job);
-        job->thread = std::thread([job, f, window, wanted] {
+        job->thread = std::thread([job, f, window, wanted, settings = SnapshotForNewThread()] {
             const WorkerThreadScope worker;
+            const SettingsScope settingsScope(settings);
             LoadProgress progress;
             if (window) {
                 progress = [job](int percent) {

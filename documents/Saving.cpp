@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/ProgramState.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 #include "core/WindowCatchUp.h"
 #include "documents/Backup.h"
@@ -38,14 +39,14 @@ std::vector<iovec> chainPieces(const EditBuffer& b)
 std::string WithDefaultExtension(const std::string& name)
 {
     if (BaseName(name).find('.') != std::string::npos) return name;
-    const int ext = gSettings.DefaultExtension;
+    const int ext = CurrentSettings().DefaultExtension;
     if (ext <= 0 || ext >= kExtensionNameCount) return name;
-    return name + gProfile.ExtensionNames[static_cast<std::size_t>(ext)].str();
+    return name + CurrentProfile().ExtensionNames[static_cast<std::size_t>(ext)].str();
 }
 
 int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name, bool autosave)
 {
-    if (gProgram.ReadOnlyMode || b.readOnly) return 0;
+    if (CurrentProgram().ReadOnlyMode || b.readOnly) return 0;
     if (!autosave && (!record.named || record.loadIncomplete)) return SaveDocumentAs(record.slot);
     const bool window = record.hasWindow != 0;
     const int owner = window ? record.slot : -1;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "settings/ProgramState.h"
+#include "settings/SettingsSnapshot.h"
 #include "core/CommandTable.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
@@ -161,7 +162,7 @@ std::optional<MacroStore> DecodeMacroStore(std::string_view bytes, std::string& 
 
 std::string MacroStorePath()
 {
-    const std::string& name = gProgram.MacroFileName;
+    const std::string& name = CurrentProgram().MacroFileName;
     if (!name.empty() && name.front() == '/') return name;
     return JoinPath(ConfigDir(), name);
 }

@@ -16,6 +16,7 @@
 #include "platform/ProgramReset.h"
 #include "print/ProgramRun.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -223,7 +224,7 @@ bool CanPrintPdf()
 
 PageSetup CurrentPageSetup()
 {
-    const PrintSettings& p = gProfile.print;
+    const PrintSettings& p = CurrentProfile().print;
     PageSetup s;
     s.source = p.PrintSource;
     s.fromLine = p.PrintFromLine;
@@ -234,8 +235,8 @@ PageSetup CurrentPageSetup()
     s.header = p.Header;
     s.footer = p.Footer;
     s.tabSize = EffectiveTabSize();
-    s.rightMargin = gSettings.RightMargin;
-    s.columnBlock = gSettings.ColumnBlocks != 0;
+    s.rightMargin = CurrentSettings().RightMargin;
+    s.columnBlock = CurrentSettings().ColumnBlocks != 0;
     s.date = Today();
     return s;
 }

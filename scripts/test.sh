@@ -97,6 +97,7 @@ tsan_suites+='|FindState|Find/FindCommands|Replace/FindCommands|BatchFindTest|Fi
 tsan_suites+='|SyntaxThreads|SyntaxBindingTest'
 tsan_suites+='|MultiSearchTest|BatchMultiSearchTest|MultiSearchWindowTest|ErrorMarksTest'
 tsan_suites+='|PrintJobTest|Utf8ModeTest|LineEndLoadTest'
+tsan_suites+='|SettingsSnapshotTest|Switches/RunSwitchTest|SettingsRaceTest'
 begin "ThreadSanitizer: tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$root/tests/tsan.supp" \
   run_tests "$root/build-tsan" -R "^($tsan_suites)\\." \

@@ -12,6 +12,7 @@
 #include "documents/DocumentTable.h"
 #include "platform/Shell.h"
 #include "settings/ProgramState.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 
 namespace tev {
@@ -50,7 +51,7 @@ void report(EditBuffer& b, const SearchRun& run, const SearchOutcome& out)
         if (out.found) h->clearStatusMessage();
         else h->showStatusMessage("String not found");
     }
-    if (!out.found && !out.stopped && gSettings.MsgBoxOnNotFound)
+    if (!out.found && !out.stopped && CurrentSettings().MsgBoxOnNotFound)
         shell().showMessage(b.slot, "String not found", NotFoundText(run), MessageIcon::Warning);
 }
 
@@ -158,7 +159,7 @@ CommandStatus repeatFind(EditBuffer& b)
     if (op == SearchOperation::None) return CommandStatus::Done;
     // Repeating a replace changes the text: gated as ReplaceText is.
     if (op == SearchOperation::Replace) {
-        if (gProgram.ReadOnlyMode || b.readOnly) return CommandStatus::RefusedReadOnly;
+        if (CurrentProgram().ReadOnlyMode || b.readOnly) return CommandStatus::RefusedReadOnly;
         if (b.printing) return CommandStatus::RefusedPrinting;
     }
     return startRun(b, PrepareSearchRun(b, op, false));
@@ -168,7 +169,7 @@ CommandStatus repeatFind(EditBuffer& b)
 
 SearchRun PrepareSearchRun(const EditBuffer& b, SearchOperation op, bool newSearch)
 {
-    const FindAndReplace& f = gProfile.findAndReplace;
+    const FindAndReplace& f = CurrentProfile().findAndReplace;
     SearchRun run;
     run.operation = op;
     SearchTexts texts = PrepareSearchTexts(op);
@@ -197,11 +198,11 @@ std::string SelectedTextForFind(EditBuffer& b)
         for (Pos p = from; p < to; ++p) out.push_back(static_cast<char>(r.at(p)));
         return out;
     };
-    if (gSettings.PasteBlockIntoFind && b.blockBeginPos >= 0 && b.blockEndPos > b.blockBeginPos &&
+    if (CurrentSettings().PasteBlockIntoFind && b.blockBeginPos >= 0 && b.blockEndPos > b.blockBeginPos &&
         b.blockEndPos <= n && b.blockEndPos - b.blockBeginPos <= kMaxInitialText)
         return bytes(b.blockBeginPos, b.blockEndPos);
-    if (!gSettings.PasteWordIntoFind) return {};
-    const ByteClass separators = SeparatorClass(gProfile.WordSeparators.str());
+    if (!CurrentSettings().PasteWordIntoFind) return {};
+    const ByteClass separators = SeparatorClass(CurrentProfile().WordSeparators.str());
     auto inWord = [&](Pos p) {
         const unsigned char c = r.at(p);
         return p >= 0 && p < n && !separators.has(c) && c != kLineFeed && c != kCarriageReturn;

@@ -12,6 +12,7 @@
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -417,14 +418,14 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
 
 SearchTexts PrepareSearchTexts(SearchOperation op)
 {
-    const FindAndReplace& f = gProfile.findAndReplace;
+    const FindAndReplace& f = CurrentProfile().findAndReplace;
     SearchOptions o;
     o.caseSensitive = f.CaseSensitive != 0;
     o.wholeWords = f.WholeWords != 0;
     o.regularExpressions = f.RegularExpressions != 0;
     o.escapeCharacters = f.EscapeCharacters != 0;
     SearchTexts t;
-    t.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(gProfile.WordSeparators.str()));
+    t.pattern = PreparePattern(CurrentFindText(f), o, SeparatorClass(CurrentProfile().WordSeparators.str()));
     if (op == SearchOperation::Replace) t.replacement = PrepareReplacement(CurrentReplaceText(f), o.escapeCharacters);
     return t;
 }

@@ -6,6 +6,7 @@
 #include "core/CommandTable.h"
 #include "search/FindState.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -101,17 +102,17 @@ CommandStatus runBatch(EditBuffer& b, const CommandCall& call, bool replace, std
 
 MultiRun MultiRunFromSettings(SearchOperation op)
 {
-    const FindAndReplace& f = gProfile.findAndReplace;
+    const FindAndReplace& f = CurrentProfile().findAndReplace;
     MultiRun run;
     run.operation = op;
     SearchTexts texts = PrepareSearchTexts(op);
     run.pattern = std::move(texts.pattern);
     run.replacement = std::move(texts.replacement);
     run.prompt = f.PromptOnReplace != 0;
-    run.path = gProfile.multiFind.SearchPath.str();
-    run.masks = gProfile.multiFind.FileMasks.str();
-    run.subfolders = gProfile.multiFind.Subdirectories != 0;
-    run.tabSize = gSettings.TabSize;
+    run.path = CurrentProfile().multiFind.SearchPath.str();
+    run.masks = CurrentProfile().multiFind.FileMasks.str();
+    run.subfolders = CurrentProfile().multiFind.Subdirectories != 0;
+    run.tabSize = CurrentSettings().TabSize;
     return run;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Shell.h"
 #include "search/FileWalker.h"
 #include "settings/ProgramState.h"
+#include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 
 namespace tev {
@@ -757,7 +758,7 @@ void MultiSearch::replaceInFile(const std::string& name, const std::string& byte
 
 bool MultiSearch::saveFile(const std::string& name, EditBuffer& b, std::string& problem)
 {
-    if (gProgram.ReadOnlyMode) {
+    if (CurrentProgram().ReadOnlyMode) {
         problem = "not saved in read-only mode";
         return false;
     }
@@ -772,7 +773,7 @@ bool MultiSearch::saveFile(const std::string& name, EditBuffer& b, std::string& 
     // another file of this run all the same, the file is not saved rather
     // than saved without a backup or over another's.
     std::string copyOfOld;
-    if (gSettings.CreateBackup) {
+    if (CurrentSettings().CreateBackup) {
         if (!backupNames_.insert(BackupName(name)).second) {
             problem = "its backup " + BackupName(name) + " would replace that of another file of this run; it is unchanged.";
             return false;
@@ -872,7 +873,7 @@ void MultiSearch::searchFiles(RunControl& control, const std::map<FileId, OpenFi
     WalkCallbacks cb;
     cb.stop = [&] { return stopped_ || control.stopRequested(); };
     cb.error = [&](const std::string& path, int error) { addError(path, WalkErrorText(error)); };
-    const std::string backupFolder = gSettings.BackupPath.str();
+    const std::string backupFolder = CurrentSettings().BackupPath.str();
     const std::string autosaveFolder = AutosaveDirectory();
     cb.skipFolder = [backupFolder, autosaveFolder](dev_t device, ino_t inode) {
         for (const std::string* folder : {&backupFolder, &autosaveFolder}) {
@@ -1025,7 +1026,10 @@ void MultiSearch::findFilesAhead(RunControl& control, const std::vector<std::str
         if (waiting > 0) changed.notify_all();
     };
 
+    // The helper threads read the settings the caller reads.
+    const SettingsSnapshotPtr settings = SnapshotForNewThread();
     std::thread walker([&] {
+        const SettingsScope settingsScope(settings);
         WalkCallbacks w;
         w.skipFolder = shared.skipFolder;
         w.stop = [&] { return quit.load(); };
@@ -1139,7 +1143,10 @@ void MultiSearch::findFilesAhead(RunControl& control, const std::vector<std::str
     };
 
     FlagControl helperStop(quit);
-    std::thread helper([&] { search(helperStop); });
+    std::thread helper([&] {
+        const SettingsScope settingsScope(settings);
+        search(helperStop);
+    });
     search(control);
     helper.join();
     {

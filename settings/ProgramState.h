@@ -19,6 +19,8 @@ struct ProgramState {
     int LastActiveSlot = -1;
     int QuitCancelled = 0;
     int ClosingLastWindow = 0;
+
+    bool operator==(const ProgramState&) const = default;
 };
 
 extern ProgramState gProgram;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ProgramReset.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -60,12 +61,12 @@ void SetBuiltInDefaults()
 
 int EffectiveTabSize()
 {
-    return std::clamp<int>(gSettings.TabSize, kMinTabSize, kMaxTabSize);
+    return std::clamp<int>(CurrentSettings().TabSize, kMinTabSize, kMaxTabSize);
 }
 
 int EffectiveUndoBufferSize()
 {
-    return std::clamp<int>(gSettings.UndoBufferSize, kMinUndoBufferSize, kMaxUndoBufferSize);
+    return std::clamp<int>(CurrentSettings().UndoBufferSize, kMinUndoBufferSize, kMaxUndoBufferSize);
 }
 
 namespace {

@@ -32,6 +32,7 @@ struct FixedText {
     }
     bool empty() const { return bytes[0] == 0; }
     static constexpr std::size_t capacity() { return N; }
+    bool operator==(const FixedText&) const = default;
 };
 
 constexpr int kMinTabSize = 2;
@@ -96,6 +97,8 @@ struct Settings {
     std::int32_t InsertCursorHeight = 100;
     std::int32_t OverwriteCursorHeight = 100;
     std::int32_t WrapCurrentLineOnly = 1;
+
+    bool operator==(const Settings&) const = default;
 };
 
 // Colour indexes 0-15 of the text items.
@@ -110,6 +113,8 @@ struct Colors {
     std::uint8_t ErrorBackground = 2;
     std::uint8_t RightMargin = 15;
     std::uint8_t Reserved = 0;
+
+    bool operator==(const Colors&) const = default;
 };
 
 struct FindAndReplace {
@@ -127,12 +132,16 @@ struct FindAndReplace {
     std::int32_t ReplaceAll = 0;
     std::array<std::string, 10> FindHistory{};
     std::array<std::string, 10> ReplaceHistory{};
+
+    bool operator==(const FindAndReplace&) const = default;
 };
 
 struct MultiFind {
     FixedText<260> SearchPath = "";
     FixedText<260> FileMasks = "";
     std::int32_t Subdirectories = 0;
+
+    bool operator==(const MultiFind&) const = default;
 };
 
 struct MouseFunction {
@@ -140,6 +149,8 @@ struct MouseFunction {
     std::int32_t Modifiers = 0;  // 0x1000 Control, 0x2000 Alt, 0x4000 Shift
     std::int32_t Click = 0;      // 1 down, 2 single, 3 double, 0 unassigned
     FixedText<40> Name = "";
+
+    bool operator==(const MouseFunction&) const = default;
 };
 constexpr int kMouseFunctionCount = 6;
 
@@ -153,6 +164,8 @@ struct PrintSettings {
     std::string PrinterInit;
     std::string Header = "&n&l&l";
     std::string Footer = "&l&l-------&l&p&f";
+
+    bool operator==(const PrintSettings&) const = default;
 };
 
 struct WindowPos {
@@ -161,11 +174,15 @@ struct WindowPos {
     std::int32_t width = -1;  // -1: no position saved
     std::int32_t y = 0;
     std::int32_t x = 0;
+
+    bool operator==(const WindowPos&) const = default;
 };
 
 struct ExtensionBind {
     FixedText<20> extension;
     FixedText<260> syntaxFile;
+
+    bool operator==(const ExtensionBind&) const = default;
 };
 constexpr int kMaxExtensionBinds = 30;
 
@@ -190,6 +207,8 @@ struct ProfileRecords {
     FindAndReplace findAndReplace;
     MultiFind multiFind;
     std::array<MouseFunction, kMouseFunctionCount> mouseFunctions{};
+
+    bool operator==(const ProfileRecords&) const = default;
 };
 
 extern Settings gSettings;
@@ -198,6 +217,7 @@ extern ProfileRecords gProfile;
 // Puts every record back to its built-in default.
 void SetBuiltInDefaults();
 
+// Read through CurrentSettings(), so that workers read their snapshot.
 // Tab size as the geometry uses it: a damaged profile must never make it 0.
 int EffectiveTabSize();
 // Undo size clamped to its allowed range.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -35,7 +36,7 @@ int find(const unsigned char* text, int n, int from, const std::string& w)
 SeparatorTable CurrentSeparators()
 {
     SeparatorTable t{};
-    for (const char c : gProfile.WordSeparators.str()) t[static_cast<unsigned char>(c)] = true;
+    for (const char c : CurrentProfile().WordSeparators.str()) t[static_cast<unsigned char>(c)] = true;
     return t;
 }
 

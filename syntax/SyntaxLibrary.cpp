@@ -11,6 +11,7 @@
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 
 namespace tev {
 
@@ -69,7 +70,7 @@ std::shared_ptr<const SyntaxDefinition> cached(const std::string& syntaxFile)
 
 std::string SyntaxFileFor(const std::string& fileName)
 {
-    for (const ExtensionBind& b : gProfile.extensionBinds)
+    for (const ExtensionBind& b : CurrentProfile().extensionBinds)
         if (endsWithNoCase(fileName, b.extension.str())) return b.syntaxFile.str();
     for (const auto& [ending, file] : kBuiltInBindings)
         if (endsWithNoCase(fileName, ending)) return file;

@@ -42,6 +42,7 @@
 #include "platform/Shell.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
+#include "settings/SettingsSnapshot.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/EditorFont.h"
@@ -925,6 +926,9 @@ void ApplySettingsToWindows(const NotebookApplied& applied, const std::string& p
                                 "The key bindings were not changed.\n" + fault, MessageIcon::Error);
         }
     }
+    // The notebook's values are final: workers started from now on, and
+    // the next step of a running one, read them.
+    PublishSettings();
     for (int s = 0; s < kUserSlotCount; ++s) {
         if (MainFrame* f = FrameAt(s)) f->applySettings();
     }

@@ -24,7 +24,7 @@
 #include "core/CommandRuns.h"
 #include "keys/MacroStoreFile.h"
 #include "app/gui/QtDocumentWindows.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "app/gui/QtShell.h"
 #include "documents/Autosave.h"
 #include "keys/BindingMacroRunner.h"

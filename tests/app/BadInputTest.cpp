@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "settings/Settings.h"
-#include "app/SettingsCodec.h"
+#include "settings/SettingsCodec.h"
 #include "documents/Backup.h"
 #include "app/Startup.h"
 #include "platform/ProfileFile.h"

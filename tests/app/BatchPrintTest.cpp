@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/Paths.h"
 #include "platform/ProgramReset.h"
 #include "settings/ProgramState.h"

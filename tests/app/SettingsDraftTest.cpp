@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/SettingsCodec.h"
+#include "settings/SettingsCodec.h"
 #include "app/SettingsDraft.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "core/CommandCatalogue.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"

@@ -6,8 +6,8 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "app/SettingsCodec.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsCodec.h"
+#include "settings/SettingsStore.h"
 #include "app/Startup.h"
 #include "documents/Autosave.h"
 #include "platform/Paths.h"

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "settings/Settings.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
+#include "core/CommandCatalogue.h"
 #include "platform/ProfileFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -52,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As start-up reads it: the global profile, then the same file as a
     // local one, which never names the files and folders the program
     // writes to or reads code from.
-    ApplyProfile(profile, false);
+    ApplyProfile(profile, false, IsToolbarCommand);
     const Settings global = gSettings;
     const std::string printPort = gProfile.print.PrintPort.str();
-    ApplyProfile(profile, true);
+    ApplyProfile(profile, true, IsToolbarCommand);
     TEV_FUZZ_CHECK(gSettings.AutosavePath.bytes == global.AutosavePath.bytes);
     TEV_FUZZ_CHECK(gSettings.BackupPath.bytes == global.BackupPath.bytes);
     TEV_FUZZ_CHECK(gSettings.KeyBindingFile.bytes == global.KeyBindingFile.bytes);
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string saved = BuildProfile().serialise();
     ProfileFile next;
     next.parse(saved);
-    ApplyProfile(next, false);
+    ApplyProfile(next, false, IsToolbarCommand);
     TEV_FUZZ_CHECK(BuildProfile().serialise() == saved);
     return 0;
 }

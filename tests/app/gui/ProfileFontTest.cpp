@@ -5,7 +5,8 @@
 #include <QFontInfo>
 #include <QWheelEvent>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
+#include "core/CommandCatalogue.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "view/gui/EditorFont.h"
 
@@ -18,7 +19,7 @@ using ProfileFontTest = GuiTest;
 void restartWith(const std::string& profile)
 {
     gSettings = Settings{};
-    LoadSettings(profile, "");
+    LoadSettings(profile, "", IsToolbarCommand);
 }
 
 TEST_F(ProfileFontTest, AProfileFaceAndSizeAreShownAndAWheelSizeIsStored)

@@ -14,7 +14,7 @@
 
 #include <set>
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/Paths.h"
 #include "settings/ProgramState.h"
 #include "app/gui/MenuTree.h"

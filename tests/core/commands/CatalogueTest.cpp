@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/CommandCatalogue.h"
+#include "settings/Settings.h"
 #include "core/CommandTable.h"
 
 namespace tev {
@@ -70,6 +71,15 @@ TEST(Catalogue, FindsIdsAndTheUnnamedClearBlock)
     ASSERT_NE(paste, nullptr);
     EXPECT_EQ(paste->toolbarImage, 12);
     EXPECT_STREQ(paste->description, "Paste block from clipboard");
+}
+
+// The test a profile's toolbar is read with: commands with a picture only.
+TEST(Catalogue, TellsTheToolbarsCommands)
+{
+    const std::pair<std::int32_t, bool> cases[] = {
+        {100, true}, {56, true}, {54, true}, {0, false}, {104, false}, {-1, false}, {500, false}, {kToolbarSpacer, false},
+    };
+    for (const auto& [id, expected] : cases) EXPECT_EQ(IsToolbarCommand(id), expected) << id;
 }
 
 TEST(Catalogue, EveryCommandHasItsGate)

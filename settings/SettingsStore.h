@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ProfileFile.h"
+#include "settings/SettingsCodec.h"
 
 namespace tev {
 
@@ -43,9 +44,11 @@ struct SettingsLoad {
     std::vector<std::string> refused;
 };
 
-// Reads the global, then the local profile into gSettings and gProfile
-// (which hold the defaults). An empty path skips that profile.
-SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath);
+// Main thread. Reads the global, then the local profile into gSettings
+// and gProfile (which hold the defaults), and publishes them for the
+// workers. An empty path skips that profile. `isToolbarCommand` tells the
+// toolbar's commands from other ids.
+SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath, ToolbarIdTest isToolbarCommand);
 // Writes the global profile, and the local one when SaveLocalIni is on.
 // A profile that is there but cannot be read, and a local one that is not
 // trusted, are left as they are (their read error, or EPERM). Failures are
@@ -68,7 +71,7 @@ constexpr const char* kSettingsMessageTitle = "Settings:";
 // The records from one profile; `local` keeps the path settings. A path
 // setting holding control bytes (a line break, an escape) is refused: it
 // keeps its earlier value and a message naming `path` goes to `refused`.
-void ApplyProfile(const ProfileFile& profile, bool local, const std::string& path = {},
+void ApplyProfile(const ProfileFile& profile, bool local, ToolbarIdTest isToolbarCommand, const std::string& path = {},
                   std::vector<std::string>* refused = nullptr);
 // Every key in the stored order.
 ProfileFile BuildProfile();

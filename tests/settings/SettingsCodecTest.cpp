@@ -7,7 +7,7 @@
 #include <random>
 
 #include "settings/Settings.h"
-#include "app/SettingsCodec.h"
+#include "settings/SettingsCodec.h"
 
 namespace tev::test {
 namespace {
@@ -195,13 +195,40 @@ TEST(SettingsCodec, GarbageIsBroughtIntoRange)
             ASSERT_LT(mf.Name.str().size(), 40u);
         }
         std::vector<std::int32_t> toolbar;
-        DecodeToolbar(garbage, garbage.size() / 12, toolbar);
+        DecodeToolbar(garbage, garbage.size() / 12, toolbar, [](std::int32_t id) { return id >= 0 && id <= 136; });
         for (std::int32_t id : toolbar) ASSERT_TRUE(id == kToolbarSpacer || (id >= 0 && id <= 136));
 
         Colors c;
         DecodeColors(garbage, c);
         ASSERT_LE(c.TextForeground, 15);
         ASSERT_LE(c.RightMargin, 15);
+    }
+}
+
+// The reader's test decides which ids stay; spacers always do, in their
+// places, and no more than kMaxToolbarButtons records are read.
+TEST(SettingsCodec, TheToolbarKeepsSpacersAndTheIdsTheTestAccepts)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> stored;
+        std::size_t count;
+        std::vector<std::int32_t> expected;
+    };
+    const auto even = [](std::int32_t id) { return id % 2 == 0; };
+    const std::vector<Case> cases = {
+        {"all kept", {100, kToolbarSpacer, 56}, 3, {100, kToolbarSpacer, 56}},
+        {"odd ids dropped, order kept", {3, 100, kToolbarSpacer, 57, 56}, 5, {100, kToolbarSpacer, 56}},
+        {"only the counted records", {100, 56, 58}, 2, {100, 56}},
+        {"spacers of a count past the records", {100}, 3, {100, kToolbarSpacer, kToolbarSpacer}},
+        {"the cap", std::vector<std::int32_t>(kMaxToolbarButtons + 5, 2), kMaxToolbarButtons + 5,
+         std::vector<std::int32_t>(kMaxToolbarButtons, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> ids;
+        DecodeToolbar(EncodeToolbar(c.stored), c.count, ids, even);
+        EXPECT_EQ(ids, c.expected);
     }
 }
 

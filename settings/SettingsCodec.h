@@ -67,9 +67,14 @@ void DecodeFileList(const Bytes& stored, std::array<FixedText<260>, kRecentFileC
 Bytes EncodeExtensionBinds(const std::vector<ExtensionBind>& binds);
 void DecodeExtensionBinds(const Bytes& stored, std::size_t count, std::vector<ExtensionBind>& binds);
 
+// Whether an id names a command that may stand in the toolbar. The
+// catalogue of commands lies above the settings, so the reader of a
+// profile hands its test in (core/CommandCatalogue.h: IsToolbarCommand).
+using ToolbarIdTest = bool (*)(std::int32_t id);
+
 // `count` records; ids that are neither a toolbar command nor a spacer are dropped.
 Bytes EncodeToolbar(const std::vector<std::int32_t>& ids);
-void DecodeToolbar(const Bytes& stored, std::size_t count, std::vector<std::int32_t>& ids);
+void DecodeToolbar(const Bytes& stored, std::size_t count, std::vector<std::int32_t>& ids, ToolbarIdTest isToolbarCommand);
 
 Bytes EncodeSeparators(const FixedText<40>& text);
 void DecodeSeparators(const Bytes& stored, FixedText<40>& text);

@@ -1,9 +1,8 @@
-#include "app/SettingsCodec.h"
+#include "settings/SettingsCodec.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/CommandCatalogue.h"
 
 namespace tev {
 
@@ -212,13 +211,6 @@ std::int32_t flag(std::int32_t v)
     return v != 0 ? 1 : 0;
 }
 
-bool isToolbarId(std::int32_t id)
-{
-    if (id == kToolbarSpacer) return true;
-    const CommandInfo* c = FindCommandById(id);
-    return c && c->toolbarImage >= 0;
-}
-
 }  // namespace
 
 Bytes EncodeSettings(const Settings& s)
@@ -408,13 +400,13 @@ Bytes EncodeToolbar(const std::vector<std::int32_t>& ids)
     });
 }
 
-void DecodeToolbar(const Bytes& stored, std::size_t count, std::vector<std::int32_t>& ids)
+void DecodeToolbar(const Bytes& stored, std::size_t count, std::vector<std::int32_t>& ids, ToolbarIdTest isToolbarCommand)
 {
     ids.resize(std::min<std::size_t>(count, kMaxToolbarButtons), kToolbarSpacer);
     decodeOver(EncodeToolbar(ids), stored, [&](Get& g) {
         for (std::size_t i = 0; i < ids.size(); ++i) g.i32(i * kToolbarRecordBytes, ids[i]);
     });
-    ids.erase(std::remove_if(ids.begin(), ids.end(), [](std::int32_t id) { return !isToolbarId(id); }), ids.end());
+    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](std::int32_t id) { return id != kToolbarSpacer && !isToolbarCommand(id); }), ids.end());
 }
 
 Bytes EncodeSeparators(const FixedText<40>& text)

@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,8 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "app/SettingsCodec.h"
+#include "settings/SettingsCodec.h"
+#include "settings/SettingsSnapshot.h"
 #include "platform/Paths.h"
 
 namespace tev {
@@ -61,7 +62,8 @@ std::string GlobalProfilePath()
     return gProgram.ProgramDir + gProgram.ProfileName;
 }
 
-void ApplyProfile(const ProfileFile& profile, bool local, const std::string& path, std::vector<std::string>* refused)
+void ApplyProfile(const ProfileFile& profile, bool local, ToolbarIdTest isToolbarCommand, const std::string& path,
+                  std::vector<std::string>* refused)
 {
     const auto get = [&](const char* key) { return profile.find(kProfileApplication, key); };
 
@@ -131,7 +133,7 @@ void ApplyProfile(const ProfileFile& profile, bool local, const std::string& pat
     if (const Bytes* count = get("ToolBarButtons")) {
         const std::int32_t n = std::clamp(DecodeInt32(*count, static_cast<std::int32_t>(gProfile.toolbar.size())), 0, kMaxToolbarButtons);
         const Bytes* records = get("ToolBar");
-        DecodeToolbar(records ? *records : Bytes{}, static_cast<std::size_t>(n), gProfile.toolbar);
+        DecodeToolbar(records ? *records : Bytes{}, static_cast<std::size_t>(n), gProfile.toolbar, isToolbarCommand);
     }
 
     if (const Bytes* v = get("FindAndReplace")) {
@@ -223,14 +225,14 @@ int OpenTrustedLocalProfile(const std::string& path, std::string& why)
     return fd;
 }
 
-SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath)
+SettingsLoad LoadSettings(const std::string& globalPath, const std::string& localPath, ToolbarIdTest isToolbarCommand)
 {
     SettingsLoad result;
     ProfileFile profile;
     if (!globalPath.empty()) {
         const int e = profile.read(globalPath);
         if (e == 0) {
-            ApplyProfile(profile, false, globalPath, &result.refused);
+            ApplyProfile(profile, false, isToolbarCommand, globalPath, &result.refused);
             result.globalRead = true;
         } else if (e != ENOENT) {
             result.globalUnreadable = ProfileErrorText(e);
@@ -240,7 +242,7 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
         const int fd = OpenTrustedLocalProfile(localPath, result.localIgnored);
         if (fd >= 0) {
             if (const int e = profile.readFrom(fd); e == 0) {
-                ApplyProfile(profile, true, localPath, &result.refused);
+                ApplyProfile(profile, true, isToolbarCommand, localPath, &result.refused);
                 result.localRead = true;
             } else {
                 result.localUnreadable = ProfileErrorText(e);
@@ -248,6 +250,7 @@ SettingsLoad LoadSettings(const std::string& globalPath, const std::string& loca
             ::close(fd);
         }
     }
+    PublishSettings();
     return result;
 }
 

@@ -9,10 +9,13 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "app/SettingsCodec.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsCodec.h"
+#include "settings/SettingsSnapshot.h"
+#include "settings/SettingsStore.h"
+#include "platform/Paths.h"
 #include "platform/ProfileFile.h"
-#include "tests/documents/DocumentsTestSupport.h"
+#include "platform/ProgramReset.h"
+#include "tests/support/TempFiles.h"
 
 namespace tev::test {
 namespace {
@@ -58,11 +61,24 @@ TEST(ProfileFile, RandomTextNeverBreaksTheReader)
     }
 }
 
-class SettingsStoreTest : public DocumentsTest {
+// The toolbar's commands as this test's own catalogue has them: the ids of
+// the editor's commands.
+bool testToolbarCommand(std::int32_t id)
+{
+    return id >= 0 && id <= 136;
+}
+constexpr ToolbarIdTest kToolbarTest = testToolbarCommand;
+
+// Every test starts from the defaults with its own TEV_HOME and autosave
+// folder; everything is put back afterwards.
+class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DocumentsTest::SetUp();
+        ResetProgramState();
+        ::setenv("TEV_HOME", (home / "home").c_str(), 1);
+        gProgram.ProgramDir = home / "home/";
+        gSettings.AutosavePath.assign(home / "autosave");
         global = home / "config/TEV.INI";
         local = home / "cwd/TevLocal.INI";
         ASSERT_EQ(EnsureDirectory(home / "cwd"), 0);
@@ -105,6 +121,13 @@ protected:
         gProfile.mouseFunctions[5].Button = 3;
     }
 
+    void TearDown() override
+    {
+        ResetProgramState();
+        ::unsetenv("TEV_HOME");
+    }
+
+    TempDir home;
     std::string global;
     std::string local;
 };
@@ -120,11 +143,13 @@ TEST_F(SettingsStoreTest, EveryRecordSurvivesSaveAndLoadByteForByte)
     EXPECT_EQ(ReadFile(global), before);
 
     SetBuiltInDefaults();
-    const SettingsLoad load = LoadSettings(global, "");
+    const SettingsLoad load = LoadSettings(global, "", kToolbarTest);
     EXPECT_TRUE(load.globalRead);
     EXPECT_EQ(BuildProfile().serialise(), before);
     EXPECT_EQ(gProfile.findAndReplace.FindHistory[3], "delta");
     EXPECT_EQ(gProfile.MemoText, "memo\nwith two lines");
+    EXPECT_EQ(PublishedSettings()->profile.MemoText, "memo\nwith two lines") << "the load is published for the workers";
+    EXPECT_EQ(PublishedSettings()->settings.TabSize, 4);
 }
 
 TEST_F(SettingsStoreTest, KeysAreWrittenInTheirOrderAndHistoriesStopAtTheFirstEmptyEntry)
@@ -174,7 +199,7 @@ TEST_F(SettingsStoreTest, DamagedProfilesLoadWithSaneValues)
         }
         ASSERT_EQ(damaged.write(global), 0);
         SetBuiltInDefaults();
-        LoadSettings(global, "");
+        LoadSettings(global, "", kToolbarTest);
         ASSERT_GE(gSettings.TabSize, 2);
         ASSERT_LE(gSettings.TabSize, 16);
         ASSERT_GE(gSettings.AutosaveSeconds, 2);
@@ -194,7 +219,7 @@ TEST_F(SettingsStoreTest, DamagedProfilesLoadWithSaneValues)
     }
     WriteFile(global, std::string("\x00\x01garbage\xff", 11));
     SetBuiltInDefaults();
-    LoadSettings(global, "");
+    LoadSettings(global, "", kToolbarTest);
     EXPECT_EQ(gSettings.TabSize, 8);
 }
 
@@ -203,7 +228,7 @@ TEST_F(SettingsStoreTest, SeparatorsWithoutQuotesGetThemInFront)
     ProfileFile p;
     p.set("YAX", "Separators", std::string_view(" .,\0", 4));
     ASSERT_EQ(p.write(global), 0);
-    LoadSettings(global, "");
+    LoadSettings(global, "", kToolbarTest);
     EXPECT_EQ(gProfile.WordSeparators.str(), std::string("'\" .,") + static_cast<char>(0xFA));
 }
 
@@ -217,7 +242,7 @@ TEST_F(SettingsStoreTest, CountsDecideHowMuchOfARecordListIsRead)
     p.set("YAX", "MemoSize", EncodeInt32(4));
     p.set("YAX", "MemoText", std::string_view("abcdefgh"));
     ASSERT_EQ(p.write(global), 0);
-    LoadSettings(global, "");
+    LoadSettings(global, "", kToolbarTest);
     EXPECT_EQ(gProfile.extensionBinds.size(), static_cast<std::size_t>(kMaxExtensionBinds));
     EXPECT_EQ(gProfile.extensionBinds[0].extension.str(), std::string(19, 'x'));
     EXPECT_EQ(gProfile.toolbar.size(), 22u);
@@ -228,7 +253,7 @@ TEST_F(SettingsStoreTest, CountsDecideHowMuchOfARecordListIsRead)
     p.set("YAX", "MemoSize", EncodeInt32(2000000000));
     p.set("YAX", "MemoText", std::string_view(std::string(kMemoLimit + 50, 'm')));
     ASSERT_EQ(p.write(global), 0);
-    LoadSettings(global, "");
+    LoadSettings(global, "", kToolbarTest);
     EXPECT_EQ(gProfile.MemoText.size(), static_cast<std::size_t>(kMemoLimit));
 }
 
@@ -245,7 +270,7 @@ TEST_F(SettingsStoreTest, LocalProfileOverridesKeyByKeyAndIsWrittenOnlyWhenAsked
     ASSERT_EQ(lp.write(local), 0);
 
     SetBuiltInDefaults();
-    const SettingsLoad load = LoadSettings(global, local);
+    const SettingsLoad load = LoadSettings(global, local, kToolbarTest);
     EXPECT_TRUE(load.localRead);
     EXPECT_EQ(gSettings.TabSize, 12);
     EXPECT_EQ(gSettings.IndentSteps, 1);  // the whole record came from the local profile
@@ -274,7 +299,7 @@ TEST_F(SettingsStoreTest, LocalProfileNeverSetsPathSettings)
     lp.set("YAX", "Settings", EncodeSettings(evil));
     lp.set("YAX", "PrintSetting", EncodePrintSetting(print));
     ASSERT_EQ(lp.write(local), 0);
-    LoadSettings("", local);
+    LoadSettings("", local, kToolbarTest);
     EXPECT_EQ(gSettings.TabSize, 5);
     EXPECT_EQ(gProfile.print.PrintPageLength, 50);
     EXPECT_EQ(gSettings.AutosavePath.str(), "/home/u/.local/state/tev");
@@ -299,7 +324,7 @@ TEST_F(SettingsStoreTest, PathSettingsWithControlBytesAreRefusedAndNamed)
     p.set("YAX", "Settings", EncodeSettings(bad));
     p.set("YAX", "MultiFind", EncodeMultiFind(m));
     ASSERT_EQ(p.write(global), 0);
-    const SettingsLoad load = LoadSettings(global, "");
+    const SettingsLoad load = LoadSettings(global, "", kToolbarTest);
     EXPECT_EQ(gSettings.TabSize, 3);
     EXPECT_EQ(gSettings.BackupPath.str(), "/b");
     EXPECT_EQ(gSettings.AutosavePath.str(), "/a");
@@ -335,7 +360,7 @@ TEST_F(SettingsStoreTest, LocalProfileThatIsNotTheUsersOwnIsIgnored)
         ASSERT_EQ(lp.write(local), 0);
         c.arrange();
         SetBuiltInDefaults();
-        const SettingsLoad load = LoadSettings("", local);
+        const SettingsLoad load = LoadSettings("", local, kToolbarTest);
         EXPECT_FALSE(load.localRead);
         EXPECT_FALSE(load.localIgnored.empty());
         EXPECT_EQ(gSettings.TabSize, 8);
@@ -343,7 +368,7 @@ TEST_F(SettingsStoreTest, LocalProfileThatIsNotTheUsersOwnIsIgnored)
     std::filesystem::remove_all(local);
     ASSERT_EQ(lp.write(local), 0);
     SetBuiltInDefaults();
-    EXPECT_TRUE(LoadSettings("", local).localRead);
+    EXPECT_TRUE(LoadSettings("", local, kToolbarTest).localRead);
     EXPECT_EQ(gSettings.TabSize, 2);
 }
 
@@ -402,7 +427,7 @@ TEST_F(SettingsStoreTest, UnreadableProfilesAreSetAsideWhenTheRunWritesThemAndRe
     WriteFile(local, "no profile at all");
     ::chmod(local.c_str(), 0600);
 
-    SettingsLoad load = LoadSettings(global, local);
+    SettingsLoad load = LoadSettings(global, local, kToolbarTest);
     EXPECT_FALSE(load.globalRead);
     EXPECT_FALSE(load.localRead);
     EXPECT_EQ(load.globalUnreadable, "it was written by a newer version of Tev");
@@ -435,12 +460,12 @@ TEST_F(SettingsStoreTest, UnreadableProfilesAreSetAsideWhenTheRunWritesThemAndRe
 
     // Now the new profiles replace nothing.
     EXPECT_EQ(SaveSettings(global, local), 0);
-    EXPECT_TRUE(LoadSettings(global, local).globalRead);
+    EXPECT_TRUE(LoadSettings(global, local, kToolbarTest).globalRead);
     EXPECT_EQ(ReadFile(global + ".unreadable-2"), garbage);
     EXPECT_EQ(ReadFile(local + ".unreadable"), "no profile at all");
 
     // A profile without an unreadable one has nothing to tell.
-    EXPECT_TRUE(HandleUnreadableProfiles(LoadSettings(global, local), global, local, true).empty());
+    EXPECT_TRUE(HandleUnreadableProfiles(LoadSettings(global, local, kToolbarTest), global, local, true).empty());
 }
 
 TEST_F(SettingsStoreTest, AutosavePathIsStoredOnlyWhenTheUserChoseOne)
@@ -466,7 +491,7 @@ TEST_F(SettingsStoreTest, AutosavePathIsStoredOnlyWhenTheUserChoseOne)
         p.set("YAX", "Settings", EncodeSettings(s));
         ASSERT_EQ(p.write(global), 0);
         SetBuiltInDefaults();
-        LoadSettings(global, "");
+        LoadSettings(global, "", kToolbarTest);
         EXPECT_EQ(gSettings.AutosavePath.str(), c.loaded) << c.stored;
     }
 }
