@@ -221,7 +221,7 @@ public:
             CommandStatus s;
             bool news = false;
             // A step without the argument it asks for in a dialog asks there.
-            if (StepNeedsMainThread(step.id) || (!step.argument && HasTrait(step.id, kArgumentDialog))) {
+            if (HasTrait(step.id, kMainThread) || (!step.argument && HasTrait(step.id, kArgumentDialog))) {
                 s = stepOnMainThread(c_, run_, step);
             } else {
                 std::lock_guard<std::recursive_mutex> g(b.lock);
@@ -327,26 +327,6 @@ void SetBackgroundRuns(bool on)
 bool BackgroundRuns()
 {
     return gBackgroundRuns;
-}
-
-bool StepNeedsMainThread(CommandId id)
-{
-    using namespace cmd;
-    switch (id) {
-    // Dialogs, files, windows and other documents.
-    case FindText: case ReplaceText: case RepeatFind: case MultiFindText: case MultiReplaceText:
-    case ReadBlock: case WriteBlock: case LoadFile: case LoadFileInSameBuffer: case SaveText: case SaveAs:
-    case SaveAndQuit: case Quit: case NewFile: case NextFile: case PrevFile: case NextError: case PrevError:
-    case Print: case PrintBlock: case Memo: case ASCIITable: case HexEdit: case ConvertCodepage:
-    case RecordMacro: case PlayMacro: case SaveMacro: case EditMacros: case ScreenOFF: case ScreenON:
-    // The clipboard belongs to the window system.
-    case CopyBlockToClipbrd: case CutBlockToClipbrd: case PasteBlockFromClipbrd: case AddBlockToClipbrd:
-    case CutAndAddBlockToClipbrd:
-    // Workers of their own (block conversions).
-    case BlockSpaceFix: case BlockTabFix:
-        return true;
-    default: return false;
-    }
 }
 
 namespace {

@@ -69,7 +69,4 @@ CommandStatus StartCommandRun(EditBuffer& b, RunRequest request);
 void SetBackgroundRuns(bool on);
 bool BackgroundRuns();
 
-// Whether a command needs the main thread when a worker runs it as a step.
-bool StepNeedsMainThread(CommandId id);
-
 }  // namespace tev

@@ -23,7 +23,9 @@ Rows build()
 {
     Rows rows{};
     for (CommandId id = cmd::TypedCharacter; id <= kLastCatalogueId; ++id) {
-        if (id != cmd::ClearBlockAlias) rows[indexOf(id)].traits = CatalogueTraits(id);
+        if (id == cmd::ClearBlockAlias) continue;
+        rows[indexOf(id)].traits = CatalogueTraits(id);
+        rows[indexOf(id)].arguments = CatalogueArguments(id);
     }
     for (const CommandInfo& c : CommandCatalogue()) rows[indexOf(c.id)].name = c.name;
     for (auto& [id, handler] : EditingCommandHandlers()) rows[indexOf(id)].handler = std::move(handler);

@@ -1,5 +1,7 @@
 // The command table: one row per command id holding its name, the traits
-// that gate it and the handler that carries it out. The subsystem that owns
+// that gate it (where it may run, and whether a run on a worker hands it
+// to the main thread), the schema of its argument and the handler that
+// carries it out. The subsystem that owns
 // a command fills in its handler; a command is available exactly when its
 // row has one. The dispatcher, the menus, the toolbar and the batch mode
 // all read these rows, so adding a command is adding its row's handler.
@@ -50,9 +52,10 @@ struct CommandCall {
 using CommandHandler = std::function<CommandStatus(EditBuffer&, const CommandCall&)>;
 
 struct CommandRow {
-    std::string_view name;   // the catalogue name; empty for the typed character
-    unsigned traits = 0;     // CommandTrait bits; kKnown in every row
-    CommandHandler handler;  // empty while the command is not built
+    std::string_view name;     // the catalogue name; empty for the typed character
+    unsigned traits = 0;       // CommandTrait bits; kKnown in every row
+    ArgumentSchema arguments;  // the items of its argument in files and dialogs
+    CommandHandler handler;    // empty while the command is not built
 };
 
 // The row of a command id; null when no command has the id (unused ids,
@@ -74,6 +77,13 @@ inline unsigned CommandTraits(CommandId id)
 inline bool HasTrait(CommandId id, CommandTrait t)
 {
     return (CommandTraits(id) & t) != 0;
+}
+
+// The argument schema of the command's row; empty for an id without a row.
+inline ArgumentSchema ArgumentSchemaOf(CommandId id)
+{
+    const CommandRow* row = CommandRowOf(id);
+    return row ? row->arguments : ArgumentSchema{};
 }
 
 }  // namespace tev
