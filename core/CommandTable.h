@@ -39,11 +39,54 @@ enum class CommandStatus {
     Failed,              // ran, but the store refused its change (EditBuffer::refusal says why)
 };
 
+// What a request brings for its command besides the id and the count.
+struct RequestArgs {
+    // What cmd::TypedCharacter types: a byte, or in a UTF-8 text a
+    // character; a signed char's value is taken as its byte.
+    std::int32_t character = 0;
+    // The key that asked for the command. Recordings keep it with the
+    // step; no handler reads it.
+    std::int32_t keyCode = 0;
+    // The argument block that comes with the request (a key binding's, a
+    // macro step's); borrowed for the call. None: the command asks for its
+    // argument or is refused, as its traits say.
+    const CommandArgs* block = nullptr;
+};
+
+// One request for a command, from whichever source asks: a key, a menu,
+// the toolbar, the mouse, a macro step or a batch body. It travels whole
+// from its source to the command's handler.
+struct CommandRequest {
+    CommandRequest() = default;
+    explicit CommandRequest(CommandId command, std::int32_t merged = 0, RequestArgs arguments = {})
+        : id(command), count(merged), args(arguments)
+    {
+    }
+
+    CommandId id = cmd::TypedCharacter;
+    // Further keystrokes of the same key merged into this one: vertical
+    // motion moves 1 + count lines (rows).
+    std::int32_t count = 0;
+    RequestArgs args;
+};
+
+// A typed character (see RequestArgs::character).
+inline CommandRequest TypedCharacterRequest(std::int32_t byte, std::int32_t keyCode = 0)
+{
+    return CommandRequest{cmd::TypedCharacter, 0, RequestArgs{byte, keyCode, nullptr}};
+}
+
+// A command with its argument block, borrowed for the call.
+inline CommandRequest ArgumentRequest(CommandId id, const CommandArgs& block)
+{
+    return CommandRequest{id, 0, RequestArgs{0, 0, &block}};
+}
+
 // What a handler is given besides the buffer. It runs after the gating,
 // under the document's lock.
 struct CommandCall {
-    std::int32_t p1 = 0;  // keystrokes of the same key merged into this one (vertical motion)
-    std::int32_t p3 = 0;  // the byte of a typed character
+    std::int32_t count = 0;      // the request's count
+    std::int32_t character = 0;  // the request's typed byte
     // The argument the command obtained; null for a command without
     // kTakesArgument, never null for one with it.
     const CommandArgs* argument = nullptr;

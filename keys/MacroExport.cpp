@@ -143,7 +143,7 @@ MacroExport ExportMacroText(const RecordedMacro& macro)
             result.leftOut.push_back("Step " + std::to_string(number) + " (" + what + ") is left out: " + why + ".");
         };
         if (s.command == cmd::TypedCharacter) {
-            const char c = static_cast<char>(s.p3 & 0xFF);
+            const char c = static_cast<char>(s.character & 0xFF);
             if (c == '"' || c == '\0') leaveOut("a typed character", "a key binding file cannot write it in a text");
             else w.typed(c);
             continue;
@@ -178,9 +178,9 @@ MacroExport ExportMacroText(const RecordedMacro& macro)
             }
             line += *list;
         }
-        if (s.p1 > 0 && HasTrait(s.command, kMergesRepeats)) {
-            // p1 further keystrokes were merged into this one.
-            const std::int64_t times = std::int64_t{s.p1} + 1;
+        if (s.count > 0 && HasTrait(s.command, kMergesRepeats)) {
+            // count further keystrokes were merged into this one.
+            const std::int64_t times = std::int64_t{s.count} + 1;
             if (times > std::numeric_limits<std::int32_t>::max()) {
                 leaveOut(*name, "it merged more keystrokes than a count holds");
                 continue;

@@ -41,17 +41,15 @@ protected:
 
     static void type(EditBuffer& b, const std::string& text)
     {
-        for (char c : text) ExecuteCommand(b, cmd::TypedCharacter, 0, static_cast<unsigned char>(c), static_cast<unsigned char>(c));
+        for (char c : text) ExecuteCommand(b, TypedCharacterRequest(static_cast<unsigned char>(c), static_cast<unsigned char>(c)));
     }
     static void withText(CommandId id, EditBuffer& b, const std::string& text)
     {
-        SetBindingArgument(CommandArgs().addText(text).bytes());
-        ExecuteCommand(b, id);
+        ExecuteCommand(b, ArgumentRequest(id, CommandArgs().addText(text)));
     }
     static void withNumber(CommandId id, EditBuffer& b, std::int32_t n)
     {
-        SetBindingArgument(CommandArgs().addInt32(n).bytes());
-        ExecuteCommand(b, id);
+        ExecuteCommand(b, ArgumentRequest(id, CommandArgs().addInt32(n)));
     }
     static std::vector<CommandId> recordedIds(std::size_t macro)
     {
@@ -126,12 +124,12 @@ TEST_F(MacrosTest, AStepFromOutsideTheDispatcherIsRecordedAndPlayed)
     EditBuffer one, two;
     LoadText(one, "abcdef");
     LoadText(two, "abcdef");
-    RecordMacroStep(one, cmd::JumpToPos, CommandArgs().addInt32(4));  // not recording: nothing
+    RecordMacroStep(one, ArgumentRequest(cmd::JumpToPos, CommandArgs().addInt32(4)));  // not recording: nothing
     ExecuteCommand(one, cmd::RecordMacro);
-    RecordMacroStep(one, cmd::InsertString, CommandArgs().addText("<"));
+    RecordMacroStep(one, ArgumentRequest(cmd::InsertString, CommandArgs().addText("<")));
     type(one, ">");
     one.repeatsRunning = 1;
-    RecordMacroStep(one, cmd::InsertString, CommandArgs().addText("run"));  // inside a run: nothing
+    RecordMacroStep(one, ArgumentRequest(cmd::InsertString, CommandArgs().addText("run")));  // inside a run: nothing
     one.repeatsRunning = 0;
     ExecuteCommand(one, cmd::RecordMacro);
     EXPECT_EQ(recordedIds(0), (std::vector<CommandId>{cmd::InsertString, -1}));
@@ -176,7 +174,7 @@ TEST_F(MacrosTest, ArgumentsAreRecordedOnceAndPlayedWithoutAsking)
     LoadText(one, lines);
     LoadText(two, lines);
     ExecuteCommand(one, cmd::RecordMacro);
-    ExecuteCommand(one, cmd::CursorDown, 5);
+    ExecuteCommand(one, CommandRequest{cmd::CursorDown, 5});
     withNumber(cmd::RepeatNextCommand, one, 3);
     type(one, "#");
     withText(cmd::InsertString, one, "=");
