@@ -57,4 +57,9 @@ void SetCommandHandler(CommandId id, CommandHandler handler)
     if (CommandRow* row = rowOf(id)) row->handler = std::move(handler);
 }
 
+void SetArgumentDialog(CommandId id, ArgumentDialog dialog)
+{
+    if (CommandRow* row = rowOf(id)) row->dialog = std::move(dialog);
+}
+
 }  // namespace tev

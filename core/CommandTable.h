@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "core/CommandArgs.h"
 #include "core/CommandCatalogue.h"
@@ -94,11 +95,17 @@ struct CommandCall {
 
 using CommandHandler = std::function<CommandStatus(EditBuffer&, const CommandCall&)>;
 
+// Asks for a command's missing argument in the window of document `slot`
+// and answers a block of the items of the command's schema; false when
+// cancelled. Dialogs run on the main thread.
+using ArgumentDialog = std::function<bool(int slot, std::vector<unsigned char>& argument)>;
+
 struct CommandRow {
     std::string_view name;     // the catalogue name; empty for the typed character
     unsigned traits = 0;       // CommandTrait bits; kKnown in every row
     ArgumentSchema arguments;  // the items of its argument in files and dialogs
     CommandHandler handler;    // empty while the command is not built
+    ArgumentDialog dialog;     // empty until the window layer registers it
 };
 
 // The row of a command id; null when no command has the id (unused ids,
@@ -109,6 +116,9 @@ const CommandRow* CommandRowOf(CommandId id);
 // Fills in the handler of a command's row; an empty handler removes it and
 // the command is no longer available. Ignored for an id without a row.
 void SetCommandHandler(CommandId id, CommandHandler handler);
+// Fills in the argument dialog of a command's row; empty removes it.
+// Ignored for an id without a row.
+void SetArgumentDialog(CommandId id, ArgumentDialog dialog);
 
 // The traits of the command's row; 0 for an id without a row.
 inline unsigned CommandTraits(CommandId id)
