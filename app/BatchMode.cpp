@@ -349,7 +349,6 @@ std::string runOnFile(BatchShell& batch, const std::string& name, const std::vec
         }
         if (!problem.empty()) break;
     }
-    ClearPendingArguments();
     gRun = nullptr;
     return problem;
 }

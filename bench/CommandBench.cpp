@@ -102,7 +102,7 @@ void BM_TypeCharacter(benchmark::State& state)
     ExecuteCommand(*b, cmd::CursorEndOfLine);
     ExecuteCommand(*b, cmd::CursorLeft);
     for (auto _ : state) {
-        ExecuteCommand(*b, cmd::TypedCharacter, 0, 'x', 'x');
+        ExecuteCommand(*b, TypedCharacterRequest('x', 'x'));
         ExecuteCommand(*b, cmd::CursorLeft);
         benchmark::DoNotOptimize(b->cursorPos);
     }
@@ -149,7 +149,7 @@ void BM_MergedCursorDown(benchmark::State& state)
     EditBuffer b;
     loadLines(b, "a line of text ", 60, 1000000);
     for (auto _ : state) {
-        ExecuteCommand(b, cmd::CursorDown, 99);
+        ExecuteCommand(b, CommandRequest{cmd::CursorDown, 99});
         if (b.cursorLine >= b.lineCount) ExecuteCommand(b, cmd::CursorDocStart);
         benchmark::DoNotOptimize(b.cursorPos);
     }

@@ -91,7 +91,7 @@ std::vector<Step> thousandSteps()
 
 void run(EditBuffer& b, const Step& s)
 {
-    ExecuteCommand(b, s.id, 0, s.c, s.c);
+    ExecuteCommand(b, CommandRequest{s.id, 0, RequestArgs{s.c, s.c, nullptr}});
 }
 
 void BM_DirectCommands(benchmark::State& state)

@@ -115,9 +115,8 @@ std::shared_ptr<EditBuffer> markedDocument()
 void startRepetition(EditBuffer& b)
 {
     std::lock_guard<std::recursive_mutex> g(b.lock);
-    SetBindingArgument(CommandArgs().addInt32(2147483647).bytes());
-    ExecuteCommand(b, cmd::RepeatNextCommand);
-    ExecuteCommand(b, cmd::TypedCharacter, 0, 'x', 'x');
+    ExecuteCommand(b, ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(2147483647)));
+    ExecuteCommand(b, TypedCharacterRequest('x', 'x'));
 }
 
 void startPlayback(EditBuffer& b)

@@ -106,7 +106,7 @@ void BM_KeysAtLineEnd(benchmark::State& state)
     ExecuteCommand(*b, cmd::CursorEndOfLine);
     const std::int32_t typed = b->utf8 ? 0x4E2D : 'x';  // a wide character where it can be one
     for (auto _ : state) {
-        ExecuteCommand(*b, cmd::TypedCharacter, 0, 0, typed);
+        ExecuteCommand(*b, TypedCharacterRequest(typed));
         ExecuteCommand(*b, cmd::CursorLeft);
         ExecuteCommand(*b, cmd::CursorRight);
         ExecuteCommand(*b, cmd::BackSpace);

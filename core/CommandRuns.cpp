@@ -110,10 +110,10 @@ CommandStatus runHere(EditBuffer& b, RunRequest& r)
         const std::int32_t screenOff = b.view.screenOff;
         ++b.view.screenOff;
         LazyGroup group;
-        CommandStep step;
+        CommandRequest step;
         for (std::uint64_t i = 0; !TerminateRequested() && r.steps(i, step); ++i) {
             group.before(b, step.id);
-            const CommandStatus s = ExecuteStep(b, step);
+            const CommandStatus s = ExecuteCommand(b, step);
             if (stops(s)) {
                 status = s;
                 break;
@@ -157,23 +157,23 @@ void waitForQuiet(JobControl& c, EditBuffer& b)
 // A step the main thread runs for the worker, which waits for it. It does
 // not run once the run is stopped: a step posted before Esc never runs
 // after it.
-CommandStatus stepOnMainThread(JobControl& c, const std::shared_ptr<BackgroundRun>& run, const CommandStep& step)
+CommandStatus stepOnMainThread(JobControl& c, const std::shared_ptr<BackgroundRun>& run, const CommandRequest& step)
 {
     EditBuffer& b = c.buffer();
     std::optional<CommandArgs> argument;
-    if (step.argument) argument = *step.argument;
+    if (step.args.block) argument = *step.args.block;
     const int answer = c.ask([c, run, step, argument, keep = b.weak_from_this().lock()](std::function<void(int)> reply) mutable {
         if (c.stopRequested()) return;
         EditBuffer& buffer = c.buffer();
-        CommandStep own = step;
-        own.argument = argument ? &*argument : nullptr;
+        CommandRequest own = step;
+        own.args.block = argument ? &*argument : nullptr;
         CommandStatus status;
         {
             // Runs that this step starts go at once, inside this run.
             DepthLevel level;
             std::lock_guard<std::recursive_mutex> g(buffer.lock);
             run->group.before(buffer, own.id);
-            status = ExecuteStep(buffer, own);
+            status = ExecuteCommand(buffer, own);
         }
         // Before the worker goes on: its next step reads what this one set.
         PublishSettings();
@@ -213,7 +213,7 @@ public:
     void run()
     {
         EditBuffer& b = c_.buffer();
-        CommandStep step;
+        CommandRequest step;
         // The job's scope holds the snapshot of its start; each step takes
         // the newest one, so a step sees what the steps before it switched
         // on the main thread, as it would in a run on the main thread.
@@ -229,13 +229,13 @@ public:
             CommandStatus s;
             bool news = false;
             // A step without the argument it asks for in a dialog asks there.
-            if (StepNeedsMainThread(step.id) || (!step.argument && HasTrait(step.id, kArgumentDialog))) {
+            if (HasTrait(step.id, kMainThread) || (!step.args.block && HasTrait(step.id, kArgumentDialog))) {
                 s = stepOnMainThread(c_, run_, step);
             } else {
                 std::lock_guard<std::recursive_mutex> g(b.lock);
                 const std::int32_t modified = b.modified;
                 run_->group.before(b, step.id);
-                s = ExecuteStep(b, step);
+                s = ExecuteCommand(b, step);
                 // Painting waits for the end of the run; the window hears at
                 // once only what it shows meanwhile: the modified mark, a refusal.
                 news = b.modified != modified || !b.pendingError.empty();
@@ -335,30 +335,6 @@ void SetBackgroundRuns(bool on)
 bool BackgroundRuns()
 {
     return gBackgroundRuns;
-}
-
-bool StepNeedsMainThread(CommandId id)
-{
-    using namespace cmd;
-    switch (id) {
-    // Dialogs, files, windows and other documents.
-    case FindText: case ReplaceText: case RepeatFind: case MultiFindText: case MultiReplaceText:
-    case ReadBlock: case WriteBlock: case LoadFile: case LoadFileInSameBuffer: case SaveText: case SaveAs:
-    case SaveAndQuit: case Quit: case NewFile: case NextFile: case PrevFile: case NextError: case PrevError:
-    case Print: case PrintBlock: case Memo: case ASCIITable: case HexEdit: case ConvertCodepage:
-    case RecordMacro: case PlayMacro: case SaveMacro: case EditMacros: case ScreenOFF: case ScreenON:
-    // The clipboard belongs to the window system.
-    case CopyBlockToClipbrd: case CutBlockToClipbrd: case PasteBlockFromClipbrd: case AddBlockToClipbrd:
-    case CutAndAddBlockToClipbrd:
-    // Workers of their own (block conversions).
-    case BlockSpaceFix: case BlockTabFix:
-    // Switches of the shared settings: only the main thread writes them
-    // (and publishes them for the steps after).
-    case ToggleInsert: case AutoIndent: case ToggleColumn: case SetColumnBlock: case SetNormalBlock:
-    case ToggleWordWrap:
-        return true;
-    default: return false;
-    }
 }
 
 namespace {

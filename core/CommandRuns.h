@@ -1,8 +1,9 @@
 // Runs of commands on one document: a repetition of one command
 // (RepeatNextCommand n), a command macro of the key binding file, and the
 // playback of a recorded macro. A run feeds its steps one by one through
-// the dispatcher (ExecuteStep); each step carries its own command, values,
-// argument and index, so runs on several documents never share a step.
+// the dispatcher (ExecuteCommand); each step is a request of its own with
+// its command, count, typed character and argument, so runs on several
+// documents never share a step.
 //
 // Where a run goes:
 // - With background runs on (the desktop program and the batch mode) a run
@@ -42,7 +43,7 @@ enum class RunKind {
 // steps. Called on the thread that runs the steps; what it hands out
 // stays valid until the next call. It must own what it reads (a copy or
 // a shared snapshot): the run may outlive the caller's data.
-using StepSource = std::function<bool(std::uint64_t index, CommandStep& step)>;
+using StepSource = std::function<bool(std::uint64_t index, CommandRequest& step)>;
 // Told of the run's end on the main thread (or at once for a run on the
 // calling thread), with the status of the step that ended it (Done when
 // every step ran or the run was stopped).
@@ -68,8 +69,5 @@ CommandStatus StartCommandRun(EditBuffer& b, RunRequest request);
 // Background runs on or off (off after ResetProgramState).
 void SetBackgroundRuns(bool on);
 bool BackgroundRuns();
-
-// Whether a command needs the main thread when a worker runs it as a step.
-bool StepNeedsMainThread(CommandId id);
 
 }  // namespace tev

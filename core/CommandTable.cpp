@@ -23,7 +23,9 @@ Rows build()
 {
     Rows rows{};
     for (CommandId id = cmd::TypedCharacter; id <= kLastCatalogueId; ++id) {
-        if (id != cmd::ClearBlockAlias) rows[indexOf(id)].traits = CatalogueTraits(id);
+        if (id == cmd::ClearBlockAlias) continue;
+        rows[indexOf(id)].traits = CatalogueTraits(id);
+        rows[indexOf(id)].arguments = CatalogueArguments(id);
     }
     for (const CommandInfo& c : CommandCatalogue()) rows[indexOf(c.id)].name = c.name;
     for (auto& [id, handler] : EditingCommandHandlers()) rows[indexOf(id)].handler = std::move(handler);
@@ -53,6 +55,11 @@ const CommandRow* CommandRowOf(CommandId id)
 void SetCommandHandler(CommandId id, CommandHandler handler)
 {
     if (CommandRow* row = rowOf(id)) row->handler = std::move(handler);
+}
+
+void SetArgumentDialog(CommandId id, ArgumentDialog dialog)
+{
+    if (CommandRow* row = rowOf(id)) row->dialog = std::move(dialog);
 }
 
 }  // namespace tev

@@ -1,5 +1,7 @@
 // The command table: one row per command id holding its name, the traits
-// that gate it and the handler that carries it out. The subsystem that owns
+// that gate it (where it may run, and whether a run on a worker hands it
+// to the main thread), the schema of its argument and the handler that
+// carries it out. The subsystem that owns
 // a command fills in its handler; a command is available exactly when its
 // row has one. The dispatcher, the menus, the toolbar and the batch mode
 // all read these rows, so adding a command is adding its row's handler.
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "core/CommandArgs.h"
 #include "core/CommandCatalogue.h"
@@ -37,11 +40,54 @@ enum class CommandStatus {
     Failed,              // ran, but the store refused its change (EditBuffer::refusal says why)
 };
 
+// What a request brings for its command besides the id and the count.
+struct RequestArgs {
+    // What cmd::TypedCharacter types: a byte, or in a UTF-8 text a
+    // character; a signed char's value is taken as its byte.
+    std::int32_t character = 0;
+    // The key that asked for the command. Recordings keep it with the
+    // step; no handler reads it.
+    std::int32_t keyCode = 0;
+    // The argument block that comes with the request (a key binding's, a
+    // macro step's); borrowed for the call. None: the command asks for its
+    // argument or is refused, as its traits say.
+    const CommandArgs* block = nullptr;
+};
+
+// One request for a command, from whichever source asks: a key, a menu,
+// the toolbar, the mouse, a macro step or a batch body. It travels whole
+// from its source to the command's handler.
+struct CommandRequest {
+    CommandRequest() = default;
+    explicit CommandRequest(CommandId command, std::int32_t merged = 0, RequestArgs arguments = {})
+        : id(command), count(merged), args(arguments)
+    {
+    }
+
+    CommandId id = cmd::TypedCharacter;
+    // Further keystrokes of the same key merged into this one: vertical
+    // motion moves 1 + count lines (rows).
+    std::int32_t count = 0;
+    RequestArgs args;
+};
+
+// A typed character (see RequestArgs::character).
+inline CommandRequest TypedCharacterRequest(std::int32_t byte, std::int32_t keyCode = 0)
+{
+    return CommandRequest{cmd::TypedCharacter, 0, RequestArgs{byte, keyCode, nullptr}};
+}
+
+// A command with its argument block, borrowed for the call.
+inline CommandRequest ArgumentRequest(CommandId id, const CommandArgs& block)
+{
+    return CommandRequest{id, 0, RequestArgs{0, 0, &block}};
+}
+
 // What a handler is given besides the buffer. It runs after the gating,
 // under the document's lock.
 struct CommandCall {
-    std::int32_t p1 = 0;  // keystrokes of the same key merged into this one (vertical motion)
-    std::int32_t p3 = 0;  // the byte of a typed character
+    std::int32_t count = 0;      // the request's count
+    std::int32_t character = 0;  // the request's typed byte
     // The argument the command obtained; null for a command without
     // kTakesArgument, never null for one with it.
     const CommandArgs* argument = nullptr;
@@ -49,10 +95,17 @@ struct CommandCall {
 
 using CommandHandler = std::function<CommandStatus(EditBuffer&, const CommandCall&)>;
 
+// Asks for a command's missing argument in the window of document `slot`
+// and answers a block of the items of the command's schema; false when
+// cancelled. Dialogs run on the main thread.
+using ArgumentDialog = std::function<bool(int slot, std::vector<unsigned char>& argument)>;
+
 struct CommandRow {
-    std::string_view name;   // the catalogue name; empty for the typed character
-    unsigned traits = 0;     // CommandTrait bits; kKnown in every row
-    CommandHandler handler;  // empty while the command is not built
+    std::string_view name;     // the catalogue name; empty for the typed character
+    unsigned traits = 0;       // CommandTrait bits; kKnown in every row
+    ArgumentSchema arguments;  // the items of its argument in files and dialogs
+    CommandHandler handler;    // empty while the command is not built
+    ArgumentDialog dialog;     // empty until the window layer registers it
 };
 
 // The row of a command id; null when no command has the id (unused ids,
@@ -63,6 +116,9 @@ const CommandRow* CommandRowOf(CommandId id);
 // Fills in the handler of a command's row; an empty handler removes it and
 // the command is no longer available. Ignored for an id without a row.
 void SetCommandHandler(CommandId id, CommandHandler handler);
+// Fills in the argument dialog of a command's row; empty removes it.
+// Ignored for an id without a row.
+void SetArgumentDialog(CommandId id, ArgumentDialog dialog);
 
 // The traits of the command's row; 0 for an id without a row.
 inline unsigned CommandTraits(CommandId id)
@@ -74,6 +130,13 @@ inline unsigned CommandTraits(CommandId id)
 inline bool HasTrait(CommandId id, CommandTrait t)
 {
     return (CommandTraits(id) & t) != 0;
+}
+
+// The argument schema of the command's row; empty for an id without a row.
+inline ArgumentSchema ArgumentSchemaOf(CommandId id)
+{
+    const CommandRow* row = CommandRowOf(id);
+    return row ? row->arguments : ArgumentSchema{};
 }
 
 }  // namespace tev

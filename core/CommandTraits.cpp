@@ -92,12 +92,63 @@ constexpr Table buildTable()
     add(t, {JumpToLine, JumpToPos, LoadFile, LoadFileInSameBuffer, SaveAs, InsertDate, RepeatNextCommand},
         kTakesArgument | kArgumentDialog);
     add(t, {InsertString}, kTakesArgument);
+
+    // Steps that a run on a worker hands to the main thread: dialogs,
+    // files, windows and other documents; the clipboard, which belongs to
+    // the window system; block conversions, which start workers of their
+    // own; the settings switches.
+    add(t, {FindText, ReplaceText, RepeatFind, MultiFindText, MultiReplaceText, ReadBlock, WriteBlock, LoadFile,
+            LoadFileInSameBuffer, SaveText, SaveAs, SaveAndQuit, Quit, NewFile, NextFile, PrevFile, NextError,
+            PrevError, Print, PrintBlock, Memo, ASCIITable, HexEdit, ConvertCodepage, RecordMacro, PlayMacro,
+            SaveMacro, EditMacros, ScreenOFF, ScreenON},
+        kMainThread);
+    add(t, {CopyBlockToClipbrd, CutBlockToClipbrd, PasteBlockFromClipbrd, AddBlockToClipbrd, CutAndAddBlockToClipbrd},
+        kMainThread);
+    add(t, {BlockSpaceFix, BlockTabFix}, kMainThread);
+    // Switches of the shared settings: only the main thread writes them
+    // (and publishes them for the steps after).
+    add(t, {ToggleInsert, AutoIndent, ToggleColumn, SetColumnBlock, SetNormalBlock, ToggleWordWrap}, kMainThread);
     return t;
 }
 
 constexpr Table kTable = buildTable();
 
+using enum ArgItem;
+constexpr ArgItem kOneText[] = {Text};
+constexpr ArgItem kOneNumber[] = {Number};
+constexpr ArgItem kFind[] = {Text, Text};                 // what, options
+constexpr ArgItem kReplace[] = {Text, Text, Text};        // what, with what, options
+// What, options, folder, file masks, subfolders (0 or 1): the block the
+// multi-file dialog hands over and recordings keep.
+constexpr ArgItem kMultiFind[] = {Text, Text, Text, Text, Number};
+constexpr ArgItem kMultiReplace[] = {Text, Text, Text, Text, Text, Number};
+constexpr ArgItem kCodePages[] = {CodePage, CodePage};    // from, to
+
 }  // namespace
+
+ArgumentSchema CatalogueArguments(CommandId id)
+{
+    using namespace cmd;
+    switch (id) {
+    case FindText: return {kFind};
+    case ReplaceText: return {kReplace};
+    case MultiFindText: return {kMultiFind};
+    case MultiReplaceText: return {kMultiReplace};
+    case ReadBlock:
+    case WriteBlock:
+    case LoadFile:
+    case LoadFileInSameBuffer:
+    case SaveAs:
+    case ConvertLineEnds:
+    case InsertDate: return {kOneText};
+    case JumpToLine:
+    case JumpToPos:
+    case RepeatNextCommand: return {kOneNumber};
+    // A key binding cannot give the code pages; a macro step can.
+    case ConvertCodepage: return {kCodePages, true};
+    default: return {};
+    }
+}
 
 unsigned CatalogueTraits(CommandId id)
 {

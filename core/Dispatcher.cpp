@@ -19,12 +19,6 @@ namespace tev {
 
 namespace {
 
-// The arguments handed over for the next command.
-struct PendingArguments {
-    std::optional<CommandArgs> binding;
-    std::optional<CommandArgs> macroStep;
-};
-
 struct DispatcherState {
     PlaybackArgumentSource playbackSource;
     CommandRecorder* recorder = nullptr;
@@ -38,10 +32,8 @@ DispatcherState& state()
     return s;
 }
 
-// Arguments handed over for the next command and the dialog mark belong
-// to the thread that runs commands: a worker's commands never take what
-// the main thread's next key binding brought.
-thread_local PendingArguments tPending;
+// The dialog mark belongs to the thread that runs commands: a worker's
+// repetition never gives way to a dialog the main thread showed.
 thread_local bool tDialogShown = false;
 // Whether the innermost command running on this thread was recorded.
 thread_local bool tCommandRecorded = false;
@@ -56,13 +48,6 @@ public:
 private:
     bool previous_;
 };
-
-PendingArguments takePendingArguments()
-{
-    PendingArguments taken = std::move(tPending);
-    tPending = PendingArguments{};
-    return taken;
-}
 
 // The document as it was before the command, for the follow-up.
 struct Snapshot {
@@ -83,9 +68,10 @@ Snapshot takeSnapshot(const EditBuffer& b)
                     b.cursorLine, b.cursorColumn, b.leftColumn, b.generation};
 }
 
-// One command's run: the argument sources and whether its step was recorded.
+// One command's run: the block its request brought and whether its step
+// was recorded.
 struct RunContext {
-    const PendingArguments* arguments = nullptr;
+    const CommandArgs* block = nullptr;
     bool recorded = false;
 };
 
@@ -102,16 +88,15 @@ CommandStatus gate(const EditBuffer& b, CommandId id, unsigned traits)
     return CommandStatus::Done;
 }
 
-// The command's argument from the first source that has one: the key
-// binding, the macro step, the recording being played, the dialog.
+// The command's argument from the first source that has one: the request
+// (a key binding's or a macro step's block), the recording being played,
+// the dialog.
 CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const RunContext& ctx,
                              std::optional<CommandArgs>& argument)
 {
     DispatcherState& s = state();
-    if (ctx.arguments && ctx.arguments->binding) {
-        argument = ctx.arguments->binding;
-    } else if (ctx.arguments && ctx.arguments->macroStep) {
-        argument = ctx.arguments->macroStep;
+    if (ctx.block) {
+        argument = *ctx.block;
     } else if (b.macroPlaybackDepth > 0) {
         if (s.playbackSource) argument = s.playbackSource(id);
     } else if (traits & kArgumentDialog) {
@@ -129,19 +114,18 @@ CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const
     return CommandStatus::Done;
 }
 
-CommandStatus carryOut(EditBuffer& b, CommandId id, const CommandRow& row, std::int32_t p1, std::int32_t p3,
-                       const RunContext& ctx)
+CommandStatus carryOut(EditBuffer& b, const CommandRequest& request, const CommandRow& row, const RunContext& ctx)
 {
     std::optional<CommandArgs> argument;
     if (row.traits & kTakesArgument) {
-        const CommandStatus s = obtainArgument(b, id, row.traits, ctx, argument);
+        const CommandStatus s = obtainArgument(b, request.id, row.traits, ctx, argument);
         if (s != CommandStatus::Done) return s;
     }
     // A copy: the handler may replace its own row's handler while it runs,
     // and an argument dialog may have seen the handler removed.
     const CommandHandler handler = row.handler;
     if (!handler) return CommandStatus::NotAvailable;
-    return handler(b, CommandCall{p1, p3, argument ? &*argument : nullptr});
+    return handler(b, CommandCall{request.count, request.args.character, argument ? &*argument : nullptr});
 }
 
 // Keeps the cursor's column inside the window sideways.
@@ -216,8 +200,9 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
     }
 }
 
-CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p3, const RunContext& ctx)
+CommandStatus runCommand(EditBuffer& b, const CommandRequest& request, const RunContext& ctx)
 {
+    const CommandId id = request.id;
     if (id >= cmd::FirstBindingMacro) {
         const BindingMacroRunner& runner = state().bindingMacroRunner;
         return runner ? runner(b, id) : CommandStatus::NotAvailable;
@@ -230,7 +215,7 @@ CommandStatus runCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int3
     b.refusal.clear();
     CommandStatus status = gate(b, id, traits);
     // A command this program cannot carry out yet asks for no argument either.
-    if (status == CommandStatus::Done) status = row->handler ? carryOut(b, id, *row, p1, p3, ctx) : CommandStatus::NotAvailable;
+    if (status == CommandStatus::Done) status = row->handler ? carryOut(b, request, *row, ctx) : CommandStatus::NotAvailable;
     if (status == CommandStatus::Done && !b.refusal.empty()) status = CommandStatus::Failed;
     followUp(b, traits, before);
     // Whatever the command changed in the settings (a dialog's choice, a
@@ -293,9 +278,9 @@ bool recordsHere(const EditBuffer& b)
 
 // A repetition of the command: its argument is obtained once (a dialog
 // asks once) and handed to every step with the step.
-CommandStatus startRepetition(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3,
-                              RunContext ctx)
+CommandStatus startRepetition(EditBuffer& b, const CommandRequest& request, RunContext ctx)
 {
+    const CommandId id = request.id;
     const std::int32_t count = b.repeatCount;
     b.repeatCount = 1;
     std::optional<CommandArgs> argument;
@@ -303,31 +288,34 @@ CommandStatus startRepetition(EditBuffer& b, CommandId id, std::int32_t p1, std:
         row && (row->traits & kTakesArgument) && row->handler && gate(b, id, row->traits) == CommandStatus::Done) {
         const CommandStatus s = obtainArgument(b, id, row->traits, ctx, argument);
         if (s != CommandStatus::Done) return s;
-    } else if (ctx.arguments) {
+    } else if (ctx.block) {
         // A command macro of the key binding file takes no argument; a
         // command that takes none ignores it.
-        argument = ctx.arguments->binding ? ctx.arguments->binding : ctx.arguments->macroStep;
+        argument = *ctx.block;
     }
     auto shared = std::make_shared<const std::optional<CommandArgs>>(std::move(argument));
-    RunRequest request;
-    request.kind = RunKind::Repetition;
-    request.steps = [shared, id, p1, p2, p3, count](std::uint64_t index, CommandStep& step) {
+    RunRequest run;
+    run.kind = RunKind::Repetition;
+    CommandRequest each = request;
+    each.args.block = nullptr;
+    run.steps = [shared, each, count](std::uint64_t index, CommandRequest& step) {
         if (index >= static_cast<std::uint64_t>(count)) return false;
-        step = CommandStep{id, p1, p2, p3, *shared ? &**shared : nullptr};
+        step = each;
+        step.args.block = *shared ? &**shared : nullptr;
         return true;
     };
     // A step that is refused or fails would be refused or fail every time.
-    request.stopsRun = [](CommandStatus s) { return s != CommandStatus::Done; };
-    return StartCommandRun(b, std::move(request));
+    run.stopsRun = [](CommandStatus s) { return s != CommandStatus::Done; };
+    return StartCommandRun(b, std::move(run));
 }
 
-CommandStatus execute(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3,
-                      const PendingArguments& arguments)
+CommandStatus execute(EditBuffer& b, const CommandRequest& request)
 {
     DispatcherState& s = state();
-    RunContext ctx{&arguments, false};
+    const CommandId id = request.id;
+    RunContext ctx{request.args.block, false};
     if (recordsHere(b)) {
-        s.recorder->recordStep(id, p1, p2, p3);
+        s.recorder->recordStep(request);
         ctx.recorded = true;
     }
     const RecordedMark mark(ctx.recorded);
@@ -336,26 +324,17 @@ CommandStatus execute(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t
     // first would start a repetition of its own, without end).
     if (b.repeatCount < 2 || id == cmd::RepeatNextCommand || tDialogShown || s.terminateRequested) {
         tDialogShown = false;
-        return runCommand(b, id, p1, p3, ctx);
+        return runCommand(b, request, ctx);
     }
-    return startRepetition(b, id, p1, p2, p3, ctx);
+    return startRepetition(b, request, ctx);
 }
 
 }  // namespace
 
-CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+CommandStatus ExecuteCommand(EditBuffer& b, const CommandRequest& request)
 {
     std::lock_guard<std::recursive_mutex> guard(b.lock);
-    const PendingArguments arguments = takePendingArguments();
-    return execute(b, id, p1, p2, p3, arguments);
-}
-
-CommandStatus ExecuteStep(EditBuffer& b, const CommandStep& step)
-{
-    std::lock_guard<std::recursive_mutex> guard(b.lock);
-    PendingArguments arguments;
-    if (step.argument) arguments.macroStep = *step.argument;
-    return execute(b, step.id, step.p1, step.p2, step.p3, arguments);
+    return execute(b, request);
 }
 
 bool CurrentCommandRecorded()
@@ -363,26 +342,10 @@ bool CurrentCommandRecorded()
     return tCommandRecorded;
 }
 
-CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+CommandStatus RunCommand(EditBuffer& b, const CommandRequest& request)
 {
     std::lock_guard<std::recursive_mutex> guard(b.lock);
-    const PendingArguments arguments = takePendingArguments();
-    return runCommand(b, id, p1, p3, RunContext{&arguments, false});
-}
-
-void SetBindingArgument(std::vector<unsigned char> block)
-{
-    tPending.binding = CommandArgs(std::move(block));
-}
-
-void SetMacroStepArgument(std::vector<unsigned char> block)
-{
-    tPending.macroStep = CommandArgs(std::move(block));
-}
-
-void ClearPendingArguments()
-{
-    tPending = PendingArguments{};
+    return runCommand(b, request, RunContext{request.args.block, false});
 }
 
 void SetPlaybackArgumentSource(PlaybackArgumentSource source)
@@ -428,7 +391,6 @@ namespace {
 // The sources and hooks other subsystems install; the command handlers stay,
 // as their owners register and remove them.
 const ResetRegistration kReset{kLayerCore, [] {
-    ClearPendingArguments();
     tDialogShown = false;
     SetCommandRecorder(nullptr);
     SetPlaybackArgumentSource(nullptr);

@@ -9,8 +9,9 @@
 //
 // Commands run under the document's lock, on the main thread or on a
 // worker (WindowCatchUp.h: WorkerThreadScope); the window is called only
-// when they run on the main thread. Arguments handed over for the next
-// command belong to the thread that hands them over.
+// when they run on the main thread. A command's count, typed character
+// and argument block come with its request (core/CommandTable.h); nothing
+// is handed over beside it.
 #pragma once
 
 #include <atomic>
@@ -29,29 +30,16 @@ bool IsRefused(CommandStatus s);
 // A short English name of a status ("done", "refused: read-only" ...).
 const char* StatusText(CommandStatus s);
 
-// The single entry for all command sources. For a typed character (id -1)
-// p2 is the key code and p3 the character byte. For CursorDown, CursorUp,
-// MarkDown and MarkUp, p1 is the number of further keystrokes of the same
-// key merged into this one: the cursor moves 1 + p1 lines (rows).
-CommandStatus ExecuteCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, std::int32_t p2 = 0,
-                             std::int32_t p3 = 0);
-// Runs one command at once: no recording, no repetition.
-CommandStatus RunCommand(EditBuffer& b, CommandId id, std::int32_t p1 = 0, std::int32_t p2 = 0,
-                         std::int32_t p3 = 0);
-
-// One step of a run (a repetition, a command macro, a recorded macro
-// being played): the command with its values and its own argument, handed
-// over with the step rather than through the thread's pending arguments.
-struct CommandStep {
-    CommandId id = 0;
-    std::int32_t p1 = 0;
-    std::int32_t p2 = 0;
-    std::int32_t p3 = 0;
-    const CommandArgs* argument = nullptr;  // none: the command asks or is refused as usual
-};
-// ExecuteCommand for a step of a run; pending arguments of the thread are
-// neither taken nor used.
-CommandStatus ExecuteStep(EditBuffer& b, const CommandStep& step);
+// The single entry for all command sources: the request travels whole to
+// the command's handler.
+CommandStatus ExecuteCommand(EditBuffer& b, const CommandRequest& request);
+// A command without count or argument block.
+inline CommandStatus ExecuteCommand(EditBuffer& b, CommandId id)
+{
+    return ExecuteCommand(b, CommandRequest{id});
+}
+// Runs one request at once: no recording, no repetition.
+CommandStatus RunCommand(EditBuffer& b, const CommandRequest& request);
 
 // Whether the command that runs now on this thread was recorded as a step
 // of the macro being recorded (RecordMacro takes its own step back only
@@ -64,18 +52,10 @@ bool CurrentCommandRecorded();
 // above, whether a binding macro runner is installed.
 bool IsCommandAvailable(CommandId id);
 
-// Argument sources. A key binding with a stored argument, or the step of a
-// key binding file macro that carries one, hands the block over just before
-// ExecuteCommand; the next command takes it, and it is gone after that
-// command whether it used it or not. The binding's argument comes first.
-void SetBindingArgument(std::vector<unsigned char> block);
-void SetMacroStepArgument(std::vector<unsigned char> block);
-void ClearPendingArguments();
-
 // While a recorded macro plays on a document (macroPlaybackDepth > 0), a
-// command reads its argument from the step being played (CommandStep);
-// a step without one falls back to this source (none: no argument), and
-// a dialog is never shown.
+// command reads its argument from the step being played (its request's
+// block); a step without one falls back to this source (none: no
+// argument), and a dialog is never shown.
 using PlaybackArgumentSource = std::function<std::optional<CommandArgs>(CommandId)>;
 void SetPlaybackArgumentSource(PlaybackArgumentSource source);
 
@@ -84,7 +64,9 @@ class CommandRecorder {
 public:
     virtual ~CommandRecorder() = default;
     virtual bool isRecording() const = 0;
-    virtual void recordStep(CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3) = 0;
+    // The request as it came, without its block: the argument is recorded
+    // apart, once the command has obtained it.
+    virtual void recordStep(const CommandRequest& request) = 0;
     // The argument the last recorded step obtained.
     virtual void recordArgument(const CommandArgs& argument) = 0;
     // The last recorded step is taken back (its argument dialog was cancelled).

@@ -71,7 +71,7 @@ void addMotion(Handlers& h)
     // Only vertical motion merges repeated keystrokes.
     for (const CommandId id : {cmd::CursorDown, cmd::CursorUp}) {
         h.emplace_back(id, [id](EditBuffer& b, const CommandCall& c) {
-            runMotion(b, id, motionCount(c.p1));
+            runMotion(b, id, motionCount(c.count));
             return CommandStatus::Done;
         });
     }
@@ -82,7 +82,7 @@ void addMotion(Handlers& h)
     for (const MarkMotion m : kMarkMotions) {
         h.emplace_back(m.mark, [motion = m.motion](EditBuffer& b, const CommandCall& c) {
             const MarkStart start = BeginMark(b);
-            runMotion(b, motion, motionCount(c.p1));
+            runMotion(b, motion, motionCount(c.count));
             FinishMark(b, start);
             return CommandStatus::Done;
         });
@@ -94,7 +94,7 @@ void addTyping(Handlers& h)
     h.emplace_back(cmd::TypedCharacter, [](EditBuffer& b, const CommandCall& c) {
         // A byte, or in a UTF-8 text a character; a signed char from the
         // caller is taken as its byte.
-        const std::int64_t code = c.p3 < 0 && c.p3 >= -128 ? c.p3 + 256 : c.p3;
+        const std::int64_t code = c.character < 0 && c.character >= -128 ? c.character + 256 : c.character;
         if (!TypableCharacter(b, code)) return CommandStatus::RefusedBadArgument;
         TypeCharacter(b, static_cast<char32_t>(code));
         return CommandStatus::Done;

@@ -31,7 +31,7 @@ CommandStatus RepeatMerger::flush()
     const std::int32_t merged = count_ - 1;
     buffer_ = nullptr;
     count_ = 0;
-    return ExecuteCommand(b, id, merged);
+    return ExecuteCommand(b, CommandRequest{id, merged});
 }
 
 void RepeatMerger::discard(const EditBuffer& b)

@@ -3,8 +3,8 @@
 // every keystroke with its own scroll and repaint, the view holds back a
 // CursorDown, CursorUp, MarkDown or MarkUp keystroke, counts further
 // keystrokes of the same command that arrive before it paints next, and
-// then runs the command once for all of them (p1 = the merged count), with
-// one repaint.
+// then runs the command once for all of them (the request's count: the
+// keystrokes merged into the first), with one repaint.
 #pragma once
 
 #include "core/Dispatcher.h"

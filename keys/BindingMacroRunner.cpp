@@ -44,8 +44,9 @@ std::string tooDeepMessage(const KeyBindingSet& set, CommandId id)
 
 CommandStatus RunMacroStep(EditBuffer& b, const CommandMacroStep& step)
 {
-    if (!step.args.empty()) SetMacroStepArgument(step.args);
-    return ExecuteCommand(b, step.command, 0, 0, 0);
+    if (step.args.empty()) return ExecuteCommand(b, step.command);
+    const CommandArgs block(step.args);
+    return ExecuteCommand(b, ArgumentRequest(step.command, block));
 }
 
 CommandStatus RunBindingMacro(EditBuffer& b, CommandId id, const BindingMacroProblem& report)
@@ -58,19 +59,18 @@ CommandStatus RunBindingMacro(EditBuffer& b, CommandId id, const BindingMacroPro
         tNesting.tooDeep = true;
         return CommandStatus::NestingTooDeep;
     }
-    // Each step's argument block goes with the step; none is handed over
-    // through the thread's pending arguments.
+    // Each step's argument block goes with the step's request.
     auto arguments = std::make_shared<std::vector<CommandArgs>>();
     RunRequest request;
     request.kind = RunKind::BindingMacro;
-    request.steps = [set, arguments, first = static_cast<std::size_t>(*start)](std::uint64_t index, CommandStep& step) {
+    request.steps = [set, arguments, first = static_cast<std::size_t>(*start)](std::uint64_t index, CommandRequest& step) {
         const std::size_t i = first + static_cast<std::size_t>(index);
         if (index >= set->macroSteps.size() || i >= set->macroSteps.size() || set->macroSteps[i].command == -1) return false;
         const CommandMacroStep& s = set->macroSteps[i];
-        step = CommandStep{s.command, 0, 0, 0, nullptr};
+        step = CommandRequest{s.command};
         if (!s.args.empty()) {
             arguments->assign(1, CommandArgs(s.args));
-            step.argument = &arguments->front();
+            step.args.block = &arguments->front();
         }
         return true;
     };

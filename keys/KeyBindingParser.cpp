@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/CommandTable.h"
 #include "keys/KeyBindings.h"
 
 namespace tev {
@@ -129,33 +130,6 @@ private:
     std::unordered_map<std::string, CommandId> ids_;
 };
 
-enum class ArgKind { Text, Number, CodePage };
-
-// What a command takes in parentheses; nothing for most commands.
-std::vector<ArgKind> argumentKinds(CommandId id, bool inMacro)
-{
-    switch (id) {
-    case cmd::FindText: return {ArgKind::Text, ArgKind::Text};
-    case cmd::ReplaceText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text};
-    case cmd::MultiFindText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Number};
-    case cmd::MultiReplaceText: return {ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Text, ArgKind::Number};
-    case cmd::ReadBlock:
-    case cmd::WriteBlock:
-    case cmd::LoadFile:
-    case cmd::LoadFileInSameBuffer:
-    case cmd::SaveAs:
-    case cmd::ConvertLineEnds:
-    case cmd::InsertDate: return {ArgKind::Text};
-    case cmd::JumpToLine:
-    case cmd::JumpToPos:
-    case cmd::RepeatNextCommand: return {ArgKind::Number};
-    case cmd::ConvertCodepage:
-        if (inMacro) return {ArgKind::CodePage, ArgKind::CodePage};
-        return {};
-    default: return {};
-    }
-}
-
 // Leading blanks, one sign, digits to the first non-digit; no digits: 0.
 // Values beyond 32 bits are clamped.
 std::int64_t parseNumber(std::string_view w)
@@ -194,18 +168,20 @@ void appendText(std::vector<unsigned char>& block, std::string_view text)
 std::optional<KeyBindingError> parseArguments(Lexer& lx, CommandId id, std::string_view name, bool inMacro,
                                               std::vector<unsigned char>& args)
 {
-    const std::vector<ArgKind> kinds = argumentKinds(id, inMacro);
-    if (kinds.empty()) return KeyBindingError{"Argument not allowed for command \"" + std::string(name) + "\"", false};
+    // What the command takes in parentheses comes from its row.
+    const ArgumentSchema schema = ArgumentSchemaOf(id);
+    if (schema.items.empty() || (schema.macroStepsOnly && !inMacro))
+        return KeyBindingError{"Argument not allowed for command \"" + std::string(name) + "\"", false};
     lx.take();
-    for (ArgKind kind : kinds) {
+    for (const ArgItem kind : schema.items) {
         lx.skip();
-        if (kind == ArgKind::Text) {
+        if (kind == ArgItem::Text) {
             // A bare word is taken whole as the text.
             const std::string_view text = !lx.atEnd() && lx.peek() == '"' ? lx.quoted() : lx.word();
             appendText(args, text);
         } else {
             const std::int64_t v = parseNumber(lx.word());
-            if (kind == ArgKind::Number) {
+            if (kind == ArgItem::Number) {
                 const auto n = static_cast<std::int32_t>(v);
                 unsigned char b[4];
                 for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF);

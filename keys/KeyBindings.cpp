@@ -143,7 +143,7 @@ LookupResult lookupIn(const KeyBindingSet& set, KeyLookupState& st, unsigned fla
             }
         }
     }
-    if (!found) r.command = (flags & kEventVirtualKey) && !(flags & kEventChar) ? kNoCommandVirtual : kNoCommand;
+    if (!found) r.command = (flags & kEventVirtualKey) && !(flags & kEventChar) ? kNoCommandVirtual : cmd::TypedCharacter;
     return r;
 }
 

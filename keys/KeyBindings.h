@@ -101,10 +101,14 @@ struct KeyLookupState {
 const KeyLookupState& KeyLookup();
 void ResetKeyLookup();
 
-enum : CommandId { kNoCommand = -1, kNoCommandVirtual = -2 };
+// An unbound key that types nothing (a function key, a cursor key).
+constexpr CommandId kNoCommandVirtual = -2;
 
 struct LookupResult {
-    CommandId command = kNoCommand;  // a command, kNoCommand or kNoCommandVirtual
+    // A command; cmd::TypedCharacter for a key that types its character or
+    // that begins or goes on with a sequence (KeyLookup().keysMatched > 0);
+    // kNoCommandVirtual.
+    CommandId command = cmd::TypedCharacter;
     KeyCode code = 0;
     char16_t character = 0;
     std::int32_t binding = -1;  // the binding that completed, when it has stored arguments

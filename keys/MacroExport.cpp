@@ -34,29 +34,6 @@ const std::string* catalogueName(CommandId id)
     return nullptr;
 }
 
-enum class Kind { Text, Number, CodePage };
-
-// What a command's argument holds in a key binding file macro step.
-std::optional<std::vector<Kind>> argumentKinds(CommandId id)
-{
-    switch (id) {
-    case cmd::FindText: return std::vector<Kind>{Kind::Text, Kind::Text};
-    case cmd::ReplaceText: return std::vector<Kind>{Kind::Text, Kind::Text, Kind::Text};
-    case cmd::ReadBlock:
-    case cmd::WriteBlock:
-    case cmd::LoadFile:
-    case cmd::LoadFileInSameBuffer:
-    case cmd::SaveAs:
-    case cmd::ConvertLineEnds:
-    case cmd::InsertDate: return std::vector<Kind>{Kind::Text};
-    case cmd::JumpToLine:
-    case cmd::JumpToPos:
-    case cmd::RepeatNextCommand: return std::vector<Kind>{Kind::Number};
-    case cmd::ConvertCodepage: return std::vector<Kind>{Kind::CodePage, Kind::CodePage};
-    default: return std::nullopt;
-    }
-}
-
 // A text item that reads back as the same bytes: exactly the text and its NUL.
 std::optional<std::string> exactText(ArgReader& r)
 {
@@ -70,25 +47,27 @@ std::optional<std::string> exactText(ArgReader& r)
 // "( item, item )" for the step's argument, or why it cannot be written.
 std::optional<std::string> argumentList(CommandId id, const CommandArgs& argument, std::string& why)
 {
-    const auto kinds = argumentKinds(id);
-    if (!kinds) {
+    // What the command takes in parentheses comes from its row, as the
+    // parser reads it back.
+    const ArgumentSchema schema = ArgumentSchemaOf(id);
+    if (schema.items.empty()) {
         why = "its argument cannot be written for this command";
         return std::nullopt;
     }
     ArgReader r(argument);
     std::string out = "( ";
     bool first = true;
-    for (Kind k : *kinds) {
+    for (const ArgItem k : schema.items) {
         if (!first) out += ", ";
         first = false;
-        if (k == Kind::Text) {
+        if (k == ArgItem::Text) {
             const auto text = exactText(r);
             if (!text) {
                 why = "a text of its argument holds a double quote or a NUL byte, or is longer than 198 bytes";
                 return std::nullopt;
             }
             out += '"' + *text + '"';
-        } else if (k == Kind::Number) {
+        } else if (k == ArgItem::Number) {
             const auto n = r.int32();
             if (!n) break;
             out += std::to_string(*n);
@@ -164,7 +143,7 @@ MacroExport ExportMacroText(const RecordedMacro& macro)
             result.leftOut.push_back("Step " + std::to_string(number) + " (" + what + ") is left out: " + why + ".");
         };
         if (s.command == cmd::TypedCharacter) {
-            const char c = static_cast<char>(s.p3 & 0xFF);
+            const char c = static_cast<char>(s.character & 0xFF);
             if (c == '"' || c == '\0') leaveOut("a typed character", "a key binding file cannot write it in a text");
             else w.typed(c);
             continue;
@@ -199,9 +178,9 @@ MacroExport ExportMacroText(const RecordedMacro& macro)
             }
             line += *list;
         }
-        if (s.p1 > 0 && HasTrait(s.command, kMergesRepeats)) {
-            // p1 further keystrokes were merged into this one.
-            const std::int64_t times = std::int64_t{s.p1} + 1;
+        if (s.count > 0 && HasTrait(s.command, kMergesRepeats)) {
+            // count further keystrokes were merged into this one.
+            const std::int64_t times = std::int64_t{s.count} + 1;
             if (times > std::numeric_limits<std::int32_t>::max()) {
                 leaveOut(*name, "it merged more keystrokes than a count holds");
                 continue;

@@ -99,9 +99,9 @@ std::string EncodeMacroStore(const MacroStore& store)
         for (std::size_t i = 0; i < steps; ++i) {
             const RecordedStep& s = m.steps[i];
             putU32(out, static_cast<std::uint32_t>(s.command));
-            putU32(out, static_cast<std::uint32_t>(s.p1));
-            putU32(out, static_cast<std::uint32_t>(s.p2));
-            putU32(out, static_cast<std::uint32_t>(s.p3));
+            putU32(out, static_cast<std::uint32_t>(s.count));
+            putU32(out, static_cast<std::uint32_t>(s.keyCode));
+            putU32(out, static_cast<std::uint32_t>(s.character));
             const std::size_t length = s.argument ? s.argument->bytes().size() : 0;
             putU32(out, static_cast<std::uint32_t>(length));
             if (length) out.append(reinterpret_cast<const char*>(s.argument->bytes().data()), length);
@@ -143,7 +143,7 @@ std::optional<MacroStore> DecodeMacroStore(std::string_view bytes, std::string& 
         for (std::uint32_t i = 0; i < stepCount; ++i) {
             RecordedStep s;
             std::uint32_t length = 0;
-            if (!r.i32(s.command) || !r.i32(s.p1) || !r.i32(s.p2) || !r.i32(s.p3) || !r.u32(length))
+            if (!r.i32(s.command) || !r.i32(s.count) || !r.i32(s.keyCode) || !r.i32(s.character) || !r.u32(length))
                 return fail(why, "it is cut short");
             if (!knownCommand(s.command)) return fail(why, "a step names no command");
             if (length) {

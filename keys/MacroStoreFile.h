@@ -14,7 +14,7 @@
 //     stepCount times, in order:
 //       command    i32      -1 (a typed character), a command of the
 //                           catalogue, or 500 and above (a command macro)
-//       p1 p2 p3   3 x i32  the values the command was given
+//       count keyCode character  3 x i32  the request the step was given
 //       argLength  u32      0: no argument; otherwise the bytes of the
 //                           argument block that follow, which must be
 //                           whole items (a u32 length, then that many

@@ -21,14 +21,14 @@ MacroStore& store()
 class Recorder final : public CommandRecorder {
 public:
     bool isRecording() const override { return store().recording; }
-    void recordStep(CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3) override
+    void recordStep(const CommandRequest& r) override
     {
         std::vector<RecordedStep>& steps = slot().steps;
         if (steps.size() >= kMaxRecordedSteps) {
             lastTaken_ = false;
             return;
         }
-        steps.push_back(RecordedStep{id, p1, p2, p3, std::nullopt});
+        steps.push_back(RecordedStep{r.id, r.count, r.args.keyCode, r.args.character, std::nullopt});
         lastTaken_ = true;
     }
     void recordArgument(const CommandArgs& argument) override
@@ -84,12 +84,11 @@ void StopRecording(CommandId stopping)
     dropCurrentStep(stopping);
 }
 
-void RecordMacroStep(const EditBuffer& b, CommandId id, std::optional<CommandArgs> argument, std::int32_t p1,
-                     std::int32_t p2, std::int32_t p3)
+void RecordMacroStep(const EditBuffer& b, const CommandRequest& request)
 {
     if (!store().recording || b.bindingMacrosRunning || b.repeatsRunning || b.macroPlaybackDepth) return;
-    gRecorder.recordStep(id, p1, p2, p3);
-    if (argument) gRecorder.recordArgument(*argument);
+    gRecorder.recordStep(request);
+    if (request.args.block) gRecorder.recordArgument(*request.args.block);
 }
 
 CommandStatus PlayMacroAt(EditBuffer& b, std::size_t index)
@@ -100,10 +99,9 @@ CommandStatus PlayMacroAt(EditBuffer& b, std::size_t index)
     auto macro = std::make_shared<const std::vector<RecordedStep>>(s.macros[index].steps);
     RunRequest request;
     request.kind = RunKind::Playback;
-    request.steps = [macro](std::uint64_t index, CommandStep& step) {
+    request.steps = [macro](std::uint64_t index, CommandRequest& step) {
         if (index >= macro->size()) return false;
-        const RecordedStep& r = (*macro)[static_cast<std::size_t>(index)];
-        step = CommandStep{r.command, r.p1, r.p2, r.p3, r.argument ? &*r.argument : nullptr};
+        step = (*macro)[static_cast<std::size_t>(index)].request();
         return true;
     };
     return StartCommandRun(b, std::move(request));
@@ -145,7 +143,10 @@ void InstallMacroCommands()
 {
     SetCommandRecorder(&gRecorder);
     // A mouse move goes into a recording as one jump to where it ended.
-    SetMouseJumpRecorder([](EditBuffer& b, Pos pos) { RecordMacroStep(b, cmd::JumpToPos, CommandArgs().addInt32(pos)); });
+    SetMouseJumpRecorder([](EditBuffer& b, Pos pos) {
+        const CommandArgs where = CommandArgs().addInt32(pos);
+        RecordMacroStep(b, ArgumentRequest(cmd::JumpToPos, where));
+    });
     SetCommandHandler(cmd::RecordMacro, [](EditBuffer&, const CommandCall&) {
         ToggleRecording();
         return CommandStatus::Done;

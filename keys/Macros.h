@@ -22,16 +22,24 @@
 
 namespace tev {
 
+// A recorded request: the fields are kept in this order in the macro
+// store file.
 struct RecordedStep {
-    CommandId command = 0;  // -1 a typed character; 500 and above a command macro of the key binding file
-    std::int32_t p1 = 0;    // merged keystrokes of vertical motion
-    std::int32_t p2 = 0;    // a typed character's key code
-    std::int32_t p3 = 0;    // a typed character's byte
+    CommandId command = 0;       // cmd::TypedCharacter; 500 and above a command macro of the key binding file
+    std::int32_t count = 0;      // merged keystrokes of vertical motion
+    std::int32_t keyCode = 0;    // the key that asked for it
+    std::int32_t character = 0;  // a typed character's byte
     std::optional<CommandArgs> argument;
+
+    // The request that plays the step; the block is borrowed from the step.
+    CommandRequest request() const
+    {
+        return CommandRequest{command, count, RequestArgs{character, keyCode, argument ? &*argument : nullptr}};
+    }
 
     bool operator==(const RecordedStep& o) const
     {
-        return command == o.command && p1 == o.p1 && p2 == o.p2 && p3 == o.p3 &&
+        return command == o.command && count == o.count && keyCode == o.keyCode && character == o.character &&
                argument.has_value() == o.argument.has_value() && (!argument || argument->bytes() == o.argument->bytes());
     }
 };
@@ -82,8 +90,7 @@ void StopRecording(CommandId stopping);
 // or drag is recorded once, as a JumpToPos to where it left the cursor
 // (argument: the 32-bit position). Nothing while no recording runs or while
 // a run goes on in `b` (what a run does is not recorded). Main thread.
-void RecordMacroStep(const EditBuffer& b, CommandId id, std::optional<CommandArgs> argument = std::nullopt,
-                     std::int32_t p1 = 0, std::int32_t p2 = 0, std::int32_t p3 = 0);
+void RecordMacroStep(const EditBuffer& b, const CommandRequest& request);
 
 // Plays a copy of macro `index` on the document as a run of
 // core/CommandRuns.h. An index past the store plays nothing.

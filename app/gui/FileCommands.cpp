@@ -134,32 +134,51 @@ void ActivateNeighbour(int slot, int direction)
 
 bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument)
 {
-    std::string name;
-    switch (id) {
-    case cmd::LoadFile:
-    case cmd::LoadFileInSameBuffer: name = AskLoadName(slot, "Load file"); break;
-    case cmd::SaveAs:
-        if (!AskSaveAsName(slot, "Save file as", name)) return false;
-        break;
-    // The dialogs name the file's side of the transfer.
-    case cmd::ReadBlock: name = AskLoadName(slot, "Load block from disk"); break;
-    case cmd::WriteBlock:
-        if (!AskSaveAsName(slot, "Save block to disk", name)) return false;
-        break;
-    case cmd::FindText:
-    case cmd::ReplaceText: return AskFindArgument(slot, id, argument);
-    case cmd::MultiFindText:
-    case cmd::MultiReplaceText: return AskMultiSearchArgument(slot, id, argument);
-    case cmd::ConvertCodepage: return AskCodePages(slot, argument);
-    default: return AskSmallDialogArgument(slot, FrameAt(slot), id, argument);
-    }
+    const CommandRow* row = CommandRowOf(id);
+    // A copy: the dialog's event loop may see the rows change.
+    const ArgumentDialog dialog = row ? row->dialog : ArgumentDialog{};
+    return dialog && dialog(slot, argument);
+}
+
+namespace {
+
+// A file name as the one text item of a block; an empty name is a cancel.
+bool nameArgument(const std::string& name, std::vector<unsigned char>& argument)
+{
     if (name.empty()) return false;
     argument = CommandArgs().addText(name).bytes();
     return true;
 }
 
+bool saveNameArgument(int slot, const std::string& title, std::vector<unsigned char>& argument)
+{
+    std::string name;
+    return AskSaveAsName(slot, title, name) && nameArgument(name, argument);
+}
+
+void registerArgumentDialogs()
+{
+    using Bytes = std::vector<unsigned char>;
+    for (CommandId id : {cmd::LoadFile, cmd::LoadFileInSameBuffer})
+        SetArgumentDialog(id, [](int slot, Bytes& a) { return nameArgument(AskLoadName(slot, "Load file"), a); });
+    SetArgumentDialog(cmd::SaveAs, [](int slot, Bytes& a) { return saveNameArgument(slot, "Save file as", a); });
+    // The dialogs name the file's side of the transfer.
+    SetArgumentDialog(cmd::ReadBlock, [](int slot, Bytes& a) { return nameArgument(AskLoadName(slot, "Load block from disk"), a); });
+    SetArgumentDialog(cmd::WriteBlock, [](int slot, Bytes& a) { return saveNameArgument(slot, "Save block to disk", a); });
+    for (CommandId id : {cmd::FindText, cmd::ReplaceText})
+        SetArgumentDialog(id, [id](int slot, Bytes& a) { return AskFindArgument(slot, id, a); });
+    for (CommandId id : {cmd::MultiFindText, cmd::MultiReplaceText})
+        SetArgumentDialog(id, [id](int slot, Bytes& a) { return AskMultiSearchArgument(slot, id, a); });
+    SetArgumentDialog(cmd::ConvertCodepage, [](int slot, Bytes& a) { return AskCodePages(slot, a); });
+    for (CommandId id : {cmd::JumpToLine, cmd::JumpToPos, cmd::RepeatNextCommand, cmd::InsertDate})
+        SetArgumentDialog(id, [id](int slot, Bytes& a) { return AskSmallDialogArgument(slot, FrameAt(slot), id, a); });
+}
+
+}  // namespace
+
 void RegisterFileCommands()
 {
+    registerArgumentDialogs();
     RegisterFindDialogs();
     SetCommandHandler(cmd::SaveText, [](EditBuffer& b, const CommandCall&) { return saveText(b); });
     SetCommandHandler(cmd::SaveAs, [](EditBuffer& b, const CommandCall& c) { return saveAs(b, c.argument); });
@@ -192,6 +211,7 @@ void RegisterFileCommands()
 void UnregisterFileCommands()
 {
     for (CommandId id : kCommands) SetCommandHandler(id, nullptr);
+    for (const CommandInfo& c : CommandCatalogue()) SetArgumentDialog(c.id, nullptr);
     UnregisterPrintCommands();
     UnregisterCodePageCommand();
     UnregisterFindDialogs();

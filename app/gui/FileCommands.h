@@ -8,13 +8,15 @@
 namespace tev {
 
 // Registers SaveText, SaveAs, SaveAndQuit, Quit, LoadFile,
-// LoadFileInSameBuffer, NewFile, NextFile and PrevFile with the dispatcher.
+// LoadFileInSameBuffer, NewFile, NextFile and PrevFile with the dispatcher,
+// and the argument dialogs of every command that asks for its argument.
 void RegisterFileCommands();
 // Takes the registrations back (tests).
 void UnregisterFileCommands();
 
-// The file name dialogs of LoadFile, LoadFileInSameBuffer and SaveAs: the
-// chosen name as a text item. False when cancelled or for other commands.
+// The argument dialog of the command's row (a file name as a text item,
+// the find texts and options, a number ...). False when cancelled or for a
+// command without a dialog.
 bool AskCommandArgument(int slot, std::int32_t id, std::vector<unsigned char>& argument);
 
 // Closes a document's window through its close request, as a queued call

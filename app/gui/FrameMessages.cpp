@@ -86,13 +86,13 @@ bool OfferHandedOverCommands(const std::string& commands, int waitMs)
     return d->taken;
 }
 
-void SendRunCommand(int slot, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3)
+void SendRunCommand(int slot, const CommandRequest& request)
 {
-    shell().send([=] {
+    shell().send([slot, request] {
         EditBuffer* b = BufferAt(slot);
         if (!b) return;
         std::lock_guard lock(b->lock);
-        RunCommand(*b, id, p1, p2, p3);
+        RunCommand(*b, request);
     });
 }
 

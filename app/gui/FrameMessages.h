@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/CommandCatalogue.h"
+#include "core/CommandTable.h"
 
 namespace tev {
 
@@ -29,10 +29,10 @@ void PostPipeCommand(const std::string& commands, int slot);
 // come in time, and the string is then never opened here (the second start
 // opens it itself).
 bool OfferHandedOverCommands(const std::string& commands, int waitMs = 10000);
-// Runs a command on a document on the main thread and waits for it;
-// nothing when the slot is not open by then. Never call it on the main
-// thread while that waits for this thread.
-void SendRunCommand(int slot, CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3);
+// Runs a request on a document on the main thread and waits for it (its
+// block is borrowed until then); nothing when the slot is not open by
+// then. Never call it on the main thread while that waits for this thread.
+void SendRunCommand(int slot, const CommandRequest& request);
 // Opens the viewer (slot 25) on an empty document, unless it is open.
 void SendOpenViewer();
 

@@ -540,8 +540,8 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched == view_->editWindow() &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 && slot_ != kViewerSlot) {
         const KeyEventInput in = TranslateQtKey(*static_cast<QKeyEvent*>(event));
-        const CommandId bound = in.valid ? PeekKey(in.flags, in.character, in.virtualKey).command : kNoCommand;
-        if ((bound == kNoCommand || bound == kNoCommandVirtual) && KeyLookup().keysMatched == 0) {
+        const CommandId bound = in.valid ? PeekKey(in.flags, in.character, in.virtualKey).command : cmd::TypedCharacter;
+        if ((bound == cmd::TypedCharacter || bound == kNoCommandVirtual) && KeyLookup().keysMatched == 0) {
             ShowHelpPanel(kHelpEditor);
             return true;
         }
@@ -550,7 +550,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
         const KeyEventInput in = TranslateQtKey(*static_cast<QKeyEvent*>(event));
         if (in.valid) {
             const LookupResult r = PeekKey(in.flags, in.character, in.virtualKey);
-            if (r.command != kNoCommand || KeyLookup().keysMatched > 0) event->accept();
+            if (r.command != cmd::TypedCharacter || KeyLookup().keysMatched > 0) event->accept();
         }
     }
     return QMainWindow::eventFilter(watched, event);

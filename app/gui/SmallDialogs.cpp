@@ -260,7 +260,7 @@ void AsciiTableDialog::insertSelected()
         const char32_t shown = CodePageTable::For(DocumentCodePage(gSettings.CodePage, false)).glyph(static_cast<unsigned char>(code));
         if (shown >= 0x80) typed = static_cast<std::int32_t>(shown);
     }
-    ExecuteCommand(*b, cmd::TypedCharacter, 0, 0, typed);
+    ExecuteCommand(*b, TypedCharacterRequest(typed));
 }
 
 AboutDialog::AboutDialog(int slot, QWidget* owner) : AppDialog(slot, owner)

@@ -279,7 +279,7 @@ TEST_F(JournalTest, SingleUndoRepaintsOnlyTheChangeWhenTheViewStays)
     InsertText(b, 4, "x\n", 2, 2);
     host.clear();
     // The journal leaves the repaint to the command's follow-up.
-    RunCommand(b, cmd::Undo);
+    RunCommand(b, CommandRequest{cmd::Undo});
     EXPECT_EQ(host.count("repaintChange 2 4 -1"), 1);
     EXPECT_EQ(host.count("repaintAll"), 0);
     b.host = nullptr;

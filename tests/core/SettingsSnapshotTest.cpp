@@ -140,11 +140,11 @@ TEST_F(SettingsSnapshotTest, AJobReadsTheSettingsOfItsStartWhileTheMainThreadCha
 }
 
 // A run on a worker: each step is one command of `steps`.
-RunRequest runOf(std::vector<CommandStep> steps)
+RunRequest runOf(std::vector<CommandRequest> steps)
 {
     RunRequest r;
     r.kind = RunKind::BindingMacro;
-    r.steps = [steps = std::move(steps)](std::uint64_t i, CommandStep& step) {
+    r.steps = [steps = std::move(steps)](std::uint64_t i, CommandRequest& step) {
         if (i >= steps.size()) return false;
         step = steps[i];
         return true;
@@ -152,21 +152,21 @@ RunRequest runOf(std::vector<CommandStep> steps)
     return r;
 }
 
-CommandStep typed(char c)
+CommandRequest typed(char c)
 {
-    return CommandStep{cmd::TypedCharacter, 0, c, c, nullptr};
+    return TypedCharacterRequest(c, c);
 }
 
-CommandStep command(CommandId id)
+CommandRequest command(CommandId id)
 {
-    return CommandStep{id, 0, 0, 0, nullptr};
+    return CommandRequest(id);
 }
 
 // Switches in a run go to the main thread, which writes and publishes
 // them; the worker's next step reads the switched setting.
 struct SwitchCase {
     const char* name;
-    std::vector<CommandStep> steps;
+    std::vector<CommandRequest> steps;
     const char* before;  // the cursor at the first '|'
     const char* after;
     int insertModeAfter;
@@ -213,9 +213,10 @@ TEST_F(SettingsRaceTest, TypingOnAWorkerWhileTheMainThreadTogglesInsert)
     auto other = document("abc");
     gSettings.InsertMode = 1;
     constexpr int kCount = 20000;
-    SetBindingArgument(CommandArgs().addInt32(kCount).bytes());
-    ExecuteCommand(*typing, cmd::RepeatNextCommand);
-    ExecuteCommand(*typing, cmd::TypedCharacter, 0, 'x', 'x');
+    CommandArgs count;
+    count.addInt32(kCount);
+    ExecuteCommand(*typing, ArgumentRequest(cmd::RepeatNextCommand, count));
+    ExecuteCommand(*typing, TypedCharacterRequest('x', 'x'));
     ASSERT_TRUE(IsBufferBusy(*typing));
     int toggles = 0;
     while (IsBufferBusy(*typing)) {

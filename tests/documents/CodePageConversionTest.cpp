@@ -134,8 +134,7 @@ TEST_F(CodePageConversionTest, CharactersTheOtherSinglebytePageLacksAreCounted)
     // The command says so, as it does for UTF-8.
     EditBuffer b;
     LoadText(b, "\xE0");
-    SetBindingArgument(CommandArgs().addInt16(437).addInt16(850).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(437).addInt16(850))), CommandStatus::Done);
     ASSERT_EQ(shell_.messages.size(), 1u);
     EXPECT_EQ(shell_.messages[0].text, "1 character could not be converted; it is in line 1.");
 }
@@ -158,8 +157,7 @@ TEST_F(CodePageConversionTest, TheCommandIsOneUndoStepAndRejectsAnUnknownPage)
     LoadText(b, text);
     b.host = nullptr;
     const CommandArgs args = CommandArgs().addInt16(437).addInt16(1004);
-    SetBindingArgument(args.bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, args)), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), "caf\xe9\nna\xf1ve\r\n\xa2");
     EXPECT_EQ(LastCodePageChoice().from, 437);
     EXPECT_EQ(LastCodePageChoice().to, 1004);
@@ -168,8 +166,7 @@ TEST_F(CodePageConversionTest, TheCommandIsOneUndoStepAndRejectsAnUnknownPage)
     EXPECT_EQ(ExecuteCommand(b, cmd::Redo), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), "caf\xe9\nna\xf1ve\r\n\xa2");
 
-    SetBindingArgument(CommandArgs().addInt16(437).addInt16(12345).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Failed);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(437).addInt16(12345))), CommandStatus::Failed);
     ASSERT_EQ(shell_.messages.size(), 1u);
     EXPECT_NE(shell_.messages[0].text.find("12345"), std::string::npos);
     EXPECT_EQ(TextOf(b), "caf\xe9\nna\xf1ve\r\n\xa2");
@@ -180,12 +177,10 @@ TEST_F(CodePageConversionTest, RefusedInReadOnlyModeAndWhilePrinting)
     EditBuffer b;
     LoadText(b, "caf\x82");
     gProgram.ReadOnlyMode = 1;
-    SetBindingArgument(CommandArgs().addInt16(437).addInt16(1004).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::RefusedReadOnly);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(437).addInt16(1004))), CommandStatus::RefusedReadOnly);
     gProgram.ReadOnlyMode = 0;
     b.printing = 1;
-    SetBindingArgument(CommandArgs().addInt16(437).addInt16(1004).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::RefusedPrinting);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(437).addInt16(1004))), CommandStatus::RefusedPrinting);
     EXPECT_EQ(TextOf(b), "caf\x82");
 }
 
@@ -245,8 +240,7 @@ TEST_F(CodePageConversionTest, TheCommandReportsUnmappableCharactersAndUndoesInO
     const std::string text = "\xC3\xA9\n\xE2\x86\x92\xE2\x86\x92";
     LoadText(b, text);
     b.utf8 = true;
-    SetBindingArgument(CommandArgs().addInt16(1208).addInt16(850).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(1208).addInt16(850))), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), "\x82\n\xE2\x86\x92\xE2\x86\x92");
     ASSERT_EQ(shell_.messages.size(), 1u);
     EXPECT_EQ(shell_.messages[0].text, "2 characters could not be converted; the first is in line 2.");
@@ -260,8 +254,7 @@ TEST_F(CodePageConversionTest, TheCommandReportsUnmappableCharactersAndUndoesInO
     EXPECT_EQ(ExecuteCommand(b, cmd::Undo), CommandStatus::Done);
     EXPECT_TRUE(b.utf8);
 
-    SetBindingArgument(CommandArgs().addInt16(1208).addInt16(12345).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::Failed);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(1208).addInt16(12345))), CommandStatus::Failed);
     EXPECT_EQ(TextOf(b), text);
 }
 

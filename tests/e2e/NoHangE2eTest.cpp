@@ -98,7 +98,7 @@ TEST(NoHangE2eTest, AnEndlessRunLeavesTheOtherWindowFreeAndStopsOnEsc)
     MacroStore store;
     store.macros.back().steps = {
         RecordedStep{cmd::ScreenOFF, 0, 0, 0, std::nullopt},
-        RecordedStep{-1, 0, 'x', 'x', std::nullopt},
+        RecordedStep{cmd::TypedCharacter, 0, 'x', 'x', std::nullopt},
         RecordedStep{cmd::RepeatNextCommand, 0, 0, 0, CommandArgs().addInt32(2147483647)},
         RecordedStep{cmd::CursorStartOfLine, 0, 0, 0, std::nullopt},
     };

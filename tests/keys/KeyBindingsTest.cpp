@@ -318,7 +318,7 @@ TEST_F(KeyBindingsTest, MacroNamedLikeACommandReplacesItForLaterLines)
 
 TEST_F(KeyBindingsTest, SequencesIgnoreCtrlAfterTheFirstKey)
 {
-    EXPECT_EQ(ctrl('K').command, kNoCommand);
+    EXPECT_EQ(ctrl('K').command, cmd::TypedCharacter);
     EXPECT_EQ(KeyLookup().keysMatched, 1);
     EXPECT_EQ(plain('b').command, cmd::BeginBlock);
     EXPECT_EQ(KeyLookup().pendingBinding, -1);
@@ -330,7 +330,7 @@ TEST_F(KeyBindingsTest, FailedSequenceEndsAndTheKeyIsNotRetried)
 {
     ctrl('Q');
     const LookupResult r = plain('x');
-    EXPECT_EQ(r.command, kNoCommand);
+    EXPECT_EQ(r.command, cmd::TypedCharacter);
     EXPECT_EQ(r.character, u'x');
     EXPECT_EQ(KeyLookup().pendingBinding, -1);
     // Ctrl-L alone is RepeatFind, not part of the failed sequence.
@@ -340,18 +340,18 @@ TEST_F(KeyBindingsTest, FailedSequenceEndsAndTheKeyIsNotRetried)
 TEST_F(KeyBindingsTest, ResultsForUnboundKeys)
 {
     EXPECT_EQ(LookupKey(kVirtual, 0, 0x2A).command, kNoCommandVirtual);     // F11, unbound
-    EXPECT_EQ(plain('z').command, kNoCommand);                              // typed
+    EXPECT_EQ(plain('z').command, cmd::TypedCharacter);                              // typed
     EXPECT_EQ(LookupKey(kVirtual, 0, vk::Up).command, cmd::CursorUp);
     // Keypad with Num Lock: the digit, typed.
     const LookupResult r = LookupKey(kVirtual | kEventChar, u'8', vk::Up);
-    EXPECT_EQ(r.command, kNoCommand);
+    EXPECT_EQ(r.command, cmd::TypedCharacter);
     EXPECT_EQ(r.code, '8');
 }
 
 TEST_F(KeyBindingsTest, PeekLeavesTheStateAlone)
 {
     const LookupResult peeked = PeekKey(kEventChar | kEventCtrl, u'K', 0);
-    EXPECT_EQ(peeked.command, kNoCommand);
+    EXPECT_EQ(peeked.command, cmd::TypedCharacter);
     EXPECT_EQ(KeyLookup().pendingBinding, -1);
     ctrl('K');
     const KeyLookupState before = KeyLookup();

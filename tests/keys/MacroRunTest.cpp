@@ -68,10 +68,9 @@ protected:
     }
     static void repeat(EditBuffer& b, std::int32_t count)
     {
-        SetBindingArgument(CommandArgs().addInt32(count).bytes());
-        ExecuteCommand(b, cmd::RepeatNextCommand);
+        ExecuteCommand(b, ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(count)));
     }
-    static void type(EditBuffer& b, char c) { ExecuteCommand(b, cmd::TypedCharacter, 0, c, c); }
+    static void type(EditBuffer& b, char c) { ExecuteCommand(b, TypedCharacterRequest(c, c)); }
     void finish(const EditBuffer& b)
     {
         shell_.queue.runUntil([&] { return !IsBufferBusy(b); });
@@ -270,8 +269,7 @@ TEST_F(MacroRunTest, RepetitionsInTwoDocumentsRunTheirOwnCommands)
     repeat(*one, 3000);
     type(*one, 'a');
     repeat(*two, 3000);
-    SetBindingArgument(CommandArgs().addText("b").bytes());
-    ExecuteCommand(*two, cmd::InsertString);
+    ExecuteCommand(*two, ArgumentRequest(cmd::InsertString, CommandArgs().addText("b")));
     finish(*one);
     finish(*two);
     EXPECT_EQ(text(*one), std::string(3000, 'a'));
@@ -364,7 +362,7 @@ TEST_F(MacroRunTest, NestedRunsOnAWorkerHandTheirWindowStepsToTheMainThread)
     const BorrowedHandler borrowed3(cmd::Memo, [&](EditBuffer& buffer, const CommandCall&) {
         (shell_.onMainThread() && !OnWorkerThread() ? onMain : elsewhere)++;
         // A stand-in that types at the cursor.
-        ExecuteCommand(buffer, cmd::TypedCharacter, 0, 'm', 'm');
+        ExecuteCommand(buffer, TypedCharacterRequest('m', 'm'));
         return CommandStatus::Done;
     });
     RecordedMacro& slot = Macros().macros.back();

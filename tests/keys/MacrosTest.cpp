@@ -41,17 +41,15 @@ protected:
 
     static void type(EditBuffer& b, const std::string& text)
     {
-        for (char c : text) ExecuteCommand(b, cmd::TypedCharacter, 0, static_cast<unsigned char>(c), static_cast<unsigned char>(c));
+        for (char c : text) ExecuteCommand(b, TypedCharacterRequest(static_cast<unsigned char>(c), static_cast<unsigned char>(c)));
     }
     static void withText(CommandId id, EditBuffer& b, const std::string& text)
     {
-        SetBindingArgument(CommandArgs().addText(text).bytes());
-        ExecuteCommand(b, id);
+        ExecuteCommand(b, ArgumentRequest(id, CommandArgs().addText(text)));
     }
     static void withNumber(CommandId id, EditBuffer& b, std::int32_t n)
     {
-        SetBindingArgument(CommandArgs().addInt32(n).bytes());
-        ExecuteCommand(b, id);
+        ExecuteCommand(b, ArgumentRequest(id, CommandArgs().addInt32(n)));
     }
     static std::vector<CommandId> recordedIds(std::size_t macro)
     {
@@ -126,12 +124,12 @@ TEST_F(MacrosTest, AStepFromOutsideTheDispatcherIsRecordedAndPlayed)
     EditBuffer one, two;
     LoadText(one, "abcdef");
     LoadText(two, "abcdef");
-    RecordMacroStep(one, cmd::JumpToPos, CommandArgs().addInt32(4));  // not recording: nothing
+    RecordMacroStep(one, ArgumentRequest(cmd::JumpToPos, CommandArgs().addInt32(4)));  // not recording: nothing
     ExecuteCommand(one, cmd::RecordMacro);
-    RecordMacroStep(one, cmd::InsertString, CommandArgs().addText("<"));
+    RecordMacroStep(one, ArgumentRequest(cmd::InsertString, CommandArgs().addText("<")));
     type(one, ">");
     one.repeatsRunning = 1;
-    RecordMacroStep(one, cmd::InsertString, CommandArgs().addText("run"));  // inside a run: nothing
+    RecordMacroStep(one, ArgumentRequest(cmd::InsertString, CommandArgs().addText("run")));  // inside a run: nothing
     one.repeatsRunning = 0;
     ExecuteCommand(one, cmd::RecordMacro);
     EXPECT_EQ(recordedIds(0), (std::vector<CommandId>{cmd::InsertString, -1}));
@@ -176,7 +174,7 @@ TEST_F(MacrosTest, ArgumentsAreRecordedOnceAndPlayedWithoutAsking)
     LoadText(one, lines);
     LoadText(two, lines);
     ExecuteCommand(one, cmd::RecordMacro);
-    ExecuteCommand(one, cmd::CursorDown, 5);
+    ExecuteCommand(one, CommandRequest{cmd::CursorDown, 5});
     withNumber(cmd::RepeatNextCommand, one, 3);
     type(one, "#");
     withText(cmd::InsertString, one, "=");
@@ -461,6 +459,85 @@ TEST_F(MacrosTest, TheExportReadsBackAsTheSameSteps)
         EXPECT_EQ(set.macroSteps[first + i].args, expected[i].args) << i;
     }
     EXPECT_EQ(set.macroSteps.back().command, -1);
+}
+
+// One schema per command serves the parser and the export: for every
+// command of the catalogue, a step with an argument of its schema's items
+// exports and reads back as the same block, a key binding gives it where
+// the schema allows one, and a command without a schema has an argument
+// list refused by the parser and left out by the export.
+TEST_F(MacrosTest, TheParserAndTheExportReadOneArgumentSchema)
+{
+    int withSchema = 0;
+    for (const CommandInfo& c : CommandCatalogue()) {
+        const ArgumentSchema schema = ArgumentSchemaOf(c.id);
+        const std::string name = c.name;
+        // Every command that takes an argument has a schema, but
+        // InsertString, which files write as a quoted text.
+        EXPECT_EQ(!schema.items.empty(), HasTrait(c.id, kTakesArgument) && c.id != cmd::InsertString) << name;
+        if (c.id == cmd::InsertString) continue;
+
+        CommandArgs block;
+        std::string list;
+        if (schema.items.empty()) {
+            block.addInt32(1);
+            list = "1";
+        }
+        for (std::size_t i = 0; i < schema.items.size(); ++i) {
+            if (i) list += ", ";
+            const int n = static_cast<int>(i);
+            switch (schema.items[i]) {
+            case ArgItem::Text:
+                block.addText("t" + std::to_string(n));
+                list += "\"t" + std::to_string(n) + "\"";
+                break;
+            case ArgItem::Number:
+                block.addInt32(10 + n);
+                list += std::to_string(10 + n);
+                break;
+            case ArgItem::CodePage:
+                block.addInt16(static_cast<std::int16_t>(437 + n));
+                list += std::to_string(437 + n);
+                break;
+            }
+        }
+
+        const MacroExport out = ExportMacroText(RecordedMacro{"m", {RecordedStep{c.id, 0, 0, 0, block}}});
+        KeyBindingSet macro = KeyBindingSet::CatalogueOnly();
+        const auto macroError = ParseKeyBindings("MACRO m " + name + "( " + list + " ) END\n", macro);
+        KeyBindingSet binding = KeyBindingSet::CatalogueOnly();
+        const auto bindingError = ParseKeyBindings(name + "( " + list + " ) F5\n", binding);
+        if (schema.items.empty()) {
+            EXPECT_EQ(out.leftOut.size(), 1u) << name;
+            ASSERT_TRUE(macroError) << name;
+            EXPECT_EQ(macroError->message, "Argument not allowed for command \"" + name + "\"");
+            ASSERT_TRUE(bindingError) << name;
+            EXPECT_EQ(bindingError->message, macroError->message);
+            continue;
+        }
+        ++withSchema;
+        EXPECT_TRUE(out.leftOut.empty()) << name << ": " << (out.leftOut.empty() ? "" : out.leftOut[0]);
+        KeyBindingSet exported = KeyBindingSet::CatalogueOnly();
+        const auto exportError = ParseKeyBindings(out.text, exported);
+        ASSERT_FALSE(exportError) << name << ": " << exportError->message << "\n" << out.text;
+        // ScreenOFF, the step, ScreenON, the end.
+        ASSERT_EQ(exported.macroSteps.size(), 4u) << name;
+        EXPECT_EQ(exported.macroSteps[1].command, c.id) << name;
+        EXPECT_EQ(exported.macroSteps[1].args, block.bytes()) << name;
+        ASSERT_FALSE(macroError) << name << ": " << macroError->message;
+        ASSERT_EQ(macro.macroSteps.size(), 2u) << name;
+        EXPECT_EQ(macro.macroSteps[0].args, block.bytes()) << name;
+        if (schema.macroStepsOnly) {
+            ASSERT_TRUE(bindingError) << name;
+            EXPECT_EQ(bindingError->message, "Argument not allowed for command \"" + name + "\"");
+        } else {
+            ASSERT_FALSE(bindingError) << name << ": " << bindingError->message;
+            ASSERT_EQ(binding.bindings.size(), 1u) << name;
+            EXPECT_EQ(binding.bindings[0].command, c.id) << name;
+            EXPECT_EQ(binding.bindings[0].args, block.bytes()) << name;
+        }
+    }
+    EXPECT_EQ(withSchema, 15);
 }
 
 TEST_F(MacrosTest, AnUnnamedMacroExportsUnderANameAndKeepsItsFirstStep)

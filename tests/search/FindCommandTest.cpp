@@ -58,8 +58,7 @@ CommandStatus runCommand(EditBuffer& b, const std::string& command)
         if (command.rfind(p, 0) != 0) continue;
         CommandArgs args;
         for (const std::string& part : split(command.substr(p.size()))) args.addText(part);
-        SetBindingArgument(args.bytes());
-        return ExecuteCommand(b, id);
+        return ExecuteCommand(b, ArgumentRequest(id, args));
     }
     return RunNamed(b, command);
 }
@@ -258,10 +257,8 @@ TEST_F(FindState, MalformedArgumentsAreRefused)
     LoadText(b, "ab");
     std::vector<unsigned char> cut = CommandArgs().addText("ab").bytes();
     cut[0] = 200;  // an item longer than its block
-    SetBindingArgument(cut);
-    EXPECT_EQ(ExecuteCommand(b, cmd::FindText), CommandStatus::RefusedBadArgument);
-    SetBindingArgument(CommandArgs().addText("a").bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::ReplaceText), CommandStatus::RefusedBadArgument);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::FindText, CommandArgs(cut))), CommandStatus::RefusedBadArgument);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ReplaceText, CommandArgs().addText("a"))), CommandStatus::RefusedBadArgument);
     EXPECT_EQ(CurrentFindText(gProfile.findAndReplace), "");
 }
 

@@ -437,14 +437,14 @@ void EditWindow::drawCaret(QPainter& p)
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void EditWindow::runCommand(CommandId id, std::int32_t p2, std::int32_t p3)
+void EditWindow::runCommand(const CommandRequest& request)
 {
     const std::int32_t columnBlocks = gSettings.ColumnBlocks;
     if (hooks_.runCommand) {
-        hooks_.runCommand(id, p2, p3);
+        hooks_.runCommand(request);
     } else {
         std::lock_guard lock(buffer_.lock);
-        ExecuteCommand(buffer_, id, 0, p2, p3);
+        ExecuteCommand(buffer_, request);
     }
     refreshCaret();
     offerSelectionSoon();
@@ -476,9 +476,9 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
         EnsureCursorVisible(buffer_, false, false);
     }
     const LookupResult r = LookupKey(in.flags, in.character, in.virtualKey);
-    if (r.command == kNoCommandVirtual || (r.command == kNoCommand && KeyLookup().keysMatched > 0)) return;
+    if (r.command == kNoCommandVirtual || (r.command == cmd::TypedCharacter && KeyLookup().keysMatched > 0)) return;
     std::int32_t byte = 0;
-    if (r.command == kNoCommand) {
+    if (r.command == cmd::TypedCharacter) {
         // An unbound Ctrl or Alt key types nothing.
         if (in.flags & (kEventCtrl | kEventAlt)) return;
         bool utf8 = false;
@@ -501,9 +501,13 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
     } else {
         byte = static_cast<std::int32_t>(r.character & 0xFF);
     }
+    CommandRequest request{r.command, 0, RequestArgs{byte, r.code, nullptr}};
+    // The binding's stored argument goes with its request.
+    std::optional<CommandArgs> bound;
     if (r.binding >= 0) {
         flushHeldKeys();
-        SetBindingArgument(KeyBindings().bindings[static_cast<std::size_t>(r.binding)].args);
+        bound.emplace(KeyBindings().bindings[static_cast<std::size_t>(r.binding)].args);
+        request.args.block = &*bound;
     } else if (event->isAutoRepeat() && !hooks_.runCommand) {
         // A held cursor key: merge the repeats that arrive before the next
         // paint into one command with one repaint.
@@ -516,7 +520,7 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
     } else {
         flushHeldKeys();
     }
-    runCommand(r.command, r.code, byte);
+    runCommand(request);
 }
 
 // A character beyond ASCII in a UTF-8 document: the engine types it as
@@ -528,7 +532,7 @@ void EditWindow::typeUtf8(char32_t character)
         return;
     }
     flushHeldKeys();
-    runCommand(cmd::TypedCharacter, 0, static_cast<std::int32_t>(character));
+    runCommand(TypedCharacterRequest(static_cast<std::int32_t>(character)));
 }
 
 void EditWindow::flushHeldKeys()

@@ -33,8 +33,8 @@ struct EditWindowHooks {
     std::function<void()> requestTerminate;               // Esc
     std::function<void(const QString&)> statusMessage;    // the status line's message field
     std::function<void()> viewMoved;                      // scroll bars and status to refresh
-    // Runs a command; the default calls ExecuteCommand under the document's lock.
-    std::function<void(CommandId, std::int32_t p2, std::int32_t p3)> runCommand;
+    // Runs a request; the default calls ExecuteCommand under the document's lock.
+    std::function<void(const CommandRequest&)> runCommand;
     // Adds the menu bar's item states and named macros to the local menu.
     std::function<void(LocalMenuActions&)> localMenu;
 };
@@ -112,7 +112,7 @@ private:
     void drawChars(class QPainter& p, int x, int baseline, const std::u32string& chars, int from, int to);
     void drawInBox(class QPainter& p, int x, int baseline, int box, const QString& glyph);
     void typeUtf8(char32_t character);
-    void runCommand(CommandId id, std::int32_t p2, std::int32_t p3);
+    void runCommand(const CommandRequest& request);
     void flushHeldKeys();
     void replayTypedAhead();
     // The mouse (EditWindowMouse.cpp).

@@ -96,7 +96,7 @@ void EditWindow::mousePressEvent(QMouseEvent* event)
         RecordMouseJump(buffer_);
         {
             SelectionPasteScope fromSelection;
-            runCommand(cmd::PasteBlockFromClipbrd, 0, 0);
+            runCommand(CommandRequest{cmd::PasteBlockFromClipbrd});
         }
         afterMouseChange();
         return;
@@ -210,7 +210,7 @@ void EditWindow::openLocalMenu(QPoint at, bool buttonHeld)
     RecordMouseJump(buffer_);
     afterMouseChange();
     LocalMenuActions actions;
-    actions.run = [this](CommandId id) { runCommand(id, 0, 0); };
+    actions.run = [this](CommandId id) { runCommand(CommandRequest{id}); };
     actions.terminate = [this] {
         if (hooks_.requestTerminate) hooks_.requestTerminate();
     };

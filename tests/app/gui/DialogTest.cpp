@@ -14,6 +14,7 @@
 #include "app/gui/FileDialog.h"
 #include "app/gui/MenuTree.h"
 #include "app/gui/QuestionBox.h"
+#include "core/CommandTable.h"
 #include "core/EditBuffer.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/support/BufferCheck.h"
@@ -254,6 +255,23 @@ TEST_F(DialogTest, F5ViewsTheNameTypedWithTheCompletionListOpenAndNothingWithout
     EXPECT_FALSE(SlotInUse(kViewerSlot));
     EXPECT_EQ(shell.beeps, beeps + 1);
     dialog->reject();
+}
+
+// A command asks in a dialog exactly when its row has one: the trait that
+// makes the dispatcher ask and the dialogs the window layer registers
+// cover the same commands, and the block a dialog answers is read
+// through the command's schema.
+TEST_F(DialogTest, EveryCommandThatAsksHasItsDialogInItsRow)
+{
+    for (const CommandInfo& c : CommandCatalogue()) {
+        const CommandRow* row = CommandRowOf(c.id);
+        ASSERT_TRUE(row) << c.name;
+        EXPECT_EQ(static_cast<bool>(row->dialog), HasTrait(c.id, kArgumentDialog)) << c.name;
+        if (row->dialog) EXPECT_FALSE(row->arguments.items.empty()) << c.name;
+    }
+    std::vector<unsigned char> argument;
+    EXPECT_FALSE(AskCommandArgument(0, cmd::CursorUp, argument));
+    EXPECT_TRUE(argument.empty());
 }
 
 TEST_F(DialogTest, BlockFileDialogsAreTitledForTheFileSide)

@@ -271,8 +271,7 @@ TEST_F(MacroDialogTest, APlaybackLeavesTheOtherWindowFreeAndEscStopsEveryRun)
 
     // Runs without end in two documents; Esc in a third stops both.
     for (int s : {0, 1}) {
-        SetBindingArgument(CommandArgs().addInt32(2147483647).bytes());
-        ExecuteCommand(*BufferAt(s), cmd::RepeatNextCommand);
+        ExecuteCommand(*BufferAt(s), ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(2147483647)));
     }
     ExecuteCommand(*BufferAt(0), cmd::PlayMacro);
     ExecuteCommand(*BufferAt(1), cmd::CursorLeft);
@@ -303,8 +302,7 @@ TEST_F(MacroDialogTest, EscInABoxRaisedDuringARunStopsTheRun)
         {"question", [&] { EXPECT_EQ(real.ask(0, "Question", "Go on?", QuestionButtons::YesNo), Answer::No); }},
     };
     for (const auto& box : boxes) {
-        SetBindingArgument(CommandArgs().addInt32(2147483647).bytes());
-        ExecuteCommand(*BufferAt(0), cmd::RepeatNextCommand);
+        ExecuteCommand(*BufferAt(0), ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(2147483647)));
         ExecuteCommand(*BufferAt(0), cmd::CursorLeft);
         ASSERT_FALSE(idle(0));
         QTimer::singleShot(0, [] {

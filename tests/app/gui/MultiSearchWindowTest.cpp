@@ -109,8 +109,7 @@ TEST_F(MultiSearchWindowTest, ClosingTheWindowDuringARunStopsItSafely)
     open({"a.txt"});
     CommandArgs args;
     args.addText("n").addText("").addText(dir / "many").addText("*.c").addInt32(0);
-    SetBindingArgument(args.bytes());
-    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiFindText), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), ArgumentRequest(cmd::MultiFindText, args)), CommandStatus::Done);
     ASSERT_TRUE(CurrentFoundTextWindow());
     CurrentFoundTextWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -135,8 +134,7 @@ TEST_F(MultiSearchWindowTest, AHitInADocumentWithoutAFileGoesToThatDocument)
     SelectedBufferSlots() = {1};
     CommandArgs args;
     args.addText("needle").addText("").addText(dir.path()).addText("").addInt32(0);
-    SetBindingArgument(args.bytes());
-    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiFindText), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), ArgumentRequest(cmd::MultiFindText, args)), CommandStatus::Done);
     ASSERT_TRUE(WaitFor([] { return !MultiSearchRunning(); }));
     FoundTextWindow* w = CurrentFoundTextWindow();
     ASSERT_TRUE(w);
@@ -164,8 +162,7 @@ TEST_F(MultiSearchWindowTest, ReplacePromptForAFileOffersAllForTheRestOfIt)
     });
     CommandArgs args;
     args.addText("x").addText("y").addText("").addText(dir / "tree").addText("*.c").addInt32(0);
-    SetBindingArgument(args.bytes());
-    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiReplaceText), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), ArgumentRequest(cmd::MultiReplaceText, args)), CommandStatus::Done);
     ASSERT_TRUE(WaitFor([] { return !MultiSearchRunning(); }));
     EXPECT_EQ(ReadFile(dir / "tree/x.c"), "y y y\n");
     ASSERT_TRUE(CurrentFoundTextWindow());
@@ -206,8 +203,7 @@ TEST_F(MultiSearchWindowTest, ReplaceCounterRunsOnAndADocumentPromptOffersSkipRe
     timer->start();
     CommandArgs args;
     args.addText("x").addText("y").addText("").addText(dir / "tree").addText("*.c").addInt32(0);
-    SetBindingArgument(args.bytes());
-    EXPECT_EQ(ExecuteCommand(*BufferAt(0), cmd::MultiReplaceText), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(*BufferAt(0), ArgumentRequest(cmd::MultiReplaceText, args)), CommandStatus::Done);
     ASSERT_TRUE(WaitFor([] { return !MultiSearchRunning(); }));
     delete timer;
     EXPECT_EQ(asked, (std::vector<std::string>{"document with Skip rest", "document with Skip rest", "file"}));

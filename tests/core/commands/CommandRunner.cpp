@@ -185,28 +185,29 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
             char32_t code = bytes[i];
             const int n = b.utf8 ? Utf8SequenceAt(bytes + i, typed.size() - i, &code) : 0;
             i += static_cast<std::size_t>(std::max(n, 1));
-            s = ExecuteCommand(b, cmd::TypedCharacter, 0, 0, static_cast<std::int32_t>(code));
+            s = ExecuteCommand(b, TypedCharacterRequest(static_cast<std::int32_t>(code)));
         }
         return s;
     }
     std::string name = command;
-    std::int32_t p1 = 0;
+    std::int32_t count = 0;
+    std::optional<CommandArgs> block;
     if (const auto eq = command.find('='); eq != std::string::npos) {
         name = command.substr(0, eq);
-        SetBindingArgument(CommandArgs().addText(command.substr(eq + 1)).bytes());
+        block = CommandArgs().addText(command.substr(eq + 1));
     } else if (const auto hash = command.find('#'); hash != std::string::npos) {
         name = command.substr(0, hash);
-        SetBindingArgument(CommandArgs().addInt32(std::stoi(command.substr(hash + 1))).bytes());
+        block = CommandArgs().addInt32(std::stoi(command.substr(hash + 1)));
     } else if (const auto colon = command.find(':'); colon != std::string::npos) {
         name = command.substr(0, colon);
-        p1 = std::stoi(command.substr(colon + 1));
+        count = std::stoi(command.substr(colon + 1));
     }
     const CommandInfo* info = FindCommandByName(name);
     if (!info) {
         ADD_FAILURE() << "no command named " << name;
         return CommandStatus::Unknown;
     }
-    return ExecuteCommand(b, info->id, p1, 0, 0);
+    return ExecuteCommand(b, CommandRequest{info->id, count, RequestArgs{0, 0, block ? &*block : nullptr}});
 }
 
 ::testing::AssertionResult RunFixture(const CommandFixture& f)

@@ -7,10 +7,10 @@
 //
 // Commands, one string each:
 //   "CursorDown"        a command by its catalogue name (any case)
-//   "CursorDown:3"      with p1 = 3 (3 merged repeats of the key)
-//   "Type:abc"          the characters typed one by one (id -1)
-//   "InsertString=xy"   with a stored text argument from a key binding
-//   "RepeatNextCommand#3"  with a stored 32-bit number argument
+//   "CursorDown:3"      with a count of 3 (3 merged repeats of the key)
+//   "Type:abc"          the characters typed one by one (cmd::TypedCharacter)
+//   "InsertString=xy"   with a text argument block in its request
+//   "RepeatNextCommand#3"  with a 32-bit number argument block in its request
 //   "!ro" "!rw" "!printing" "!insert" "!overwrite"   change the state between commands
 #pragma once
 

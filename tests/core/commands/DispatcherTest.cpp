@@ -44,16 +44,16 @@ class FakeRecorder : public CommandRecorder {
 public:
     struct Step {
         CommandId id;
-        std::int32_t p1, p2, p3;
+        std::int32_t count, keyCode, character;
         Bytes argument;
     };
     bool on = true;
     std::vector<Step> steps;
 
     bool isRecording() const override { return on; }
-    void recordStep(CommandId id, std::int32_t p1, std::int32_t p2, std::int32_t p3) override
+    void recordStep(const CommandRequest& r) override
     {
-        steps.push_back({id, p1, p2, p3, {}});
+        steps.push_back({r.id, r.count, r.args.keyCode, r.args.character, {}});
     }
     void recordArgument(const CommandArgs& a) override { steps.back().argument = a.bytes(); }
     void dropLastStep() override { steps.pop_back(); }
@@ -87,8 +87,8 @@ void runEverythingKeepingText(EditBuffer& b, const std::string& why, unsigned on
     for (const CommandInfo& c : CommandCatalogue()) ids.push_back(c.id);
     for (const CommandId id : ids) {
         if (onlyWithTrait && !HasTrait(id, static_cast<CommandTrait>(onlyWithTrait))) continue;
-        SetBindingArgument(textArgument("inserted"));
-        ExecuteCommand(b, id, 0, 'x', 'x');
+        const CommandArgs inserted(textArgument("inserted"));
+        ExecuteCommand(b, CommandRequest{id, 0, RequestArgs{'x', 'x', &inserted}});
         ASSERT_EQ(TextOf(b), before) << why << ": command " << id;
     }
 }
@@ -98,7 +98,7 @@ TEST_F(DispatcherTest, ReadOnlyModeRefusesEveryTextChange)
     for (const bool hex : {false, true}) {
         EditBuffer b;
         LoadText(b, "alpha beta\n  gamma\r\ndelta");
-        ExecuteCommand(b, cmd::TypedCharacter, 0, 'q', 'q');  // something to undo
+        ExecuteCommand(b, TypedCharacterRequest('q', 'q'));  // something to undo
         if (hex) ExecuteCommand(b, cmd::HexEdit);
         gProgram.ReadOnlyMode = 1;
         runEverythingKeepingText(b, hex ? "hex" : "text");
@@ -111,7 +111,7 @@ TEST_F(DispatcherTest, PrintingRefusesBulkChangesAndKeepsTyping)
 {
     EditBuffer b;
     LoadText(b, "alpha beta\n  gamma\r\ndelta");
-    ExecuteCommand(b, cmd::TypedCharacter, 0, 'q', 'q');
+    ExecuteCommand(b, TypedCharacterRequest('q', 'q'));
     b.printing = 1;
     for (CommandId id : {cmd::CopyBlock, cmd::MoveBlock, cmd::ClearBlock, cmd::ReplaceText, cmd::CutBlockToClipbrd,
                          cmd::PasteBlockFromClipbrd, cmd::RecordMacro, cmd::PlayMacro, cmd::ReadBlock, cmd::WriteBlock,
@@ -119,7 +119,7 @@ TEST_F(DispatcherTest, PrintingRefusesBulkChangesAndKeepsTyping)
         EXPECT_TRUE(HasTrait(id, kRefusedPrinting)) << id;
     runEverythingKeepingText(b, "printing", kRefusedPrinting);
     const std::string before = TextOf(b);
-    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 'z', 'z'), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, TypedCharacterRequest('z', 'z')), CommandStatus::Done);
     EXPECT_NE(TextOf(b), before);
     EXPECT_EQ(ExecuteCommand(b, cmd::Undo), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), before);
@@ -138,7 +138,7 @@ TEST_F(DispatcherTest, ViewerRunsOnlyMotion)
         if (allowed.count(c.id)) EXPECT_NE(s, CommandStatus::RefusedViewer) << c.name;
         else EXPECT_EQ(s, CommandStatus::RefusedViewer) << c.name;
     }
-    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 'x', 'x'), CommandStatus::RefusedViewer);
+    EXPECT_EQ(ExecuteCommand(b, TypedCharacterRequest('x', 'x')), CommandStatus::RefusedViewer);
     EXPECT_EQ(TextOf(b), "abc\ndef");
 }
 
@@ -185,38 +185,35 @@ TEST_F(DispatcherTest, TypedCharacterIsAByte)
 {
     EditBuffer b;
     LoadText(b, "");
-    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 0, -23), CommandStatus::Done);  // a signed 0xE9
-    EXPECT_EQ(ExecuteCommand(b, cmd::TypedCharacter, 0, 0, 300), CommandStatus::RefusedBadArgument);
+    EXPECT_EQ(ExecuteCommand(b, TypedCharacterRequest(-23)), CommandStatus::Done);  // a signed 0xE9
+    EXPECT_EQ(ExecuteCommand(b, TypedCharacterRequest(300)), CommandStatus::RefusedBadArgument);
     EXPECT_EQ(TextOf(b), "\xE9");
 }
 
-TEST_F(DispatcherTest, BindingArgumentServesOneCommandOnly)
+// A request's block serves that request alone: a command that takes no
+// argument drops it, and the next request without one has none.
+TEST_F(DispatcherTest, RequestArgumentServesItsCommandOnly)
 {
     EditBuffer b;
     LoadText(b, "ab");
-    SetBindingArgument(textArgument("x"));
-    EXPECT_EQ(ExecuteCommand(b, cmd::CursorRight), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::CursorRight, CommandArgs(textArgument("x")))), CommandStatus::Done);
     EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::RefusedNoArgument);
     EXPECT_EQ(TextOf(b), "ab");
 
-    SetMacroStepArgument(textArgument("y"));
-    EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::InsertString, CommandArgs(textArgument("y")))), CommandStatus::Done);
     EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::RefusedNoArgument);
     EXPECT_EQ(TextOf(b), "ayb");
 }
 
-TEST_F(DispatcherTest, BindingArgumentComesBeforeOtherSources)
+TEST_F(DispatcherTest, RequestArgumentComesBeforeThePlayedOne)
 {
     EditBuffer b;
     LoadText(b, "");
     b.macroPlaybackDepth = 1;
     SetPlaybackArgumentSource([](CommandId) { return CommandArgs().addText("played"); });
-    SetBindingArgument(textArgument("key"));
-    SetMacroStepArgument(textArgument("step"));
-    ExecuteCommand(b, cmd::InsertString);
+    ExecuteCommand(b, ArgumentRequest(cmd::InsertString, CommandArgs(textArgument("key"))));
     EXPECT_EQ(TextOf(b), "key");
-    SetMacroStepArgument(textArgument("step"));
-    ExecuteCommand(b, cmd::InsertString);
+    ExecuteCommand(b, ArgumentRequest(cmd::InsertString, CommandArgs(textArgument("step"))));
     EXPECT_EQ(TextOf(b), "keystep");
     ExecuteCommand(b, cmd::InsertString);
     EXPECT_EQ(TextOf(b), "keystepplayed");
@@ -228,11 +225,11 @@ TEST_F(DispatcherTest, MalformedArgumentRefusesTheCommand)
     LoadText(b, "ab");
     const std::vector<Bytes> bad{{9, 0, 0, 0, 'x', 0}, {2, 0, 0, 0, 'x', 'y'}, {0xFF, 0xFF, 0xFF, 0xFF}, {1, 0}};
     for (const Bytes& block : bad) {
-        SetBindingArgument(block);
-        EXPECT_EQ(ExecuteCommand(b, cmd::InsertString), CommandStatus::RefusedBadArgument);
+        EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::InsertString, CommandArgs(block))), CommandStatus::RefusedBadArgument);
     }
-    SetBindingArgument(textArgument("5"));  // a text where a number belongs
-    EXPECT_EQ(ExecuteCommand(b, cmd::RepeatNextCommand), CommandStatus::RefusedBadArgument);
+    // A text where a number belongs.
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::RepeatNextCommand, CommandArgs(textArgument("5")))),
+              CommandStatus::RefusedBadArgument);
     EXPECT_EQ(b.repeatCount, 1);
     EXPECT_EQ(TextOf(b), "ab");
 }
@@ -250,7 +247,7 @@ TEST_F(DispatcherTest, DialogSuppliesAMissingArgument)
     EXPECT_EQ(b.repeatCount, 3);
     // InsertString has no dialog.
     host.clear();
-    EXPECT_EQ(RunCommand(b, cmd::InsertString), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(RunCommand(b, CommandRequest{cmd::InsertString}), CommandStatus::RefusedNoArgument);
     EXPECT_EQ(host.count("askCommandArgument"), 0);
 }
 
@@ -263,14 +260,13 @@ TEST_F(DispatcherTest, RecorderGetsStepsAndArguments)
     FakeRecorder rec;
     SetCommandRecorder(&rec);
 
-    ExecuteCommand(b, cmd::TypedCharacter, 0, 0x41, 'A');
-    SetBindingArgument(textArgument("xy"));
-    ExecuteCommand(b, cmd::InsertString);
+    ExecuteCommand(b, TypedCharacterRequest('A', 0x41));
+    ExecuteCommand(b, ArgumentRequest(cmd::InsertString, CommandArgs(textArgument("xy"))));
     ExecuteCommand(b, cmd::RepeatNextCommand);  // dialog cancelled: taken back
     ASSERT_EQ(rec.steps.size(), 2u);
     EXPECT_EQ(rec.steps[0].id, cmd::TypedCharacter);
-    EXPECT_EQ(rec.steps[0].p2, 0x41);
-    EXPECT_EQ(rec.steps[0].p3, 'A');
+    EXPECT_EQ(rec.steps[0].keyCode, 0x41);
+    EXPECT_EQ(rec.steps[0].character, 'A');
     EXPECT_EQ(rec.steps[1].id, cmd::InsertString);
     EXPECT_EQ(rec.steps[1].argument, textArgument("xy"));
 
@@ -295,8 +291,7 @@ TEST_F(DispatcherTest, RepetitionPaintsOnceAtTheEnd)
     LoadText(b, tenLines());
     b.view.rows = 3;
     b.host = &host;
-    SetBindingArgument(CommandArgs().addInt32(5).bytes());
-    ExecuteCommand(b, cmd::RepeatNextCommand);
+    ExecuteCommand(b, ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(5)));
     host.clear();
     ExecuteCommand(b, cmd::CursorDown);
     EXPECT_EQ(b.cursorLine, 6);
@@ -335,8 +330,7 @@ TEST_F(DispatcherTest, RefusedChangeFailsTheCommand)
     EXPECT_EQ(host.count("reportError"), 1);
 
     // A repetition stops at the first failure.
-    SetBindingArgument(CommandArgs().addInt32(5).bytes());
-    ExecuteCommand(b, cmd::RepeatNextCommand);
+    ExecuteCommand(b, ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(5)));
     EXPECT_EQ(ExecuteCommand(b, cmd::CenterLine), CommandStatus::Failed);
     EXPECT_EQ(runs, 2);
     SetCommandHandler(cmd::CenterLine, original);
@@ -461,7 +455,7 @@ TEST_F(DispatcherTest, RefreshesThroughTheHost)
     // Painting switched off: nothing reaches the window.
     host.clear();
     b.view.screenOff = 1;
-    ExecuteCommand(b, cmd::TypedCharacter, 0, 'x', 'x');
+    ExecuteCommand(b, TypedCharacterRequest('x', 'x'));
     ExecuteCommand(b, cmd::CursorDocStart);
     EXPECT_EQ(host.count("repaint"), 0);
     EXPECT_EQ(host.count("refresh"), 0);
@@ -514,8 +508,7 @@ TEST(CommandHandlerTest, RegisteredHandlerRunsAfterTheGatingWithItsArgument)
         return CommandStatus::Done;
     });
     EXPECT_TRUE(IsCommandAvailable(cmd::JumpToPos));
-    SetBindingArgument(CommandArgs().addInt32(42).bytes());
-    EXPECT_EQ(ExecuteCommand(b, cmd::JumpToPos), CommandStatus::Done);
+    EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::JumpToPos, CommandArgs().addInt32(42))), CommandStatus::Done);
     EXPECT_EQ(seen, std::vector<std::int32_t>{42});
     // No argument and no dialog: refused before the handler.
     EXPECT_EQ(ExecuteCommand(b, cmd::JumpToPos), CommandStatus::RefusedNoArgument);
@@ -550,18 +543,17 @@ TEST(CommandHandlerTest, TheRowsHandlerDecidesAvailability)
             return CommandStatus::Done;
         });
         EXPECT_TRUE(IsCommandAvailable(c.seen)) << c.seen;
-        SetBindingArgument(CommandArgs().addInt32(5).bytes());
-        EXPECT_EQ(ExecuteCommand(b, c.seen, 3, 0, 7), CommandStatus::Done) << c.seen;
+        const CommandArgs five = CommandArgs().addInt32(5);
+        EXPECT_EQ(ExecuteCommand(b, CommandRequest{c.seen, 3, RequestArgs{7, 0, &five}}), CommandStatus::Done) << c.seen;
         ASSERT_EQ(calls.size(), 1u) << c.seen;
-        EXPECT_EQ(calls[0].p1, 3);
-        EXPECT_EQ(calls[0].p3, 7);
+        EXPECT_EQ(calls[0].count, 3);
+        EXPECT_EQ(calls[0].character, 7);
         EXPECT_EQ(calls[0].argument != nullptr, HasTrait(c.seen, kTakesArgument)) << c.seen;
 
         SetCommandHandler(c.set, original);
         EXPECT_EQ(IsCommandAvailable(c.seen), static_cast<bool>(original)) << c.seen;
     }
     EXPECT_EQ(TextOf(b), "abc");
-    ClearPendingArguments();
 
     // Ids without a row take no handler.
     for (CommandId id : {104, 138, -2}) {
@@ -586,7 +578,7 @@ TEST(ScreenUpdatesTest, ScreenOffHoldsPaintingUntilAsManyScreenOn)
     ExecuteCommand(b, cmd::ScreenOFF);
     ExecuteCommand(b, cmd::ScreenOFF);
     host.clear();
-    ExecuteCommand(b, cmd::TypedCharacter, 0, 'a', 'a');
+    ExecuteCommand(b, TypedCharacterRequest('a', 'a'));
     ScrollColumns(b, 5);
     ScrollLines(b, 1, true);
     Undo(b);

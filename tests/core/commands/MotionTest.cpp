@@ -139,7 +139,7 @@ TEST_F(MotionTest, TypingKeepsItsOrderAtEveryColumn)
         EditBuffer b;
         LoadText(b, line + "\nnext");
         GotoPosition(b, at, false, true);
-        for (const char c : std::string("xyz")) ExecuteCommand(b, cmd::TypedCharacter, 0, c, c);
+        for (const char c : std::string("xyz")) ExecuteCommand(b, TypedCharacterRequest(c, c));
         std::string want = line + "\nnext";
         want.insert(static_cast<std::size_t>(at), "xyz");
         EXPECT_EQ(TextOf(b), want) << at;
@@ -165,7 +165,7 @@ TEST_F(MotionTest, ColumnsPastTheLimitAreStoredAsTheLimit)
     // The cursor's own byte keeps it: right stays, typing keeps its order.
     ExecuteCommand(b, cmd::CursorRight);
     EXPECT_EQ(b.cursorPos, 9);
-    for (const char c : std::string("xyz")) ExecuteCommand(b, cmd::TypedCharacter, 0, c, c);
+    for (const char c : std::string("xyz")) ExecuteCommand(b, TypedCharacterRequest(c, c));
     EXPECT_EQ(TextOf(b), "abcdefghixyzj\nxy");
     EXPECT_EQ(b.cursorPos, 12);
     EXPECT_EQ(b.cursorColumn, kMaxColumn);
@@ -181,7 +181,7 @@ TEST_F(MotionTest, FillNeverPassesTheLimit)
     b.cursorColumn = 9998;
     ExecuteCommand(b, cmd::Tab);
     EXPECT_LE(b.cursorColumn, kMaxColumn);
-    ExecuteCommand(b, cmd::TypedCharacter, 0, 'y', 'y');
+    ExecuteCommand(b, TypedCharacterRequest('y', 'y'));
     EXPECT_LE(b.cursorColumn, kMaxColumn);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
@@ -225,16 +225,16 @@ TEST_F(MotionTest, VerticalMotionScrollsJustEnough)
     EditBuffer b;
     LoadText(b, text);
     b.view.rows = 5;
-    ExecuteCommand(b, cmd::CursorDown, 6);  // 7 lines
+    ExecuteCommand(b, CommandRequest{cmd::CursorDown, 6});  // 7 lines
     EXPECT_EQ(b.cursorLine, 8);
     EXPECT_EQ(b.topLine, 4);
-    ExecuteCommand(b, cmd::CursorUp, 1);
+    ExecuteCommand(b, CommandRequest{cmd::CursorUp, 1});
     EXPECT_EQ(b.topLine, 4);
-    ExecuteCommand(b, cmd::CursorUp, 3);
+    ExecuteCommand(b, CommandRequest{cmd::CursorUp, 3});
     EXPECT_EQ(b.cursorLine, 2);
     EXPECT_EQ(b.topLine, 2);
     // A huge merged count stops at the last line.
-    ExecuteCommand(b, cmd::CursorDown, 0x7fffffff);
+    ExecuteCommand(b, CommandRequest{cmd::CursorDown, 0x7fffffff});
     EXPECT_EQ(b.cursorLine, 21);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
@@ -287,7 +287,7 @@ TEST_F(MotionTest, HexRowsFollowTheCursor)
     LoadText(b, text);
     b.hex.rows = 4;
     ExecuteCommand(b, cmd::HexEdit);
-    ExecuteCommand(b, cmd::CursorDown, 5);
+    ExecuteCommand(b, CommandRequest{cmd::CursorDown, 5});
     EXPECT_EQ(b.cursorPos, 96);
     EXPECT_EQ(b.cursorLine, 7);
     EXPECT_EQ(b.hex.top, 48);

@@ -115,8 +115,8 @@ TEST(WorkerEditTest, WorkerEditsAWindowedDocumentWhileTheMainThreadTypesInAnothe
             while (rounds < i / 10) std::this_thread::yield();
             {
                 std::lock_guard<std::recursive_mutex> g(worked->lock);
-                if (i % 20 == 19) RunCommand(*worked, cmd::NewLine);
-                else RunCommand(*worked, cmd::TypedCharacter, 0, 0, 'a' + i % 26);
+                if (i % 20 == 19) RunCommand(*worked, CommandRequest{cmd::NewLine});
+                else RunCommand(*worked, TypedCharacterRequest('a' + i % 26));
             }
             QueueWindowCatchUp(worked);
         }
