@@ -267,7 +267,9 @@ TEST_F(DialogTest, EveryCommandThatAsksHasItsDialogInItsRow)
         const CommandRow* row = CommandRowOf(c.id);
         ASSERT_TRUE(row) << c.name;
         EXPECT_EQ(static_cast<bool>(row->dialog), HasTrait(c.id, kArgumentDialog)) << c.name;
-        if (row->dialog) EXPECT_FALSE(row->arguments.items.empty()) << c.name;
+        if (row->dialog) {
+            EXPECT_FALSE(row->arguments.items.empty()) << c.name;
+        }
     }
     std::vector<unsigned char> argument;
     EXPECT_FALSE(AskCommandArgument(0, cmd::CursorUp, argument));
