@@ -87,7 +87,7 @@ void StopRecording(CommandId stopping)
 void RecordMacroStep(const EditBuffer& b, CommandId id, std::optional<CommandArgs> argument, std::int32_t p1,
                      std::int32_t p2, std::int32_t p3)
 {
-    if (!store().recording || b.bindingMacrosRunning || b.repeatsRunning || b.macroPlaybackDepth) return;
+    if (!store().recording || b.busy.bindingMacros || b.busy.repeats || b.busy.macroPlayback) return;
     gRecorder.recordStep(id, p1, p2, p3);
     if (argument) gRecorder.recordArgument(*argument);
 }

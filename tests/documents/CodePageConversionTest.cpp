@@ -183,7 +183,7 @@ TEST_F(CodePageConversionTest, RefusedInReadOnlyModeAndWhilePrinting)
     SetBindingArgument(CommandArgs().addInt16(437).addInt16(1004).bytes());
     EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::RefusedReadOnly);
     gProgram.ReadOnlyMode = 0;
-    b.printing = 1;
+    b.busy.printing = 1;
     SetBindingArgument(CommandArgs().addInt16(437).addInt16(1004).bytes());
     EXPECT_EQ(ExecuteCommand(b, cmd::ConvertCodepage), CommandStatus::RefusedPrinting);
     EXPECT_EQ(TextOf(b), "caf\x82");
