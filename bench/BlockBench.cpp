@@ -60,13 +60,13 @@ const std::string& blockText()
 void markAll(EditBuffer& b)
 {
     GotoPosition(b, 0, false, true);
-    b.blockBeginPos = 0;
-    b.blockBeginLine = 1;
-    b.blockBeginColumn = 1;
+    b.block.begin.pos = 0;
+    b.block.begin.line = 1;
+    b.block.begin.column = 1;
     GotoPosition(b, b.length(), false, true);
-    b.blockEndPos = b.length();
-    b.blockEndLine = b.cursorLine;
-    b.blockEndColumn = b.cursorColumn;
+    b.block.end.pos = b.length();
+    b.block.end.line = b.cursor.line;
+    b.block.end.column = b.cursor.column;
 }
 
 void BM_MemcpyOfTheBlock(benchmark::State& state)

@@ -47,7 +47,7 @@ void BM_CursorEndOfLine(benchmark::State& state)
     for (auto _ : state) {
         ExecuteCommand(*b, cmd::CursorStartOfLine);
         ExecuteCommand(*b, cmd::CursorEndOfLine);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
 }
 BENCHMARK(BM_CursorEndOfLine)->Unit(benchmark::kMillisecond);
@@ -59,11 +59,11 @@ void BM_CursorWordRight(benchmark::State& state)
     const auto b = wordLine();
     ExecuteCommand(*b, cmd::CursorEndOfLine);
     ExecuteCommand(*b, cmd::CursorWordLeft);
-    const Pos start = b->cursorPos;
+    const Pos start = b->cursor.pos;
     for (auto _ : state) {
         GotoPosition(*b, start, false, true);
         ExecuteCommand(*b, cmd::CursorWordRight);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
 }
 BENCHMARK(BM_CursorWordRight)->Unit(benchmark::kMillisecond);
@@ -77,7 +77,7 @@ void BM_CursorWordRightOneWord(benchmark::State& state)
     for (auto _ : state) {
         ExecuteCommand(b, cmd::CursorStartOfLine);
         ExecuteCommand(b, cmd::CursorWordRight);
-        benchmark::DoNotOptimize(b.cursorPos);
+        benchmark::DoNotOptimize(b.cursor.pos);
     }
 }
 BENCHMARK(BM_CursorWordRightOneWord)->Unit(benchmark::kMillisecond);
@@ -86,11 +86,11 @@ void BM_CursorWordLeft(benchmark::State& state)
 {
     const auto b = wordLine();
     ExecuteCommand(*b, cmd::CursorEndOfLine);
-    const Pos start = b->cursorPos;
+    const Pos start = b->cursor.pos;
     for (auto _ : state) {
         GotoPosition(*b, start, false, true);
         ExecuteCommand(*b, cmd::CursorWordLeft);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
 }
 BENCHMARK(BM_CursorWordLeft)->Unit(benchmark::kMillisecond);
@@ -104,7 +104,7 @@ void BM_TypeCharacter(benchmark::State& state)
     for (auto _ : state) {
         ExecuteCommand(*b, TypedCharacterRequest('x', 'x'));
         ExecuteCommand(*b, cmd::CursorLeft);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
 }
 BENCHMARK(BM_TypeCharacter)->Unit(benchmark::kMillisecond);
@@ -120,9 +120,9 @@ void BM_CursorLeftRightAtEnd(benchmark::State& state)
     for (auto _ : state) {
         ExecuteCommand(b, cmd::CursorLeft);
         ExecuteCommand(b, cmd::CursorRight);
-        benchmark::DoNotOptimize(b.cursorPos);
+        benchmark::DoNotOptimize(b.cursor.pos);
     }
-    state.counters["column"] = b.cursorColumn;
+    state.counters["column"] = b.cursor.column;
 }
 BENCHMARK(BM_CursorLeftRightAtEnd)->Unit(benchmark::kMicrosecond);
 
@@ -150,8 +150,8 @@ void BM_MergedCursorDown(benchmark::State& state)
     loadLines(b, "a line of text ", 60, 1000000);
     for (auto _ : state) {
         ExecuteCommand(b, CommandRequest{cmd::CursorDown, 99});
-        if (b.cursorLine >= b.lineCount) ExecuteCommand(b, cmd::CursorDocStart);
-        benchmark::DoNotOptimize(b.cursorPos);
+        if (b.cursor.line >= b.lineCount) ExecuteCommand(b, cmd::CursorDocStart);
+        benchmark::DoNotOptimize(b.cursor.pos);
     }
 }
 BENCHMARK(BM_MergedCursorDown)->Unit(benchmark::kMicrosecond);

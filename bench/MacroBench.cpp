@@ -104,7 +104,7 @@ void BM_DirectCommands(benchmark::State& state)
         state.ResumeTiming();
         for (int p = 0; p < kPlays; ++p)
             for (const Step& s : steps) run(*b, s);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
     state.SetItemsProcessed(state.iterations() * kPlays * 1000);
 }
@@ -140,7 +140,7 @@ void playback(benchmark::State& state, bool worker)
             // the main thread sleeps until the worker's end is posted.
             if (worker) queue.queue.runUntil([&] { return RunningBufferJobs(b.get()) == 0; });
         }
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
     UninstallMacroCommands();
     ResetProgramState();

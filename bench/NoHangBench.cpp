@@ -152,7 +152,7 @@ void startPrint(EditBuffer& b)
 void startMultiSearch(EditBuffer& b)
 {
     BufferJob job;
-    job.busyField = &EditBuffer::searchRunning;
+    job.busyField = &BusyState::search;
     job.work = [](JobControl& c) {
         MultiRun run;
         run.pattern = PreparePattern("no such words here", SearchOptions{}, SeparatorClass(" \t\n"));

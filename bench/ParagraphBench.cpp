@@ -47,12 +47,12 @@ void BM_FormatParagraphsInBlock10MB(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         LoadBenchText(*b, text);
-        b->blockBeginPos = 0;
-        b->blockBeginLine = 1;
-        b->blockBeginColumn = 1;
-        b->blockEndPos = b->length();
-        b->blockEndLine = b->lineCount;
-        b->blockEndColumn = 1;
+        b->block.begin.pos = 0;
+        b->block.begin.line = 1;
+        b->block.begin.column = 1;
+        b->block.end.pos = b->length();
+        b->block.end.line = b->lineCount;
+        b->block.end.column = 1;
         state.ResumeTiming();
         ExecuteCommand(*b, cmd::FormatParagraphsInBlock);
         benchmark::DoNotOptimize(b->length());
@@ -72,7 +72,7 @@ void BM_BracketMatchAcross100MB(benchmark::State& state)
     for (auto _ : state) {
         GotoPosition(*b, 0, false, true);
         ExecuteCommand(*b, cmd::BracketMatch);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }

@@ -48,8 +48,8 @@ std::unique_ptr<EditBuffer> MakeText(std::int64_t bytes)
 // Cursor and view back to the start without touching the text.
 void ResetBufferView(EditBuffer& b)
 {
-    b.cursorPos = b.cursorLineStart = b.topPos = 0;
-    b.cursorLine = b.topLine = b.cursorColumn = 1;
+    b.cursor.pos = b.cursor.lineStart = b.view.topPos = 0;
+    b.cursor.line = b.view.topLine = b.cursor.column = 1;
 }
 
 std::vector<std::int64_t> Sizes()
@@ -96,7 +96,7 @@ void BM_GotoLastLine(benchmark::State& state)
     for (auto _ : state) {
         GotoLine(*b, 1, false);
         GotoLine(*b, b->lineCount, false);
-        benchmark::DoNotOptimize(b->cursorPos);
+        benchmark::DoNotOptimize(b->cursor.pos);
     }
 }
 
@@ -113,7 +113,7 @@ void BM_GotoMiddleLine(benchmark::State& state)
         ResetBufferView(*b);
         state.ResumeTiming();
         GotoLine(*b, middle, false);
-        reached = b->cursorPos;
+        reached = b->cursor.pos;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * reached);
 }

@@ -110,9 +110,9 @@ void BM_KeysAtLineEnd(benchmark::State& state)
         ExecuteCommand(*b, cmd::CursorLeft);
         ExecuteCommand(*b, cmd::CursorRight);
         ExecuteCommand(*b, cmd::BackSpace);
-        benchmark::DoNotOptimize(b->cursorColumn);
+        benchmark::DoNotOptimize(b->cursor.column);
     }
-    state.counters["column"] = b->cursorColumn;
+    state.counters["column"] = b->cursor.column;
     state.SetLabel(nameOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_KeysAtLineEnd)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

@@ -144,7 +144,7 @@ void BM_KeyToFrameAtEndOfLongLine(benchmark::State& state)
     std::sort(ns.begin(), ns.end());
     state.counters["median_us"] = ns[ns.size() / 2] / 1000;
     state.counters["p99_us"] = ns[ns.size() * 99 / 100] / 1000;
-    state.counters["column"] = s.buffer.cursorColumn;
+    state.counters["column"] = s.buffer.cursor.column;
 }
 
 }  // namespace

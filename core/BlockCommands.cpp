@@ -17,31 +17,21 @@ namespace tev {
 
 namespace {
 
-struct Corner {
-    Pos pos = 0;
-    LineNo line = 0;
-    Column column = 0;
-};
-
-Corner cursorCorner(const EditBuffer& b)
+BlockCorner cursorCorner(const EditBuffer& b)
 {
-    return Corner{b.cursorPos, b.cursorLine, b.cursorColumn};
+    return BlockCorner{b.cursor.pos, b.cursor.line, b.cursor.column};
 }
 
-void setBlock(EditBuffer& b, const Corner& begin, const Corner& end)
+void setBlock(EditBuffer& b, const BlockCorner& begin, const BlockCorner& end)
 {
-    b.blockBeginPos = begin.pos;
-    b.blockBeginLine = begin.line;
-    b.blockBeginColumn = begin.column;
-    b.blockEndPos = end.pos;
-    b.blockEndLine = end.line;
-    b.blockEndColumn = end.column;
-    b.blockHidden = 0;
+    b.block.begin = begin;
+    b.block.end = end;
+    b.block.hidden = 0;
 }
 
 // The line, column and position of a place in the text; the cursor goes
 // there and is to be put back by the caller.
-Corner cornerAt(EditBuffer& b, Pos pos)
+BlockCorner cornerAt(EditBuffer& b, Pos pos)
 {
     GotoPosition(b, pos, false, !b.hexMode);
     return cursorCorner(b);
@@ -72,12 +62,12 @@ std::string bytesOf(EditBuffer& b, Pos from, Pos to)
 // Puts the cursor on a column of the line starting at lineStart.
 Pos positionOfColumn(EditBuffer& b, LineNo line, Pos lineStart, Column column)
 {
-    b.cursorLine = line;
-    b.cursorLineStart = lineStart;
-    b.cursorPos = lineStart;
-    b.cursorColumn = column;
+    b.cursor.line = line;
+    b.cursor.lineStart = lineStart;
+    b.cursor.pos = lineStart;
+    b.cursor.column = column;
     CursorToColumn(b, 1);
-    return b.cursorPos;
+    return b.cursor.pos;
 }
 
 // The lines of a text to be inserted as a column block: split at line
@@ -113,22 +103,22 @@ bool ColumnBlockMode(const EditBuffer& b)
 ColumnRect ColumnRectOf(const EditBuffer& b)
 {
     ColumnRect r;
-    r.first = std::min(b.blockBeginLine, b.blockEndLine);
-    r.last = std::max(b.blockBeginLine, b.blockEndLine);
-    r.left = std::max<Column>(1, std::min(b.blockBeginColumn, b.blockEndColumn));
-    r.right = std::max<Column>(1, std::max(b.blockBeginColumn, b.blockEndColumn));
+    r.first = std::min(b.block.begin.line, b.block.end.line);
+    r.last = std::max(b.block.begin.line, b.block.end.line);
+    r.left = std::max<Column>(1, std::min(b.block.begin.column, b.block.end.column));
+    r.right = std::max<Column>(1, std::max(b.block.begin.column, b.block.end.column));
     return r;
 }
 
 std::string ExtractColumnText(EditBuffer& b, ColumnTake take)
 {
     std::string out;
-    if (b.blockBeginPos < 0 || b.blockEndPos < 0) return out;
+    if (b.block.begin.pos < 0 || b.block.end.pos < 0) return out;
     const ColumnRect r = ColumnRectOf(b);
     SaveSlot(b, kGeneralSaveSlot);
     // Each deletion announces its own line, so watchers rescan the block's
     // lines only.
-    Pos lineStart = LineStartOf(b, std::min(b.blockBeginPos, b.blockEndPos));
+    Pos lineStart = LineStartOf(b, std::min(b.block.begin.pos, b.block.end.pos));
     for (LineNo line = r.first; line <= r.last; ++line) {
         const Pos from = positionOfColumn(b, line, lineStart, r.left);
         const Pos to = std::max(from, positionOfColumn(b, line, lineStart, r.right));
@@ -142,7 +132,7 @@ std::string ExtractColumnText(EditBuffer& b, ColumnTake take)
     RestoreSlot(b, kGeneralSaveSlot, false);
     if (take != ColumnTake::Copy) {
         RepaintLines(b, r.first, r.last);
-        b.blockBeginPos = b.blockEndPos = -1;
+        b.block.begin.pos = b.block.end.pos = -1;
     }
     return out;
 }
@@ -173,8 +163,8 @@ bool InsertColumnText(EditBuffer& b, std::string_view text)
 {
     const ColumnShape shape = MeasureColumnText(text, b.utf8);
     if (shape.lines == 0) return true;
-    const Column column = b.cursorColumn;
-    const LineNo top = b.cursorLine;
+    const Column column = b.cursor.column;
+    const LineNo top = b.cursor.line;
     SaveSlot(b, kGeneralSaveSlot);
     const std::int64_t missing = static_cast<std::int64_t>(top) + shape.lines - 1 - b.lineCount;
     if (missing > 0) {
@@ -186,24 +176,24 @@ bool InsertColumnText(EditBuffer& b, std::string_view text)
     }
     bool ok = true;
     bool first = true;
-    Corner begin;
+    BlockCorner begin;
     forEachColumnLine(text, [&](std::string_view line) {
         if (!ok) return;
         if (!first) {
-            b.cursorColumn = column;
+            b.cursor.column = column;
             if (!NextLine(b)) {
                 ok = false;
                 return;
             }
-            b.cursorColumn = column;
+            b.cursor.column = column;
         }
         CursorToColumn(b, 1);
         if (!FillToCursor(b)) {
             ok = false;
             return;
         }
-        const Pos at = b.cursorPos;
-        if (!line.empty() && !InsertText(b, at, line.data(), static_cast<std::int32_t>(line.size()), b.cursorLine)) {
+        const Pos at = b.cursor.pos;
+        if (!line.empty() && !InsertText(b, at, line.data(), static_cast<std::int32_t>(line.size()), b.cursor.line)) {
             ok = false;
             return;
         }
@@ -212,11 +202,11 @@ bool InsertColumnText(EditBuffer& b, std::string_view text)
             SaveSlot(b, kGeneralSaveSlot);
             first = false;
         }
-        const Corner end{at + static_cast<Pos>(line.size()), b.cursorLine, begin.column + shape.width};
+        const BlockCorner end{at + static_cast<Pos>(line.size()), b.cursor.line, begin.column + shape.width};
         setBlock(b, begin, end);
     });
-    if (CurrentSettings().CursorAfterBlock && b.blockEndPos >= 0) {
-        GotoPosition(b, b.blockEndPos, true, true);
+    if (CurrentSettings().CursorAfterBlock && b.block.end.pos >= 0) {
+        GotoPosition(b, b.block.end.pos, true, true);
     } else {
         RestoreSlot(b, kGeneralSaveSlot, false);
     }
@@ -230,11 +220,11 @@ bool InsertBlockText(EditBuffer& b, std::string_view text, bool asColumns)
     UndoGroup group(b);
     if (asColumns && !b.hexMode) return InsertColumnText(b, text);
     if (!b.hexMode && !FillToCursor(b)) return false;
-    const Corner begin = cursorCorner(b);
+    const BlockCorner begin = cursorCorner(b);
     if (!InsertText(b, begin.pos, text.data(), static_cast<std::int32_t>(text.size()), begin.line)) return false;
     // The corner lies right after the text even between a carriage return
     // and its line feed, where the cursor never stands.
-    Corner end;
+    BlockCorner end;
     end.pos = begin.pos + static_cast<Pos>(text.size());
     end.line = begin.line + static_cast<LineNo>(std::count(text.begin(), text.end(), '\n'));
     end.column = b.hexMode ? 0 : std::min(ColumnOfPosition(b, LineStartOf(b, end.pos), end.pos), kMaxColumn);
@@ -255,7 +245,7 @@ std::string BlockText(EditBuffer& b)
 {
     if (!HasBlock(b)) return {};
     if (ColumnBlockMode(b)) return ExtractColumnText(b, ColumnTake::Copy);
-    return bytesOf(b, b.blockBeginPos, b.blockEndPos);
+    return bytesOf(b, b.block.begin.pos, b.block.end.pos);
 }
 
 int CopyBlockHere(EditBuffer& b)
@@ -272,7 +262,7 @@ int MoveBlockHere(EditBuffer& b)
     if (ColumnBlockMode(b)) {
         const ColumnRect r = ColumnRectOf(b);
         // Into its own rectangle: nowhere to go.
-        if (b.cursorLine >= r.first && b.cursorLine <= r.last && b.cursorColumn >= r.left && b.cursorColumn < r.right)
+        if (b.cursor.line >= r.first && b.cursor.line <= r.last && b.cursor.column >= r.left && b.cursor.column < r.right)
             return 1;
         UndoGroup group(b);
         const std::string text = ExtractColumnText(b, ColumnTake::Cut);
@@ -280,11 +270,11 @@ int MoveBlockHere(EditBuffer& b)
         return 1;
     }
     // Inside the block: the bytes would be copied into themselves.
-    if (b.cursorPos > b.blockBeginPos && b.cursorPos < b.blockEndPos) return 1;
-    const std::string text = bytesOf(b, b.blockBeginPos, b.blockEndPos);
+    if (b.cursor.pos > b.block.begin.pos && b.cursor.pos < b.block.end.pos) return 1;
+    const std::string text = bytesOf(b, b.block.begin.pos, b.block.end.pos);
     UndoGroup group(b);
     if (!b.hexMode && !FillToCursor(b)) return 1;
-    if (!DeleteText(b, b.blockBeginPos, b.blockEndPos - b.blockBeginPos, b.blockBeginLine)) return 1;
+    if (!DeleteText(b, b.block.begin.pos, b.block.end.pos - b.block.begin.pos, b.block.begin.line)) return 1;
     LineStartOfCursor(b);
     if (!b.hexMode) ColumnOfCursor(b);
     InsertBlockText(b, text, false);
@@ -297,14 +287,14 @@ void MarkCurrentWord(EditBuffer& b)
     const WordSeparators seps(b);
     const Pos length = b.length();
     // CharAt gives 0 outside the text: both scans stop at the ends first.
-    Pos begin = std::min(b.cursorPos, length);
+    Pos begin = std::min(b.cursor.pos, length);
     while (begin > 0 && isWordByte(seps, CharAt(b, begin - 1))) --begin;
     Pos end = begin;
     while (end < length && isWordByte(seps, CharAt(b, end))) ++end;
     SaveSlot(b, kGeneralSaveSlot);
     RepaintBlock(b);
-    const Corner first = cornerAt(b, begin);
-    const Corner second = cornerAt(b, end);
+    const BlockCorner first = cornerAt(b, begin);
+    const BlockCorner second = cornerAt(b, end);
     setBlock(b, first, second);
     RestoreSlot(b, kGeneralSaveSlot, false);
     RepaintBlock(b);
@@ -314,11 +304,11 @@ void MarkCurrentLine(EditBuffer& b)
 {
     SaveSlot(b, kGeneralSaveSlot);
     RepaintBlock(b);
-    const Pos start = b.cursorLineStart;
+    const Pos start = b.cursor.lineStart;
     const Pos lineFeed = b.chunks.findLineFeed(b.point, start, b.length());
     const Pos next = lineFeed < 0 ? b.length() : lineFeed + 1;
-    const Corner first = cornerAt(b, start);
-    const Corner second = cornerAt(b, next);
+    const BlockCorner first = cornerAt(b, start);
+    const BlockCorner second = cornerAt(b, next);
     setBlock(b, first, second);
     RestoreSlot(b, kGeneralSaveSlot, false);
     RepaintBlock(b);
@@ -326,7 +316,7 @@ void MarkCurrentLine(EditBuffer& b)
 
 void MoveToBlockCorner(EditBuffer& b, bool end)
 {
-    const Pos pos = end ? b.blockEndPos : b.blockBeginPos;
+    const Pos pos = end ? b.block.end.pos : b.block.begin.pos;
     if (pos < 0) return;
     GotoPosition(b, pos, true, !b.hexMode);
     RequestRepaint(b);

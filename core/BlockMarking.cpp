@@ -25,32 +25,32 @@ bool columnMode(const EditBuffer& b)
 
 void setBegin(EditBuffer& b, Pos pos, LineNo line, Column column)
 {
-    b.blockBeginPos = pos;
-    b.blockBeginLine = line;
-    b.blockBeginColumn = column;
+    b.block.begin.pos = pos;
+    b.block.begin.line = line;
+    b.block.begin.column = column;
 }
 
 void setEnd(EditBuffer& b, Pos pos, LineNo line, Column column)
 {
-    b.blockEndPos = pos;
-    b.blockEndLine = line;
-    b.blockEndColumn = column;
+    b.block.end.pos = pos;
+    b.block.end.line = line;
+    b.block.end.column = column;
 }
 
 void beginAtCursor(EditBuffer& b)
 {
-    setBegin(b, b.cursorPos, b.cursorLine, b.cursorColumn);
+    setBegin(b, b.cursor.pos, b.cursor.line, b.cursor.column);
 }
 
 void endAtCursor(EditBuffer& b)
 {
-    setEnd(b, b.cursorPos, b.cursorLine, b.cursorColumn);
+    setEnd(b, b.cursor.pos, b.cursor.line, b.cursor.column);
 }
 
 void showBlock(EditBuffer& b)
 {
-    if (!b.blockHidden) return;
-    b.blockHidden = 0;
+    if (!b.block.hidden) return;
+    b.block.hidden = 0;
     RepaintBlock(b);
 }
 
@@ -58,33 +58,33 @@ void showBlock(EditBuffer& b)
 
 bool HasBlock(const EditBuffer& b)
 {
-    return b.blockBeginPos >= 0 && b.blockEndPos >= 0 && b.blockBeginPos < b.blockEndPos;
+    return b.block.begin.pos >= 0 && b.block.end.pos >= 0 && b.block.begin.pos < b.block.end.pos;
 }
 
 void RepaintBlock(EditBuffer& b)
 {
-    if (b.blockBeginPos < 0 || b.blockEndPos < 0) return;
+    if (b.block.begin.pos < 0 || b.block.end.pos < 0) return;
     if (b.hexMode) RequestRepaint(b);
-    else RepaintLines(b, std::min(b.blockBeginLine, b.blockEndLine), std::max(b.blockBeginLine, b.blockEndLine));
+    else RepaintLines(b, std::min(b.block.begin.line, b.block.end.line), std::max(b.block.begin.line, b.block.end.line));
 }
 
 MarkStart BeginMark(const EditBuffer& b)
 {
-    return MarkStart{b.cursorPos, b.cursorLine, b.cursorColumn};
+    return MarkStart{b.cursor.pos, b.cursor.line, b.cursor.column};
 }
 
 void FinishMark(EditBuffer& b, const MarkStart& start)
 {
     bool onCorner;
     if (columnMode(b)) {
-        onCorner = (start.column == b.blockBeginColumn && start.line == b.blockBeginLine) ||
-                   (start.column == b.blockEndColumn && start.line == b.blockEndLine);
+        onCorner = (start.column == b.block.begin.column && start.line == b.block.begin.line) ||
+                   (start.column == b.block.end.column && start.line == b.block.end.line);
     } else {
-        onCorner = start.pos == b.blockBeginPos || start.pos == b.blockEndPos;
+        onCorner = start.pos == b.block.begin.pos || start.pos == b.block.end.pos;
     }
-    b.anchorPos = start.pos;
-    b.anchorLine = start.line;
-    b.anchorColumn = start.column;
+    b.block.anchor.pos = start.pos;
+    b.block.anchor.line = start.line;
+    b.block.anchor.column = start.column;
     if (!onCorner) {
         if (HasBlock(b)) RepaintBlock(b);
         setBegin(b, start.pos, start.line, start.column);
@@ -96,23 +96,23 @@ void FinishMark(EditBuffer& b, const MarkStart& start)
 void ExtendBlock(EditBuffer& b)
 {
     showBlock(b);
-    if (b.blockBeginPos < 0 || b.blockEndPos < 0) {
+    if (b.block.begin.pos < 0 || b.block.end.pos < 0) {
         beginAtCursor(b);
         endAtCursor(b);
-        b.anchorPos = b.cursorPos;
-        b.anchorLine = b.cursorLine;
-        b.anchorColumn = b.cursorColumn;
+        b.block.anchor.pos = b.cursor.pos;
+        b.block.anchor.line = b.cursor.line;
+        b.block.anchor.column = b.cursor.column;
     }
-    const Pos c = b.cursorPos;
-    const Pos p = b.anchorPos;
-    const Pos begin = b.blockBeginPos;
-    const Pos end = b.blockEndPos;
-    const LineNo firstBefore = std::min(b.blockBeginLine, b.blockEndLine);
-    const LineNo lastBefore = std::max(b.blockBeginLine, b.blockEndLine);
+    const Pos c = b.cursor.pos;
+    const Pos p = b.block.anchor.pos;
+    const Pos begin = b.block.begin.pos;
+    const Pos end = b.block.end.pos;
+    const LineNo firstBefore = std::min(b.block.begin.line, b.block.end.line);
+    const LineNo lastBefore = std::max(b.block.begin.line, b.block.end.line);
     if (begin < c || p < end) {
         if (c >= end && begin >= p) {
             // Started at the begin and crossed the end.
-            setBegin(b, b.blockEndPos, b.blockEndLine, b.blockEndColumn);
+            setBegin(b, b.block.end.pos, b.block.end.line, b.block.end.column);
             endAtCursor(b);
         } else if (p == begin) {
             beginAtCursor(b);
@@ -121,25 +121,25 @@ void ExtendBlock(EditBuffer& b)
         }
     } else {
         // Started at the end and crossed the begin.
-        setEnd(b, b.blockBeginPos, b.blockBeginLine, b.blockBeginColumn);
+        setEnd(b, b.block.begin.pos, b.block.begin.line, b.block.begin.column);
         beginAtCursor(b);
     }
 
     if (b.hexMode) {
         RequestRepaint(b);
-    } else if (b.cursorLine != b.anchorLine || b.cursorColumn != b.anchorColumn) {
-        LineNo first = std::min(b.anchorLine, b.cursorLine);
-        LineNo last = std::max(b.anchorLine, b.cursorLine);
-        if (columnMode(b) && b.cursorColumn != b.anchorColumn) {
+    } else if (b.cursor.line != b.block.anchor.line || b.cursor.column != b.block.anchor.column) {
+        LineNo first = std::min(b.block.anchor.line, b.cursor.line);
+        LineNo last = std::max(b.block.anchor.line, b.cursor.line);
+        if (columnMode(b) && b.cursor.column != b.block.anchor.column) {
             // A new column width shows on every line of the block.
-            first = std::min({first, firstBefore, b.blockBeginLine});
-            last = std::max({last, lastBefore, b.blockEndLine});
+            first = std::min({first, firstBefore, b.block.begin.line});
+            last = std::max({last, lastBefore, b.block.end.line});
         }
         RepaintLines(b, first, last);
     }
-    b.anchorPos = b.cursorPos;
-    b.anchorLine = b.cursorLine;
-    b.anchorColumn = b.cursorColumn;
+    b.block.anchor.pos = b.cursor.pos;
+    b.block.anchor.line = b.cursor.line;
+    b.block.anchor.column = b.cursor.column;
 }
 
 void BeginBlockHere(EditBuffer& b)
@@ -147,7 +147,7 @@ void BeginBlockHere(EditBuffer& b)
     showBlock(b);
     RepaintBlock(b);
     beginAtCursor(b);
-    if (b.blockEndPos < b.blockBeginPos) endAtCursor(b);
+    if (b.block.end.pos < b.block.begin.pos) endAtCursor(b);
     RepaintBlock(b);
 }
 
@@ -156,13 +156,13 @@ void EndBlockHere(EditBuffer& b)
     showBlock(b);
     RepaintBlock(b);
     endAtCursor(b);
-    if (b.blockEndPos < b.blockBeginPos) beginAtCursor(b);
+    if (b.block.end.pos < b.block.begin.pos) beginAtCursor(b);
     RepaintBlock(b);
 }
 
 void ToggleBlockHidden(EditBuffer& b)
 {
-    b.blockHidden = b.blockHidden ? 0 : 1;
+    b.block.hidden = b.block.hidden ? 0 : 1;
     RepaintBlock(b);
 }
 
@@ -173,13 +173,13 @@ int DeleteBlock(EditBuffer& b)
     if (columnMode(b)) {
         ExtractColumnText(b, ColumnTake::Delete);
     } else {
-        const LineNo firstLine = b.blockBeginLine;
-        const LineNo lastLine = b.blockEndLine;
-        DeleteText(b, b.blockBeginPos, b.blockEndPos - b.blockBeginPos, firstLine);
-        if (b.hexMode || firstLine < b.topLine || lastLine >= b.topLine + WindowRows(b)) {
+        const LineNo firstLine = b.block.begin.line;
+        const LineNo lastLine = b.block.end.line;
+        DeleteText(b, b.block.begin.pos, b.block.end.pos - b.block.begin.pos, firstLine);
+        if (b.hexMode || firstLine < b.view.topLine || lastLine >= b.view.topLine + WindowRows(b)) {
             RequestRepaint(b);
         } else if (BufferHost* h = PaintingHost(b)) {
-            h->repaintChange(TextLine(firstLine), TextPos(b.blockBeginPos), LineDelta(firstLine - lastLine));
+            h->repaintChange(TextLine(firstLine), TextPos(b.block.begin.pos), LineDelta(firstLine - lastLine));
         }
     }
     if (!b.hexMode) ColumnOfCursor(b);
@@ -191,7 +191,7 @@ int DeleteBlock(EditBuffer& b)
 void CollapseBlock(EditBuffer& b)
 {
     if (!HasBlock(b)) return;
-    setEnd(b, b.blockBeginPos, b.blockBeginLine, b.blockBeginColumn);
+    setEnd(b, b.block.begin.pos, b.block.begin.line, b.block.begin.column);
     RequestRepaint(b);
 }
 

@@ -1,8 +1,8 @@
 // The block as the cursor commands and typing see it: marking its corners,
 // dragging a corner with the Mark commands, hiding it, and deleting it.
 //
-// A block is a normal block (the bytes from blockBeginPos up to
-// blockEndPos) or, with ColumnBlocks on, the rectangle between the corners'
+// A block is a normal block (the bytes from block.begin.pos up to
+// block.end.pos) or, with ColumnBlocks on, the rectangle between the corners'
 // lines and display columns. No block: a corner position of -1. An empty
 // block (begin = end) counts as none for the commands that need a block.
 #pragma once

@@ -37,32 +37,32 @@ void replaceKeepingMarks(EditBuffer& b, Pos pos, std::string_view bytes, std::in
 {
     // A change of width before the cursor on its line moves its column (a
     // free column beyond the line's end keeps its distance from it).
-    const bool cursorShifts = columnsMove && b.cursorLine == line && b.cursorPos >= pos + oldCount;
-    const Column beyondEnd = cursorShifts ? b.cursorColumn - ColumnOfPosition(b, b.cursorLineStart, b.cursorPos) : 0;
+    const bool cursorShifts = columnsMove && b.cursor.line == line && b.cursor.pos >= pos + oldCount;
+    const Column beyondEnd = cursorShifts ? b.cursor.column - ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos) : 0;
     const auto newCount = static_cast<std::int32_t>(bytes.size());
-    const Pos begin = b.blockBeginPos, end = b.blockEndPos;
-    const LineNo beginLine = b.blockBeginLine, endLine = b.blockEndLine;
-    const Column beginColumn = b.blockBeginColumn, endColumn = b.blockEndColumn;
-    const Pos cursor = b.cursorPos, lineStart = b.cursorLineStart;
-    const LineNo cursorLine = b.cursorLine;
-    const Column cursorColumn = b.cursorColumn;
+    const Pos begin = b.block.begin.pos, end = b.block.end.pos;
+    const LineNo beginLine = b.block.begin.line, endLine = b.block.end.line;
+    const Column beginColumn = b.block.begin.column, endColumn = b.block.end.column;
+    const Pos cursor = b.cursor.pos, lineStart = b.cursor.lineStart;
+    const LineNo cursorLine = b.cursor.line;
+    const Column cursorColumn = b.cursor.column;
     if (!OverwriteText(b, pos, bytes.data(), oldCount, newCount, line)) return;
     const auto map = [&](Pos p) -> Pos {
         if (p <= pos) return p;
         if (p >= pos + oldCount) return p + newCount - oldCount;
         return pos + std::min<Pos>(p - pos, newCount);
     };
-    if (begin >= 0) b.blockBeginPos = map(begin);
-    if (end >= 0) b.blockEndPos = map(end);
-    b.blockBeginLine = beginLine;
-    b.blockEndLine = endLine;
-    b.blockBeginColumn = beginColumn;
-    b.blockEndColumn = endColumn;
-    b.cursorPos = map(cursor);
-    b.cursorLineStart = map(lineStart);
-    b.cursorLine = cursorLine;
-    b.cursorColumn = cursorColumn;
-    if (cursorShifts) b.cursorColumn = std::min<Column>(ColumnOfPosition(b, b.cursorLineStart, b.cursorPos) + beyondEnd, kMaxColumn);
+    if (begin >= 0) b.block.begin.pos = map(begin);
+    if (end >= 0) b.block.end.pos = map(end);
+    b.block.begin.line = beginLine;
+    b.block.end.line = endLine;
+    b.block.begin.column = beginColumn;
+    b.block.end.column = endColumn;
+    b.cursor.pos = map(cursor);
+    b.cursor.lineStart = map(lineStart);
+    b.cursor.line = cursorLine;
+    b.cursor.column = cursorColumn;
+    if (cursorShifts) b.cursor.column = std::min<Column>(ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos) + beyondEnd, kMaxColumn);
 }
 
 // A column block's corner positions after its lines were shifted: the
@@ -70,22 +70,22 @@ void replaceKeepingMarks(EditBuffer& b, Pos pos, std::string_view bytes, std::in
 void placeColumnCorners(EditBuffer& b)
 {
     // Counted from the text's start: the cursor's line start may be stale.
-    b.cursorPos = 0;
-    b.cursorLine = 1;
-    b.cursorLineStart = 0;
-    GotoLine(b, b.blockBeginLine, false);
-    b.cursorColumn = b.blockBeginColumn;
+    b.cursor.pos = 0;
+    b.cursor.line = 1;
+    b.cursor.lineStart = 0;
+    GotoLine(b, b.block.begin.line, false);
+    b.cursor.column = b.block.begin.column;
     CursorToColumn(b, 1);
-    b.blockBeginPos = b.cursorPos;
-    GotoLine(b, b.blockEndLine, false);
-    b.cursorColumn = b.blockEndColumn;
+    b.block.begin.pos = b.cursor.pos;
+    GotoLine(b, b.block.end.line, false);
+    b.cursor.column = b.block.end.column;
     CursorToColumn(b, 1);
-    b.blockEndPos = std::max(b.cursorPos, b.blockBeginPos);
+    b.block.end.pos = std::max(b.cursor.pos, b.block.begin.pos);
 }
 
 Pos firstLineStart(EditBuffer& b)
 {
-    return LineStartOf(b, std::min(b.blockBeginPos, b.blockEndPos));
+    return LineStartOf(b, std::min(b.block.begin.pos, b.block.end.pos));
 }
 
 // The line's bytes up to its line feed. Read through the buffer's own
@@ -157,7 +157,7 @@ void forEachBlockLine(EditBuffer& b, Each each)
 {
     const bool columnMode = ColumnBlockMode(b);
     const ColumnRect r = ColumnRectOf(b);
-    const Pos begin = std::min(b.blockBeginPos, b.blockEndPos);
+    const Pos begin = std::min(b.block.begin.pos, b.block.end.pos);
     ReadPoint& p = b.point;  // the store keeps it valid across the edits below
     Pos lineStart = firstLineStart(b);
     LineNo line = r.first;
@@ -172,7 +172,7 @@ void forEachBlockLine(EditBuffer& b, Each each)
         const Pos next = lineEnd + (b.length() - lengthBefore) + 1;
         ++line;
         if (lineEnd >= lengthBefore) break;
-        if (columnMode ? line > r.last : next >= std::max(b.blockBeginPos, b.blockEndPos)) break;
+        if (columnMode ? line > r.last : next >= std::max(b.block.begin.pos, b.block.end.pos)) break;
         lineStart = next;
     }
 }
@@ -188,18 +188,18 @@ int reindentBlock(EditBuffer& b, bool indent)
         removed = std::max(removed, reindentLine(b, line, lineStart, bytes, at, indent ? steps : -steps, columnMode));
     });
     const Column delta = indent ? steps : -removed;
-    b.blockBeginColumn = std::clamp<Column>(b.blockBeginColumn + delta, 1, kMaxColumn);
-    b.blockEndColumn = std::clamp<Column>(b.blockEndColumn + delta, 1, kMaxColumn);
+    b.block.begin.column = std::clamp<Column>(b.block.begin.column + delta, 1, kMaxColumn);
+    b.block.end.column = std::clamp<Column>(b.block.end.column + delta, 1, kMaxColumn);
     if (columnMode) {
         // The cursor was kept by the replacements; the corners move it.
-        const Pos cursor = b.cursorPos, lineStart = b.cursorLineStart;
-        const LineNo line = b.cursorLine;
-        const Column column = b.cursorColumn;
+        const Pos cursor = b.cursor.pos, lineStart = b.cursor.lineStart;
+        const LineNo line = b.cursor.line;
+        const Column column = b.cursor.column;
         placeColumnCorners(b);
-        b.cursorPos = cursor;
-        b.cursorLineStart = lineStart;
-        b.cursorLine = line;
-        b.cursorColumn = column;
+        b.cursor.pos = cursor;
+        b.cursor.lineStart = lineStart;
+        b.cursor.line = line;
+        b.cursor.column = column;
     }
     RepaintBlock(b);
     return 1;
@@ -292,10 +292,10 @@ int ChangeBlockCase(EditBuffer& b, CaseChange how)
         });
     } else {
         constexpr Pos kPiece = 1 << 16;
-        LineNo line = b.blockBeginLine;
+        LineNo line = b.block.begin.line;
         ReadPoint& p = b.point;  // the store keeps it valid across the edits below
-        for (Pos at = b.blockBeginPos; at < b.blockEndPos; at += kPiece) {
-            const auto n = static_cast<std::int32_t>(std::min(kPiece, b.blockEndPos - at));
+        for (Pos at = b.block.begin.pos; at < b.block.end.pos; at += kPiece) {
+            const auto n = static_cast<std::int32_t>(std::min(kPiece, b.block.end.pos - at));
             std::string piece(static_cast<std::size_t>(n), '\0');
             b.chunks.copyOut(p, at, n, reinterpret_cast<unsigned char*>(piece.data()));
             std::string changed = piece;
@@ -345,8 +345,8 @@ bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines
         job.started = true;
         BeginGroup(b);
         job.lineStart = firstLineStart(b);
-        job.cursorLine = b.cursorLine;
-        job.cursorColumn = b.cursorColumn;
+        job.cursorLine = b.cursor.line;
+        job.cursorColumn = b.cursor.column;
     }
     // The step's lines are rewritten as one change: one journal record per
     // step, however many lines it holds.
@@ -374,8 +374,8 @@ bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines
             from = offsetOfColumn(bytes, job.left);
             to = std::max(from, offsetOfColumn(bytes, job.right));
         } else {
-            from = static_cast<std::size_t>(std::max<Pos>(b.blockBeginPos - lineStart, 0));
-            to = static_cast<std::size_t>(std::max<Pos>(std::min(b.blockEndPos, lineEnd) - lineStart, 0));
+            from = static_cast<std::size_t>(std::max<Pos>(b.block.begin.pos - lineStart, 0));
+            to = static_cast<std::size_t>(std::max<Pos>(std::min(b.block.end.pos, lineEnd) - lineStart, 0));
             to = std::max(from, to);
             keep = to;
         }
@@ -385,7 +385,7 @@ bool BlankConversionStep(EditBuffer& b, BlankConversion& job, std::int32_t lines
         converted.append(bytes, to, keep - to);
         spanEnd = lineStart + static_cast<Pos>(keep);
         ++job.line;
-        if (lineEnd >= b.length() || (!job.column && lineEnd + 1 >= b.blockEndPos)) {
+        if (lineEnd >= b.length() || (!job.column && lineEnd + 1 >= b.block.end.pos)) {
             job.line = job.last + 1;
             done = true;
             break;
@@ -414,10 +414,10 @@ void FinishBlankConversion(EditBuffer& b, BlankConversion& job)
     if (job.column) placeColumnCorners(b);
     // The cursor's own line start is stale if a step spanned it: count from
     // the text's start.
-    b.cursorPos = 0;
-    b.cursorLine = 1;
-    b.cursorLineStart = 0;
-    b.cursorColumn = job.cursorColumn;
+    b.cursor.pos = 0;
+    b.cursor.line = 1;
+    b.cursor.lineStart = 0;
+    b.cursor.column = job.cursorColumn;
     GotoLine(b, job.cursorLine, false);
     EndGroup(b);
     RepaintBlock(b);
@@ -425,16 +425,16 @@ void FinishBlankConversion(EditBuffer& b, BlankConversion& job)
 
 int ConvertBlockBlanks(EditBuffer& b, bool useTabs)
 {
-    if (!HasBlock(b) || b.blockTransformRunning > 0) return 0;
+    if (!HasBlock(b) || b.busy.blockTransform > 0) return 0;
     auto job = std::make_shared<BlankConversion>(StartBlankConversion(b, useTabs));
-    if (b.blockEndPos - b.blockBeginPos <= kBlankConversionInline) {
+    if (b.block.end.pos - b.block.begin.pos <= kBlankConversionInline) {
         while (!BlankConversionStep(b, *job, 1 << 20)) {
         }
         FinishBlankConversion(b, *job);
         return 1;
     }
     BufferJob work;
-    work.busyField = &EditBuffer::blockTransformRunning;
+    work.busyField = &BusyState::blockTransform;
     work.work = [job](JobControl& c) {
         EditBuffer& buffer = c.buffer();
         const LineNo first = job->line;

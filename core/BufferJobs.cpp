@@ -71,7 +71,7 @@ void complete(const std::shared_ptr<JobEntry>& e)
     EditBuffer& b = *e->buffer;
     {
         const std::unique_lock<std::recursive_mutex> g = LockForMainThread(b);
-        if (e->job.busyField && b.*(e->job.busyField) > 0) --(b.*(e->job.busyField));
+        if (e->job.busyField && b.busy.*(e->job.busyField) > 0) --(b.busy.*(e->job.busyField));
     }
     if (e->job.done) e->job.done(b, e->stop.load());
     {
@@ -147,7 +147,7 @@ void StartBufferJob(EditBuffer& b, BufferJob job)
     e->job = std::move(job);
     {
         std::lock_guard<std::recursive_mutex> g(b.lock);
-        if (e->job.busyField) ++(b.*(e->job.busyField));
+        if (e->job.busyField) ++(b.busy.*(e->job.busyField));
     }
     {
         std::lock_guard<std::mutex> g(gJobsMutex);

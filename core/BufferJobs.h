@@ -1,9 +1,9 @@
 // Work that runs on a document off the main thread: a search or replace,
 // a block conversion, a repetition or a macro playback, printing.
 //
-// A job keeps one busy field of its buffer above zero from its start until
-// its `done` has run on the main thread, so the one busy test
-// (IsBufferBusy) refuses other edits meanwhile and the batch mode, which
+// A job keeps one busy counter of its buffer (BusyState) above zero from
+// its start until its `done` has run on the main thread, so the one busy
+// test (IsBufferBusy) refuses other edits meanwhile and the batch mode, which
 // waits while a document is busy, finishes a job before its next command.
 //
 // The worker changes the text only under the buffer's lock, one short
@@ -51,10 +51,9 @@ private:
 };
 
 struct BufferJob {
-    // The busy field held above zero while the job runs
-    // (&EditBuffer::searchRunning, blockTransformRunning, repeatsRunning,
-    // printing ...).
-    std::int32_t EditBuffer::*busyField = nullptr;
+    // The busy counter held above zero while the job runs
+    // (&BusyState::search, blockTransform, repeats, printing ...).
+    std::int32_t BusyState::*busyField = nullptr;
     // On the worker thread (a WorkerThreadScope), reading the settings of
     // the job's start (a SettingsScope); takes the buffer's lock for each
     // step.

@@ -33,7 +33,7 @@ void RemoveWatcher(EditBuffer& b, const BufferWatcher* watcher)
 void AnnounceTextChange(EditBuffer& b, const BufferChange& change)
 {
     ++b.generation;
-    if (!b.rangesLive) return;
+    if (b.announcementsHeld) return;
     tellAll(b, [&](BufferWatcher& w) { w.textChanged(b, change); });
 }
 
@@ -57,13 +57,13 @@ void AnnounceEmptied(EditBuffer& b)
 
 void HoldChangeAnnouncements(EditBuffer& b)
 {
-    b.rangesLive = 0;
+    b.announcementsHeld = true;
 }
 
 void ReleaseChangeAnnouncements(EditBuffer& b)
 {
-    if (b.rangesLive) return;
-    b.rangesLive = 1;
+    if (!b.announcementsHeld) return;
+    b.announcementsHeld = false;
     AnnounceWholeText(b);
 }
 

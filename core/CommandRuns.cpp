@@ -23,14 +23,14 @@ std::atomic<bool> gBackgroundRuns{false};
 // Runs within runs on this thread (a worker starts from 0).
 thread_local int tRunDepth = 0;
 
-std::int32_t EditBuffer::*busyFieldOf(RunKind kind)
+std::int32_t BusyState::*busyFieldOf(RunKind kind)
 {
     switch (kind) {
-    case RunKind::Repetition: return &EditBuffer::repeatsRunning;
-    case RunKind::BindingMacro: return &EditBuffer::bindingMacrosRunning;
-    case RunKind::Playback: return &EditBuffer::macroPlaybackDepth;
+    case RunKind::Repetition: return &BusyState::repeats;
+    case RunKind::BindingMacro: return &BusyState::bindingMacros;
+    case RunKind::Playback: return &BusyState::macroPlayback;
     }
-    return &EditBuffer::repeatsRunning;
+    return &BusyState::repeats;
 }
 
 bool changesText(CommandId id)
@@ -98,12 +98,12 @@ CommandStatus runHere(EditBuffer& b, RunRequest& r)
         if (r.finished) r.finished(b, CommandStatus::NestingTooDeep);
         return CommandStatus::NestingTooDeep;
     }
-    std::int32_t EditBuffer::*field = busyFieldOf(r.kind);
+    std::int32_t BusyState::*field = busyFieldOf(r.kind);
     const auto stops = r.stopsRun ? r.stopsRun : defaultStops;
     CommandStatus status = CommandStatus::Done;
     {
         DepthLevel level;
-        ++(b.*field);
+        ++(b.busy.*field);
         // Every way the run ends puts painting back as it found it: a
         // ScreenOFF step without its ScreenON (the run stopped, failed or
         // ended before it) does not outlive the run.
@@ -121,7 +121,7 @@ CommandStatus runHere(EditBuffer& b, RunRequest& r)
         }
         group.close(b);
         b.view.screenOff = screenOff;
-        --(b.*field);
+        --(b.busy.*field);
     }
     paintAfterRun(b);
     if (r.finished) r.finished(b, status);
@@ -148,7 +148,7 @@ void waitForQuiet(JobControl& c, EditBuffer& b)
     while (!c.stopRequested()) {
         {
             std::lock_guard<std::recursive_mutex> g(b.lock);
-            if (b.searchRunning == 0 && b.blockTransformRunning == 0) return;
+            if (b.busy.search == 0 && b.busy.blockTransform == 0) return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

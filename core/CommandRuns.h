@@ -34,9 +34,9 @@
 namespace tev {
 
 enum class RunKind {
-    Repetition,    // busy field repeatsRunning
-    BindingMacro,  // bindingMacrosRunning
-    Playback,      // macroPlaybackDepth
+    Repetition,    // busy counter repeats
+    BindingMacro,  // bindingMacros
+    Playback,      // macroPlayback
 };
 
 // Yields step `index` (from 0) of a run; false when the run has no more

@@ -18,7 +18,7 @@ BufferHost* PaintingHost(EditBuffer& b);
 // The whole window is to be painted again once the command has finished.
 inline void RequestRepaint(EditBuffer& b)
 {
-    b.repaintPending = true;
+    b.repaint.whole = true;
 }
 
 // Repaints lines first..last of the text (nothing without a painting host).

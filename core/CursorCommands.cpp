@@ -16,14 +16,14 @@ namespace {
 void followCursorLine(EditBuffer& b)
 {
     const std::int32_t rows = WindowRows(b);
-    if (b.cursorLine < b.topLine) ScrollLines(b, b.cursorLine - b.topLine, false);
-    else if (b.cursorLine - b.topLine >= rows) ScrollLines(b, b.cursorLine - b.topLine - rows + 1, false);
+    if (b.cursor.line < b.view.topLine) ScrollLines(b, b.cursor.line - b.view.topLine, false);
+    else if (b.cursor.line - b.view.topLine >= rows) ScrollLines(b, b.cursor.line - b.view.topLine - rows + 1, false);
 }
 
 void scrollImageSince(EditBuffer& b, LineNo topBefore)
 {
-    if (b.topLine == topBefore) return;
-    if (BufferHost* h = PaintingHost(b)) h->scrollRowImage(b.topLine - topBefore);
+    if (b.view.topLine == topBefore) return;
+    if (BufferHost* h = PaintingHost(b)) h->scrollRowImage(b.view.topLine - topBefore);
 }
 
 // Word motion moves by positions; the column is found once at its end
@@ -44,8 +44,8 @@ ChunkChain::ByteSet runOf(const WordSeparators& separators, bool ofSeparators)
 // of the next line. False at the end of the text.
 bool moveRight(EditBuffer& b)
 {
-    if (!IsLineEnd(b, b.cursorPos)) {
-        ++b.cursorPos;
+    if (!IsLineEnd(b, b.cursor.pos)) {
+        ++b.cursor.pos;
         return true;
     }
     if (!NextLine(b)) return false;
@@ -62,8 +62,8 @@ bool moveLeft(EditBuffer& b, bool& inVirtualColumn)
 {
     if (inVirtualColumn) {
         inVirtualColumn = false;
-    } else if (b.cursorPos > b.cursorLineStart) {
-        --b.cursorPos;
+    } else if (b.cursor.pos > b.cursor.lineStart) {
+        --b.cursor.pos;
         return true;
     }
     if (!PrevLine(b)) return false;
@@ -78,9 +78,9 @@ bool moveLeft(EditBuffer& b, bool& inVirtualColumn)
 bool moveRightWhile(EditBuffer& b, const WordSeparators& separators, bool ofSeparators)
 {
     const ChunkChain::ByteSet run = runOf(separators, ofSeparators);
-    while (separators.contains(CharAt(b, b.cursorPos)) == ofSeparators) {
-        b.cursorPos = b.chunks.skipForward(b.point, b.cursorPos, run);
-        if (separators.contains(CharAt(b, b.cursorPos)) != ofSeparators) break;
+    while (separators.contains(CharAt(b, b.cursor.pos)) == ofSeparators) {
+        b.cursor.pos = b.chunks.skipForward(b.point, b.cursor.pos, run);
+        if (separators.contains(CharAt(b, b.cursor.pos)) != ofSeparators) break;
         if (!moveRight(b)) return false;
     }
     return true;
@@ -90,11 +90,11 @@ bool moveRightWhile(EditBuffer& b, const WordSeparators& separators, bool ofSepa
 bool moveLeftWhile(EditBuffer& b, const WordSeparators& separators, bool ofSeparators, bool& inVirtualColumn)
 {
     const ChunkChain::ByteSet run = runOf(separators, ofSeparators);
-    while (separators.contains(CharAt(b, b.cursorPos)) == ofSeparators) {
-        if (!inVirtualColumn && b.cursorPos > b.cursorLineStart) {
+    while (separators.contains(CharAt(b, b.cursor.pos)) == ofSeparators) {
+        if (!inVirtualColumn && b.cursor.pos > b.cursor.lineStart) {
             // Back over the run before the cursor, within the line.
-            const Pos other = b.chunks.skipBackward(b.point, b.cursorLineStart, b.cursorPos - 1, run);
-            b.cursorPos = std::max(other, b.cursorLineStart);
+            const Pos other = b.chunks.skipBackward(b.point, b.cursor.lineStart, b.cursor.pos - 1, run);
+            b.cursor.pos = std::max(other, b.cursor.lineStart);
             continue;
         }
         if (!moveLeft(b, inVirtualColumn)) return false;
@@ -115,7 +115,7 @@ int LinesDown(EditBuffer& b, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = NextLine(b))) break;
     const std::int32_t rows = WindowRows(b);
-    if (b.cursorLine - b.topLine >= rows) ScrollLines(b, b.cursorLine - b.topLine - rows + 1, PaintingHost(b) != nullptr);
+    if (b.cursor.line - b.view.topLine >= rows) ScrollLines(b, b.cursor.line - b.view.topLine - rows + 1, PaintingHost(b) != nullptr);
     CursorToColumn(b, 1);
     return moved;
 }
@@ -125,7 +125,7 @@ int LinesUp(EditBuffer& b, std::int32_t n)
     int moved = 0;
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = PrevLine(b))) break;
-    if (b.cursorLine < b.topLine) ScrollLines(b, b.cursorLine - b.topLine, PaintingHost(b) != nullptr);
+    if (b.cursor.line < b.view.topLine) ScrollLines(b, b.cursor.line - b.view.topLine, PaintingHost(b) != nullptr);
     CursorToColumn(b, 1);
     return moved;
 }
@@ -137,7 +137,7 @@ int PageForward(EditBuffer& b)
     for (std::int32_t i = 0; i < rows; ++i)
         if (!NextLine(b)) break;
     ScrollLines(b, rows, paint);
-    if (b.cursorLine < b.topLine) ScrollLines(b, -1, paint);
+    if (b.cursor.line < b.view.topLine) ScrollLines(b, -1, paint);
     CursorToColumn(b, 1);
     return 1;
 }
@@ -175,21 +175,21 @@ int GotoDocEnd(EditBuffer& b)
 int WordForward(EditBuffer& b)
 {
     const WordSeparators separators(b);
-    const LineNo topBefore = b.topLine;
-    const Pos start = b.cursorPos;
+    const LineNo topBefore = b.view.topLine;
+    const Pos start = b.cursor.pos;
     if (moveRightWhile(b, separators, false)) moveRightWhile(b, separators, true);
     ColumnOfCursor(b);
     scrollImageSince(b, topBefore);
-    return b.cursorPos != start;
+    return b.cursor.pos != start;
 }
 
 int WordBackward(EditBuffer& b)
 {
     const WordSeparators separators(b);
-    const LineNo topBefore = b.topLine;
-    const Pos start = b.cursorPos;
+    const LineNo topBefore = b.view.topLine;
+    const Pos start = b.cursor.pos;
     bool inVirtualColumn =
-        IsLineEnd(b, b.cursorPos) && b.cursorColumn > ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+        IsLineEnd(b, b.cursor.pos) && b.cursor.column > ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos);
     // At least one move, then back over separators and over the word; when
     // the text starts inside the word the cursor rests at its start.
     if (moveLeft(b, inVirtualColumn) && moveLeftWhile(b, separators, true, inVirtualColumn) &&
@@ -197,7 +197,7 @@ int WordBackward(EditBuffer& b)
         moveRight(b);  // back onto the first byte of the word
     ColumnOfCursor(b);
     scrollImageSince(b, topBefore);
-    return b.cursorPos != start;
+    return b.cursor.pos != start;
 }
 
 void RunTextMotion(EditBuffer& b, CommandId motion, std::int32_t lines)

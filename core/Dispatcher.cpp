@@ -64,8 +64,8 @@ struct Snapshot {
 
 Snapshot takeSnapshot(const EditBuffer& b)
 {
-    return Snapshot{b.lineCount,  b.topLine,      b.topPos,     b.hex.top,   b.cursorPos,
-                    b.cursorLine, b.cursorColumn, b.leftColumn, b.generation};
+    return Snapshot{b.lineCount,  b.view.topLine,      b.view.topPos,     b.hex.top,   b.cursor.pos,
+                    b.cursor.line, b.cursor.column, b.view.leftColumn, b.generation};
 }
 
 // One command's run: the block its request brought and whether its step
@@ -82,7 +82,7 @@ CommandStatus gate(const EditBuffer& b, CommandId id, unsigned traits)
     const bool changesNothing = b.hexMode && id == cmd::Tab;
     if (!changesNothing) {
         if ((traits & kRefusedReadOnly) && (CurrentProgram().ReadOnlyMode || b.readOnly)) return CommandStatus::RefusedReadOnly;
-        if ((traits & kRefusedPrinting) && b.printing) return CommandStatus::RefusedPrinting;
+        if ((traits & kRefusedPrinting) && b.busy.printing) return CommandStatus::RefusedPrinting;
     }
     if (b.hexMode && (traits & kTextModeOnly)) return CommandStatus::RefusedHexMode;
     return CommandStatus::Done;
@@ -97,7 +97,7 @@ CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const
     DispatcherState& s = state();
     if (ctx.block) {
         argument = *ctx.block;
-    } else if (b.macroPlaybackDepth > 0) {
+    } else if (b.busy.macroPlayback > 0) {
         if (s.playbackSource) argument = s.playbackSource(id);
     } else if (traits & kArgumentDialog) {
         std::vector<unsigned char> answer;
@@ -132,16 +132,16 @@ CommandStatus carryOut(EditBuffer& b, const CommandRequest& request, const Comma
 void keepColumnInView(EditBuffer& b)
 {
     Column delta = 0;
-    if (b.leftColumn + b.view.columns < b.cursorColumn) delta = b.cursorColumn - b.leftColumn - b.view.columns;
-    if (b.leftColumn + delta >= b.cursorColumn) delta = b.cursorColumn - 1 - b.leftColumn;
+    if (b.view.leftColumn + b.view.columns < b.cursor.column) delta = b.cursor.column - b.view.leftColumn - b.view.columns;
+    if (b.view.leftColumn + delta >= b.cursor.column) delta = b.cursor.column - 1 - b.view.leftColumn;
     if (delta == 0) return;
     if (PaintingHost(b)) ScrollColumns(b, delta);
-    else b.leftColumn = std::clamp<Column>(b.leftColumn + delta, 0, kMaxColumn);
+    else b.view.leftColumn = std::clamp<Column>(b.view.leftColumn + delta, 0, kMaxColumn);
 }
 
 void showErrorText(EditBuffer& b)
 {
-    if (ShowLineMessage(b, b.cursorLine) || !b.errorShown) return;
+    if (ShowLineMessage(b, b.cursor.line) || !b.errorShown) return;
     b.errorShown = 0;
     if (BufferHost* h = WindowOf(b)) h->clearStatusMessage();
 }
@@ -151,18 +151,18 @@ void showErrorText(EditBuffer& b)
 // as such; otherwise a moved view paints what it invalidated.
 void repaintOnce(EditBuffer& b, const Snapshot& before)
 {
-    const bool wanted = b.repaintPending;
-    const bool lines = b.lineRepaintPending;
-    b.repaintPending = false;
-    b.lineRepaintPending = false;
+    const bool wanted = b.repaint.whole;
+    const bool lines = b.repaint.lineChangePending;
+    b.repaint.whole = false;
+    b.repaint.lineChangePending = false;
     BufferHost* h = PaintingHost(b);
     if (!h) return;
     if (wanted) {
         h->repaintAll();
         h->refreshCaret();
     } else if (lines) {
-        h->repaintChange(b.lineRepaint.line, b.lineRepaint.pos, b.lineRepaint.rowDelta);
-    } else if (b.topPos != before.topPos || b.hex.top != before.hexTop) {
+        h->repaintChange(b.repaint.lineChange.line, b.repaint.lineChange.pos, b.repaint.lineChange.rowDelta);
+    } else if (b.view.topPos != before.topPos || b.hex.top != before.hexTop) {
         h->processPendingRepaint();
     }
 }
@@ -184,7 +184,7 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
     }
 
     // With blocks not persistent, moving the cursor lets go of the block.
-    const bool moved = b.cursorPos != before.cursorPos || b.cursorColumn != before.cursorColumn;
+    const bool moved = b.cursor.pos != before.cursorPos || b.cursor.column != before.cursorColumn;
     if (!(traits & (kMarkCommand | kBlockCommand)) && !CurrentSettings().PersistentBlocks && moved) CollapseBlock(b);
 
     repaintOnce(b, before);
@@ -192,8 +192,8 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
         h->refreshCaret();
         // The horizontal bar spans the lines in the window: it follows their
         // changes and the left column as the vertical one follows the lines.
-        if (b.lineCount != before.lineCount || b.topLine != before.topLine || b.hexMode ||
-            b.leftColumn != before.leftColumn || b.generation != before.generation)
+        if (b.lineCount != before.lineCount || b.view.topLine != before.topLine || b.hexMode ||
+            b.view.leftColumn != before.leftColumn || b.generation != before.generation)
             h->refreshScrollBars();
         h->refreshStatus();
         h->refreshMenus();
@@ -271,7 +271,7 @@ namespace {
 // fields are read first, so a worker never reads the recorder.
 bool recordsHere(const EditBuffer& b)
 {
-    if (b.bindingMacrosRunning || b.repeatsRunning || b.macroPlaybackDepth) return false;
+    if (b.busy.bindingMacros || b.busy.repeats || b.busy.macroPlayback) return false;
     const DispatcherState& s = state();
     return s.recorder && s.recorder->isRecording();
 }

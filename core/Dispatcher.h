@@ -52,7 +52,7 @@ bool CurrentCommandRecorded();
 // above, whether a binding macro runner is installed.
 bool IsCommandAvailable(CommandId id);
 
-// While a recorded macro plays on a document (macroPlaybackDepth > 0), a
+// While a recorded macro plays on a document (busy.macroPlayback > 0), a
 // command reads its argument from the step being played (its request's
 // block); a step without one falls back to this source (none: no
 // argument), and a dialog is never shown.

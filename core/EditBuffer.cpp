@@ -33,15 +33,13 @@ void ResetBuffer(EditBuffer& b, int creating)
         ReleaseBuffer(b);
     }
     b.savedPositionCount = b.savedPositionBrowse = 0;
-    b.searchRunning = b.modified = b.blockTransformRunning = b.printing = 0;
-    b.blockHidden = b.macroPlaybackDepth = b.bindingMacrosRunning = b.repeatsRunning = 0;
-    b.topPos = b.leftColumn = b.cursorPos = b.cursorLineStart = 0;
-    b.lineCount = b.topLine = b.cursorLine = b.cursorColumn = 1;
-    b.blockBeginColumn = b.blockBeginLine = b.blockBeginPos = -1;
-    b.blockEndColumn = b.blockEndLine = b.blockEndPos = -1;
-    b.anchorColumn = b.anchorLine = b.anchorPos = 0;
-    b.columnAnchor = ColumnAnchor{};
-    b.dragX = b.dragY = 0;
+    b.modified = 0;
+    b.busy = BusyState{};
+    b.lineCount = 1;
+    b.cursor = Cursor{};
+    b.block = Block{};
+    b.view.topPos = b.view.leftColumn = 0;
+    b.view.topLine = 1;
     b.chunks.resetEmpty(1000);
     b.point = ReadPoint{b.chunks.head(), 0, 0};
     ResetJournal(b);
@@ -49,24 +47,20 @@ void ResetBuffer(EditBuffer& b, int creating)
     b.scratch.assign(5100, 0);
     b.scratchCapacity = 5000;
     for (PositionSlot& s : b.slots) s = PositionSlot{};
-    b.ranges.clear();
-    b.ranges.reserve(1);
-    b.rangesLive = 1;
+    b.announcementsHeld = false;
     b.repeatCount = 1;
     b.blockTabNesting = 0;
     b.hex = HexView{};
     b.fileToBeRead = true;
-    b.lineStartStale = false;
-    b.repaintPending = false;
-    b.lineRepaintPending = false;
+    b.repaint.whole = false;
+    b.repaint.lineChangePending = false;
     b.pendingError.clear();
     b.refusal.clear();
 }
 
 bool IsBufferBusy(const EditBuffer& b)
 {
-    return b.searchRunning || b.blockTransformRunning || b.repeatsRunning || b.macroPlaybackDepth ||
-           b.bindingMacrosRunning;
+    return b.busy.changingText();
 }
 
 void MarkModified(EditBuffer& b)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "settings/Settings.h"
+#include "core/BufferState.h"
 #include "core/LineColumns.h"
 #include "core/TextChunk.h"
 #include "core/Types.h"
@@ -35,25 +36,10 @@ struct PositionSlot {
     Column leftColumn = 0;
 };
 
-// One occurrence of a multi-line highlight pair in the text.
-struct HighlightRange {
-    Pos start = 0;
-    Pos end = 0;
-    std::uint8_t attribute = 0;
-    std::int32_t pair = 0;
-};
-
 // An error list entry from the project manager; `line` comes first.
 struct ErrorMark {
     LineNo line = 0;
     std::string text;
-};
-
-// What the edit window tells the engine about its size and state.
-struct EditView {
-    std::int32_t rows = 23;
-    std::int32_t columns = 80;
-    std::int32_t screenOff = 0;  // counted switch: > 0 stops painting
 };
 
 // The hexadecimal view state; meaningful while hexMode is 1.
@@ -81,14 +67,6 @@ struct JournalState {
     bool groupLost = false;
 };
 
-// A change of lines the window is to paint: rows from `line` on move by
-// rowDelta and the line holding `pos` is painted again.
-struct LineRepaint {
-    TextLine line;
-    TextPos pos;
-    LineDelta rowDelta;
-};
-
 // What the window was last told; the main thread compares it with the
 // buffer when it catches up (WindowCatchUp.h).
 struct WindowShown {
@@ -105,28 +83,18 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     std::int32_t slot = 0;
     std::int32_t savedPositionCount = 0;
     std::int32_t savedPositionBrowse = 0;
-    std::int32_t searchRunning = 0;
     std::int32_t modified = 0;
-    std::int32_t blockTransformRunning = 0;
-    std::int32_t printing = 0;
     std::int32_t lineCount = 1;  // 1 + the number of line feeds
-    Pos topPos = 0;
-    LineNo topLine = 1;
-    Column leftColumn = 0;
-    Column anchorColumn = 0;
-    LineNo anchorLine = 0;
-    std::int32_t dragX = 0;
-    std::int32_t dragY = 0;
-    Pos anchorPos = 0;
-    Column blockBeginColumn = -1;
-    LineNo blockBeginLine = -1;
-    Pos blockBeginPos = -1;
-    Column blockEndColumn = -1;
-    LineNo blockEndLine = -1;
-    Pos blockEndPos = -1;
+    Cursor cursor;
+    Block block;
+    ViewState view;
+    BusyState busy;
+    RepaintRequest repaint;
     std::array<PositionSlot, kSlotCount> slots{};
-    std::vector<HighlightRange> ranges;
-    std::int32_t rangesLive = 1;
+    // A step of many edits holds the watchers' single change announcements
+    // back; they hear of the whole text when it lets go
+    // (HoldChangeAnnouncements).
+    bool announcementsHeld = false;
     std::vector<ErrorMark> errorMarks;
     std::int32_t errorShown = 0;
     ChunkChain chunks;
@@ -134,14 +102,6 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     std::vector<unsigned char> scratch;  // copy of the bytes of the last journalled deletion
     std::int32_t scratchCapacity = 0;
     ReadPoint point;                     // the main thread's read position
-    Pos cursorPos = 0;
-    Pos cursorLineStart = 0;
-    LineNo cursorLine = 1;
-    Column cursorColumn = 1;
-    // A known column on the cursor's line (not the block marking's anchor
-    // above): column arithmetic starts from it rather than from the line
-    // start, and the store keeps it right across edits.
-    ColumnAnchor columnAnchor;
     std::int32_t hexMode = 0;
     // The text is read as UTF-8: a character is one valid sequence
     // (core/Utf8.h). Otherwise every byte is a character of a single-byte
@@ -155,17 +115,12 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // kEolLf, settings/Settings.h): the first line's when a file is loaded,
     // the EndOfLine setting for a new or line-less text.
     std::int32_t lineEnd = kEolLf;
-    std::int32_t blockHidden = 0;
-    std::int32_t macroPlaybackDepth = 0;
-    std::int32_t bindingMacrosRunning = 0;
-    std::int32_t repeatsRunning = 0;
     std::int32_t repeatCount = 1;
     std::int32_t blockTabNesting = 0;  // nesting of the block tab conversion save slots
 
     // Number of bytes of text; the chain keeps it.
     Pos length() const { return chunks.length(); }
 
-    EditView view;
     HexView hex;
 
     // The window, when the document has one; null for windowless buffers.
@@ -191,18 +146,8 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     // last) was carried out; empty when it refused none. The dispatcher
     // clears it before each command and reports the command as failed.
     std::string refusal;
-    // A change of lines left by the undo journal for the command's repaint;
-    // repaintPending wins over it.
-    bool lineRepaintPending = false;
-    LineRepaint lineRepaint;
     // Set by a reset: the document's file is to be read (cleared by loading).
     bool fileToBeRead = false;
-    // Set while an edit has left cursorLineStart to be found again from the
-    // final bytes (the store does that before it returns).
-    bool lineStartStale = false;
-    // Set by a command that wants the whole window painted again; the
-    // dispatcher turns it into one repaint when the command has finished.
-    bool repaintPending = false;
 
     mutable std::recursive_mutex lock;
 };
@@ -215,9 +160,8 @@ void ReleaseBuffer(EditBuffer& b);
 void MarkModified(EditBuffer& b);
 void ClearModified(EditBuffer& b);
 
-// A worker (a search, a block conversion, a repetition, a macro) is
-// changing the text: nothing else may edit, save or close it. The
-// document's whole busy test (loading included) is IsDocumentBusy.
+// b.busy.changingText(). The document's whole busy test (loading
+// included) is IsDocumentBusy.
 bool IsBufferBusy(const EditBuffer& b);
 
 // Slot of the scratch document and of the viewer.

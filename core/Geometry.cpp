@@ -25,11 +25,11 @@ bool atLineEnd(EditBuffer& b, Pos pos)
 // Never between the CR and the LF of a line end; a CR takes one column.
 void stepOffLineFeedOfCrLf(EditBuffer& b)
 {
-    if (b.cursorPos > 0 && CharAt(b, b.cursorPos) == kLineFeed && CharAt(b, b.cursorPos - 1) == kCarriageReturn) {
-        --b.cursorPos;
-        ColumnAnchor& a = b.columnAnchor;
-        if (a.lineStart == b.cursorLineStart && a.pos == b.cursorPos + 1) {
-            a.pos = b.cursorPos;
+    if (b.cursor.pos > 0 && CharAt(b, b.cursor.pos) == kLineFeed && CharAt(b, b.cursor.pos - 1) == kCarriageReturn) {
+        --b.cursor.pos;
+        ColumnAnchor& a = b.cursor.columnAnchor;
+        if (a.lineStart == b.cursor.lineStart && a.pos == b.cursor.pos + 1) {
+            a.pos = b.cursor.pos;
             a.column -= 1;
         }
     }
@@ -50,7 +50,7 @@ Column storedColumn(WideColumn c)
 void anchorOnCursorLine(EditBuffer& b, Pos pos, WideColumn column)
 {
     const ColumnRules rules = ColumnRulesOf(b);
-    b.columnAnchor = ColumnAnchor{b.cursorLineStart, pos, column, rules.tabSize, rules.utf8};
+    b.cursor.columnAnchor = ColumnAnchor{b.cursor.lineStart, pos, column, rules.tabSize, rules.utf8};
 }
 
 // Start of line `target` counted from a known line start.
@@ -94,11 +94,11 @@ Pos LineEndOf(EditBuffer& b, Pos pos)
 
 Column ColumnOfPosition(EditBuffer& b, Pos lineStart, Pos pos)
 {
-    const WideColumn column = ColumnOfPlace(b.chunks, b.point, lineStart, b.columnAnchor, pos, ColumnRulesOf(b));
+    const WideColumn column = ColumnOfPlace(b.chunks, b.point, lineStart, b.cursor.columnAnchor, pos, ColumnRulesOf(b));
     // The column is that of the character holding pos; an anchor names the
     // character's start, which stays one while the bytes before it stay.
     if (b.utf8) pos = CharacterStart(b.chunks, b.point, pos);
-    if (lineStart == b.cursorLineStart) anchorOnCursorLine(b, pos, column);
+    if (lineStart == b.cursor.lineStart) anchorOnCursorLine(b, pos, column);
     return storedColumn(column);
 }
 
@@ -110,7 +110,7 @@ Pos PositionOfLine(EditBuffer& b, LineNo line)
         LineNo line;
     };
     Anchor best{0, 1};
-    for (const Anchor a : {Anchor{b.cursorLineStart, b.cursorLine}, Anchor{b.topPos, b.topLine}})
+    for (const Anchor a : {Anchor{b.cursor.lineStart, b.cursor.line}, Anchor{b.view.topPos, b.view.topLine}})
         if (std::abs(a.line - line) < std::abs(best.line - line)) best = a;
     if (b.lineCount - line < std::abs(best.line - line)) best = Anchor{LineStartOf(b, b.length()), b.lineCount};
     return lineStartFrom(b, best.pos, best.line, line);
@@ -119,36 +119,36 @@ Pos PositionOfLine(EditBuffer& b, LineNo line)
 LineNo LineOfPosition(EditBuffer& b, Pos pos)
 {
     pos = std::clamp<Pos>(pos, 0, b.length());
-    if (pos < std::abs(pos - b.cursorPos)) return 1 + b.chunks.countLineFeeds(b.point, 0, pos);
-    if (pos >= b.cursorPos) return b.cursorLine + b.chunks.countLineFeeds(b.point, b.cursorPos, pos);
-    return b.cursorLine - b.chunks.countLineFeeds(b.point, pos, b.cursorPos);
+    if (pos < std::abs(pos - b.cursor.pos)) return 1 + b.chunks.countLineFeeds(b.point, 0, pos);
+    if (pos >= b.cursor.pos) return b.cursor.line + b.chunks.countLineFeeds(b.point, b.cursor.pos, pos);
+    return b.cursor.line - b.chunks.countLineFeeds(b.point, pos, b.cursor.pos);
 }
 
 void LineStartOfCursor(EditBuffer& b)
 {
-    b.cursorLineStart = LineStartOf(b, b.cursorPos);
+    b.cursor.lineStart = LineStartOf(b, b.cursor.pos);
 }
 
 void ColumnOfCursor(EditBuffer& b)
 {
-    b.cursorColumn = ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+    b.cursor.column = ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos);
 }
 
 void CursorToColumn(EditBuffer& b, int mode)
 {
     const ColumnRules rules = ColumnRulesOf(b);
-    b.cursorColumn = std::clamp<Column>(b.cursorColumn, 1, kMaxColumn);
-    const WideColumn target = b.cursorColumn;
-    const ColumnAnchor& a = b.columnAnchor;
+    b.cursor.column = std::clamp<Column>(b.cursor.column, 1, kMaxColumn);
+    const WideColumn target = b.cursor.column;
+    const ColumnAnchor& a = b.cursor.columnAnchor;
     // Past kMaxColumn many bytes share the stored column: the cursor's own
     // byte is the one it stands on.
-    if (a.serves(b.cursorLineStart, rules) && a.pos == b.cursorPos && storedColumn(a.column) == target &&
-        (!rules.utf8 || CharacterStart(b.chunks, b.point, b.cursorPos) == b.cursorPos)) {
+    if (a.serves(b.cursor.lineStart, rules) && a.pos == b.cursor.pos && storedColumn(a.column) == target &&
+        (!rules.utf8 || CharacterStart(b.chunks, b.point, b.cursor.pos) == b.cursor.pos)) {
         stepOffLineFeedOfCrLf(b);
         return;
     }
-    const LinePlace at = FindColumn(b.chunks, b.point, b.cursorLineStart, a, target, rules);
-    b.cursorPos = at.pos;
+    const LinePlace at = FindColumn(b.chunks, b.point, b.cursor.lineStart, a, target, rules);
+    b.cursor.pos = at.pos;
     WideColumn reached = at.column;
     if (at.column < target && !atLineFeedOrEnd(b, at.pos)) {
         // A tab or a wide character takes in the column beyond its start.
@@ -156,67 +156,67 @@ void CursorToColumn(EditBuffer& b, int mode)
         if (CharAt(b, at.pos) == kTab && atLineFeedOrEnd(b, after.pos)) {
             // A tab that ends the line is blank space: the cursor stands
             // after it, in a virtual column.
-            b.cursorPos = after.pos;
+            b.cursor.pos = after.pos;
             reached = after.column;
         } else if (mode == 1 && after.column <= kMaxColumn) {
-            b.cursorPos = after.pos;
-            b.cursorColumn = static_cast<Column>(after.column);
+            b.cursor.pos = after.pos;
+            b.cursor.column = static_cast<Column>(after.column);
             reached = after.column;
         } else {
             // One that ends beyond the last column cannot be stepped over:
             // the cursor stays on it, whatever the mode.
-            b.cursorColumn = storedColumn(at.column);
+            b.cursor.column = storedColumn(at.column);
         }
     }
-    anchorOnCursorLine(b, b.cursorPos, reached);
+    anchorOnCursorLine(b, b.cursor.pos, reached);
     stepOffLineFeedOfCrLf(b);
 }
 
 int NextLine(EditBuffer& b)
 {
-    if (b.cursorLine >= b.lineCount) return 0;
-    const Pos lf = b.chunks.findLineFeed(b.point, b.cursorPos, b.length());
-    b.cursorPos = lf < 0 ? b.length() : lf + 1;
-    b.cursorLineStart = b.cursorPos;
-    ++b.cursorLine;
+    if (b.cursor.line >= b.lineCount) return 0;
+    const Pos lf = b.chunks.findLineFeed(b.point, b.cursor.pos, b.length());
+    b.cursor.pos = lf < 0 ? b.length() : lf + 1;
+    b.cursor.lineStart = b.cursor.pos;
+    ++b.cursor.line;
     return 1;
 }
 
 int PrevLine(EditBuffer& b)
 {
-    if (b.cursorLine <= 1) return 0;
-    b.cursorLineStart = LineStartOf(b, std::max<Pos>(b.cursorLineStart - 1, 0));
-    b.cursorPos = b.cursorLineStart;
-    --b.cursorLine;
+    if (b.cursor.line <= 1) return 0;
+    b.cursor.lineStart = LineStartOf(b, std::max<Pos>(b.cursor.lineStart - 1, 0));
+    b.cursor.pos = b.cursor.lineStart;
+    --b.cursor.line;
     return 1;
 }
 
 int ColumnRight(EditBuffer& b)
 {
-    if (b.cursorColumn >= kMaxColumn) return 0;
-    ++b.cursorColumn;
+    if (b.cursor.column >= kMaxColumn) return 0;
+    ++b.cursor.column;
     return 1;
 }
 
 int ColumnLeft(EditBuffer& b)
 {
-    if (b.cursorColumn <= 1) return 0;
-    --b.cursorColumn;
+    if (b.cursor.column <= 1) return 0;
+    --b.cursor.column;
     return 1;
 }
 
 int ColumnHome(EditBuffer& b)
 {
-    if (b.cursorColumn == 1) return 0;
-    b.cursorColumn = 1;
+    if (b.cursor.column == 1) return 0;
+    b.cursor.column = 1;
     return 1;
 }
 
 int LineEnd(EditBuffer& b)
 {
     int moved = 0;
-    if (b.cursorPos < b.length()) {
-        b.cursorPos = LineEndOf(b, b.cursorPos);
+    if (b.cursor.pos < b.length()) {
+        b.cursor.pos = LineEndOf(b, b.cursor.pos);
         stepOffLineFeedOfCrLf(b);
         moved = 1;
     }
@@ -227,9 +227,9 @@ int LineEnd(EditBuffer& b)
 int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn)
 {
     pos = std::clamp<Pos>(pos, 0, b.length());
-    if (pos > b.cursorPos) b.cursorLine += b.chunks.countLineFeeds(b.point, b.cursorPos, pos);
-    else if (pos < b.cursorPos) b.cursorLine -= b.chunks.countLineFeeds(b.point, pos, b.cursorPos);
-    b.cursorPos = pos;
+    if (pos > b.cursor.pos) b.cursor.line += b.chunks.countLineFeeds(b.point, b.cursor.pos, pos);
+    else if (pos < b.cursor.pos) b.cursor.line -= b.chunks.countLineFeeds(b.point, pos, b.cursor.pos);
+    b.cursor.pos = pos;
     stepOffLineFeedOfCrLf(b);
     LineStartOfCursor(b);
     if (setColumn) ColumnOfCursor(b);
@@ -240,10 +240,10 @@ int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn)
 int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible)
 {
     const LineNo target = std::clamp<LineNo>(line, 1, b.lineCount);
-    if (target != b.cursorLine) {
-        b.cursorLineStart = PositionOfLine(b, target);
-        b.cursorPos = b.cursorLineStart;
-        b.cursorLine = target;
+    if (target != b.cursor.line) {
+        b.cursor.lineStart = PositionOfLine(b, target);
+        b.cursor.pos = b.cursor.lineStart;
+        b.cursor.line = target;
     }
     if (ensureVisible) EnsureCursorVisible(b, false, false);
     CursorToColumn(b, 1);
@@ -252,26 +252,26 @@ int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible)
 
 int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint)
 {
-    const LineNo before = b.topLine;
+    const LineNo before = b.view.topLine;
     const auto target =
-        static_cast<LineNo>(std::clamp<std::int64_t>(static_cast<std::int64_t>(b.topLine) + delta, 1, b.lineCount));
-    if (std::abs(b.cursorLine - target) < std::abs(b.topLine - target)) {
-        b.topLine = b.cursorLine;
-        b.topPos = b.cursorLineStart;
+        static_cast<LineNo>(std::clamp<std::int64_t>(static_cast<std::int64_t>(b.view.topLine) + delta, 1, b.lineCount));
+    if (std::abs(b.cursor.line - target) < std::abs(b.view.topLine - target)) {
+        b.view.topLine = b.cursor.line;
+        b.view.topPos = b.cursor.lineStart;
     }
-    if (target != b.topLine) {
-        b.topPos = lineStartFrom(b, b.topPos, b.topLine, target);
-        b.topLine = target;
+    if (target != b.view.topLine) {
+        b.view.topPos = lineStartFrom(b, b.view.topPos, b.view.topLine, target);
+        b.view.topLine = target;
     }
-    if (BufferHost* h = PaintingHost(b); repaint && h && b.topLine != before) h->scrollRowImage(b.topLine - before);
-    return b.topLine != before;
+    if (BufferHost* h = PaintingHost(b); repaint && h && b.view.topLine != before) h->scrollRowImage(b.view.topLine - before);
+    return b.view.topLine != before;
 }
 
 int ScrollColumns(EditBuffer& b, std::int32_t delta)
 {
-    const auto left = std::clamp<std::int64_t>(std::int64_t{b.leftColumn} + delta, 0, kMaxColumn);
-    delta = static_cast<std::int32_t>(left - b.leftColumn);
-    b.leftColumn = static_cast<Column>(left);
+    const auto left = std::clamp<std::int64_t>(std::int64_t{b.view.leftColumn} + delta, 0, kMaxColumn);
+    delta = static_cast<std::int32_t>(left - b.view.leftColumn);
+    b.view.leftColumn = static_cast<Column>(left);
     if (BufferHost* h = PaintingHost(b); delta != 0 && h) h->scrollColumnImage(delta);
     return delta != 0;
 }
@@ -289,24 +289,24 @@ int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint)
 
 int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll)
 {
-    const Column leftBefore = b.leftColumn;
-    const LineNo topBefore = b.topLine;
+    const Column leftBefore = b.view.leftColumn;
+    const LineNo topBefore = b.view.topLine;
     const Pos hexTopBefore = b.hex.top;
     std::int32_t rowsMoved = 0;
     if (!b.hexMode) {
-        std::int32_t d = b.cursorLine - b.topLine;
-        if (d >= 0) d = b.cursorLine > b.topLine + b.view.rows - 1 ? d + 1 - b.view.rows : 0;
+        std::int32_t d = b.cursor.line - b.view.topLine;
+        if (d >= 0) d = b.cursor.line > b.view.topLine + b.view.rows - 1 ? d + 1 - b.view.rows : 0;
         ScrollLines(b, d, false);
-        if (b.leftColumn + b.view.columns < b.cursorColumn) b.leftColumn = b.cursorColumn - b.view.columns;
-        if (b.leftColumn >= b.cursorColumn) b.leftColumn = b.cursorColumn - 1;
-        rowsMoved = b.topLine - topBefore;
+        if (b.view.leftColumn + b.view.columns < b.cursor.column) b.view.leftColumn = b.cursor.column - b.view.columns;
+        if (b.view.leftColumn >= b.cursor.column) b.view.leftColumn = b.cursor.column - 1;
+        rowsMoved = b.view.topLine - topBefore;
     } else {
-        std::int32_t d = b.cursorPos / 16 - b.hex.top / 16;
+        std::int32_t d = b.cursor.pos / 16 - b.hex.top / 16;
         if (d >= 0) d = d < b.hex.rows ? 0 : d + 1 - b.hex.rows;
         ScrollHexRows(b, d, false);
         rowsMoved = (b.hex.top - hexTopBefore) / 16;
     }
-    const bool sideways = b.leftColumn != leftBefore;
+    const bool sideways = b.view.leftColumn != leftBefore;
     const bool moved = rowsMoved != 0 || sideways;
     if (BufferHost* h = PaintingHost(b)) {
         if (repaintAll) {
@@ -315,7 +315,7 @@ int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll)
             h->hideCaret();
             if (rowsMoved != 0 && sideways) h->repaintAll();
             else if (rowsMoved != 0) h->scrollRowImage(rowsMoved);
-            else h->scrollColumnImage(b.leftColumn - leftBefore);
+            else h->scrollColumnImage(b.view.leftColumn - leftBefore);
             h->showCaret();
         }
     }
@@ -327,11 +327,11 @@ int SaveSlot(EditBuffer& b, int n)
     if (n < 0 || n >= kSlotCount) return 0;
     PositionSlot& s = b.slots[static_cast<std::size_t>(n)];
     s.inUse = 1;
-    s.position = b.cursorPos;
-    s.line = b.cursorLine;
-    s.column = b.cursorColumn;
-    s.topLine = b.topLine;
-    s.leftColumn = b.leftColumn;
+    s.position = b.cursor.pos;
+    s.line = b.cursor.line;
+    s.column = b.cursor.column;
+    s.topLine = b.view.topLine;
+    s.leftColumn = b.view.leftColumn;
     return 1;
 }
 
@@ -340,22 +340,22 @@ int RestoreSlot(EditBuffer& b, int n, bool restoreView)
     if (n < 0 || n >= kSlotCount) return 0;
     const PositionSlot& s = b.slots[static_cast<std::size_t>(n)];
     if (!s.inUse) return 0;
-    b.cursorPos = std::clamp<Pos>(s.position, 0, b.length());
-    b.cursorLine = std::clamp<LineNo>(s.line, 1, b.lineCount);
-    b.leftColumn = std::clamp<Column>(s.leftColumn, 0, kMaxColumn);
+    b.cursor.pos = std::clamp<Pos>(s.position, 0, b.length());
+    b.cursor.line = std::clamp<LineNo>(s.line, 1, b.lineCount);
+    b.view.leftColumn = std::clamp<Column>(s.leftColumn, 0, kMaxColumn);
     LineStartOfCursor(b);
     // The position was shifted by edits, the column was not: derive the
     // column from the position, keeping a virtual column at a line end.
-    const Column col = std::min(ColumnOfPosition(b, b.cursorLineStart, b.cursorPos), kMaxColumn);
-    b.cursorColumn = atLineEnd(b, b.cursorPos) && s.column > col ? std::min(s.column, kMaxColumn) : col;
+    const Column col = std::min(ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos), kMaxColumn);
+    b.cursor.column = atLineEnd(b, b.cursor.pos) && s.column > col ? std::min(s.column, kMaxColumn) : col;
     if (!restoreView) return 1;
-    if (!b.hexMode && b.cursorLine >= b.topLine && b.cursorLine < b.topLine + b.view.rows) return 1;
+    if (!b.hexMode && b.cursor.line >= b.view.topLine && b.cursor.line < b.view.topLine + b.view.rows) return 1;
     if (b.hexMode) {
         EnsureCursorVisible(b, true, false);
         return 1;
     }
-    b.topLine = std::clamp<LineNo>(s.topLine, 1, b.cursorLine);
-    b.topPos = lineStartFrom(b, b.cursorLineStart, b.cursorLine, b.topLine);
+    b.view.topLine = std::clamp<LineNo>(s.topLine, 1, b.cursor.line);
+    b.view.topPos = lineStartFrom(b, b.cursor.lineStart, b.cursor.line, b.view.topLine);
     CursorToColumn(b, 1);
     return 1;
 }

@@ -9,10 +9,10 @@
 namespace tev {
 
 void LineStartOfCursor(EditBuffer& b);
-// Sets cursorColumn from the cursor's position; the position stays (a
+// Sets cursor.column from the cursor's position; the position stays (a
 // column beyond kMaxColumn is stored as kMaxColumn).
 void ColumnOfCursor(EditBuffer& b);
-// Moves the cursor within its line to cursorColumn (kept within 1 to
+// Moves the cursor within its line to cursor.column (kept within 1 to
 // kMaxColumn), onto a character start. mode 1: a column inside a tab (or
 // a wide character) goes after it; mode 2: onto it. A cursor already
 // standing in that column stays.

@@ -37,11 +37,11 @@ int hexDigit(unsigned char c)
 
 int RowDown(EditBuffer& b)
 {
-    if (static_cast<std::int64_t>(b.cursorPos) + kRowBytes > b.length()) return 0;
-    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursorPos, b.cursorPos + kRowBytes);
-    b.cursorPos += kRowBytes;
+    if (static_cast<std::int64_t>(b.cursor.pos) + kRowBytes > b.length()) return 0;
+    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos, b.cursor.pos + kRowBytes);
+    b.cursor.pos += kRowBytes;
     if (lineFeeds > 0) {
-        b.cursorLine += lineFeeds;
+        b.cursor.line += lineFeeds;
         LineStartOfCursor(b);
     }
     return 1;
@@ -49,11 +49,11 @@ int RowDown(EditBuffer& b)
 
 int RowUp(EditBuffer& b)
 {
-    if (b.cursorPos < kRowBytes) return 0;
-    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursorPos - kRowBytes, b.cursorPos);
-    b.cursorPos -= kRowBytes;
+    if (b.cursor.pos < kRowBytes) return 0;
+    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos - kRowBytes, b.cursor.pos);
+    b.cursor.pos -= kRowBytes;
     if (lineFeeds > 0) {
-        b.cursorLine -= lineFeeds;
+        b.cursor.line -= lineFeeds;
         LineStartOfCursor(b);
     }
     return 1;
@@ -64,7 +64,7 @@ int RowsDown(EditBuffer& b, std::int32_t n)
     int moved = 0;
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = RowDown(b))) break;
-    const std::int32_t row = b.cursorPos / kRowBytes - b.hex.top / kRowBytes;
+    const std::int32_t row = b.cursor.pos / kRowBytes - b.hex.top / kRowBytes;
     if (row >= hexRows(b)) ScrollHexRows(b, row - hexRows(b) + 1, painting(b));
     return moved;
 }
@@ -74,32 +74,32 @@ int RowsUp(EditBuffer& b, std::int32_t n)
     int moved = 0;
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = RowUp(b))) break;
-    const std::int32_t row = b.cursorPos / kRowBytes - b.hex.top / kRowBytes;
+    const std::int32_t row = b.cursor.pos / kRowBytes - b.hex.top / kRowBytes;
     if (row < 0) ScrollHexRows(b, row, painting(b));
     return moved;
 }
 
 int ByteRight(EditBuffer& b)
 {
-    if (b.cursorPos >= b.length()) return 0;
-    const bool lineFeed = CharAt(b, b.cursorPos) == kLineFeed;
-    ++b.cursorPos;
-    if (static_cast<std::int64_t>(b.cursorPos) - b.hex.top >= static_cast<std::int64_t>(hexRows(b)) * kRowBytes)
+    if (b.cursor.pos >= b.length()) return 0;
+    const bool lineFeed = CharAt(b, b.cursor.pos) == kLineFeed;
+    ++b.cursor.pos;
+    if (static_cast<std::int64_t>(b.cursor.pos) - b.hex.top >= static_cast<std::int64_t>(hexRows(b)) * kRowBytes)
         ScrollHexRows(b, 1, painting(b));
     if (lineFeed) {
-        ++b.cursorLine;
-        b.cursorLineStart = b.cursorPos;
+        ++b.cursor.line;
+        b.cursor.lineStart = b.cursor.pos;
     }
     return 1;
 }
 
 int ByteLeft(EditBuffer& b)
 {
-    if (b.cursorPos <= 0) return 0;
-    --b.cursorPos;
-    if (b.cursorPos < b.hex.top) ScrollHexRows(b, -1, painting(b));
-    if (CharAt(b, b.cursorPos) == kLineFeed) {
-        --b.cursorLine;
+    if (b.cursor.pos <= 0) return 0;
+    --b.cursor.pos;
+    if (b.cursor.pos < b.hex.top) ScrollHexRows(b, -1, painting(b));
+    if (CharAt(b, b.cursor.pos) == kLineFeed) {
+        --b.cursor.line;
         LineStartOfCursor(b);
     }
     return 1;
@@ -108,7 +108,7 @@ int ByteLeft(EditBuffer& b)
 int NibbleRight(EditBuffer& b)
 {
     // Past the last byte there is no second digit to go to.
-    if (b.hex.caretPart == 1 && b.cursorPos >= b.length()) return 0;
+    if (b.hex.caretPart == 1 && b.cursor.pos >= b.length()) return 0;
     b.hex.nibble = static_cast<std::int16_t>(b.hex.nibble ^ 1);
     if (b.hex.nibble == 0 || b.hex.caretPart == 0) return ByteRight(b);
     return 1;
@@ -117,7 +117,7 @@ int NibbleRight(EditBuffer& b)
 int NibbleLeft(EditBuffer& b)
 {
     // On the first digit (or character) of the text there is nothing left.
-    if (b.cursorPos == 0 && (b.hex.nibble == 0 || b.hex.caretPart == 0)) return 0;
+    if (b.cursor.pos == 0 && (b.hex.nibble == 0 || b.hex.caretPart == 0)) return 0;
     b.hex.nibble = static_cast<std::int16_t>(b.hex.nibble ^ 1);
     if (b.hex.nibble == 1 || b.hex.caretPart == 0) return ByteLeft(b);
     return 1;
@@ -151,8 +151,8 @@ int HexDocEnd(EditBuffer& b)
 {
     GotoPosition(b, b.length(), false, false);
     const Pos window = hexRows(b) * kRowBytes;
-    if (b.cursorPos - b.hex.top >= window) {
-        const Pos newTop = std::max<Pos>(0, b.cursorPos - window);
+    if (b.cursor.pos - b.hex.top >= window) {
+        const Pos newTop = std::max<Pos>(0, b.cursor.pos - window);
         ScrollHexRows(b, (newTop - b.hex.top) / kRowBytes + 1, painting(b));
     }
     return 1;
@@ -177,10 +177,10 @@ void ToggleHexMode(EditBuffer& b)
 {
     if (!b.hexMode) {
         b.hexMode = 1;
-        b.hex.top = b.cursorPos / kRowBytes * kRowBytes;
+        b.hex.top = b.cursor.pos / kRowBytes * kRowBytes;
         b.hex.caretPart = 0;
         b.hex.nibble = 0;
-        b.leftColumn = 0;
+        b.view.leftColumn = 0;
     } else {
         b.hexMode = 0;
         b.hex.top = 0;
@@ -188,7 +188,7 @@ void ToggleHexMode(EditBuffer& b)
         b.hex.nibble = 0;
         // Bytes were edited one by one: the cursor may stand between a CR
         // and its LF, which text mode never allows.
-        GotoPosition(b, b.cursorPos, false, false);
+        GotoPosition(b, b.cursor.pos, false, false);
         ColumnOfCursor(b);
         EnsureCursorVisible(b, false, false);
     }
@@ -208,16 +208,16 @@ void HexTypeCharacter(EditBuffer& b, unsigned char c)
     if (digits) {
         const int d = hexDigit(c);
         if (d < 0) return;
-        const unsigned char current = b.cursorPos < b.length() ? CharAt(b, b.cursorPos) : 0;
+        const unsigned char current = b.cursor.pos < b.length() ? CharAt(b, b.cursor.pos) : 0;
         byte = b.hex.nibble == 0 ? static_cast<unsigned char>((d << 4) | (current & 0x0F))
                                  : static_cast<unsigned char>((current & 0xF0) | d);
     }
     // A byte the text cannot hold leaves the cursor where it is.
     if (!CurrentSettings().InsertMode || digits) {
         UndoGroup group(b);
-        DeleteText(b, b.cursorPos, 1, b.cursorLine);
-        if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) return;
-    } else if (!InsertText(b, b.cursorPos, &byte, 1, b.cursorLine)) {
+        DeleteText(b, b.cursor.pos, 1, b.cursor.line);
+        if (!InsertText(b, b.cursor.pos, &byte, 1, b.cursor.line)) return;
+    } else if (!InsertText(b, b.cursor.pos, &byte, 1, b.cursor.line)) {
         return;
     }
     RequestRepaint(b);
@@ -232,9 +232,9 @@ void HexTypeCharacter(EditBuffer& b, unsigned char c)
 
 void HexDelete(EditBuffer& b)
 {
-    if (b.cursorPos >= b.length()) return;
+    if (b.cursor.pos >= b.length()) return;
     UndoGroup group(b);
-    DeleteText(b, b.cursorPos, 1, b.cursorLine);
+    DeleteText(b, b.cursor.pos, 1, b.cursor.line);
     RequestRepaint(b);
 }
 

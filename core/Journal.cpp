@@ -195,8 +195,8 @@ const unsigned char* payloadOf(const JournalState& j, std::int32_t off, const Re
 
 void keepLeftColumnOnCursor(EditBuffer& b)
 {
-    if (b.cursorColumn > b.leftColumn + b.view.columns) b.leftColumn = b.cursorColumn - b.view.columns;
-    else if (b.leftColumn >= b.cursorColumn) b.leftColumn = b.cursorColumn - 1;
+    if (b.cursor.column > b.view.leftColumn + b.view.columns) b.view.leftColumn = b.cursor.column - b.view.columns;
+    else if (b.view.leftColumn >= b.cursor.column) b.view.leftColumn = b.cursor.column - 1;
 }
 
 std::int32_t textSetting(const EditBuffer& b, TextSetting s)
@@ -210,7 +210,7 @@ void setTextSetting(EditBuffer& b, TextSetting s, std::int32_t value)
         b.lineEnd = value;
     } else {
         b.utf8 = value != 0;
-        b.columnAnchor = ColumnAnchor{};  // counted the other way
+        b.cursor.columnAnchor = ColumnAnchor{};  // counted the other way
     }
 }
 
@@ -223,32 +223,32 @@ void applyRecord(EditBuffer& b, std::int32_t off, const Record& r, bool undo, st
         setTextSetting(b, static_cast<TextSetting>(r.position), undo ? r.line : r.lineFeeds);
         return;
     }
-    const LineNo oldTop = b.topLine;
+    const LineNo oldTop = b.view.topLine;
     const std::int32_t rows = b.view.rows;
     const bool insertsText = (r.kind == kJournalInsertion) != undo;
 
-    b.cursorPos = r.position;
-    b.cursorLine = r.line;
-    b.lineStartStale = true;
+    b.cursor.pos = r.position;
+    b.cursor.line = r.line;
+    b.cursor.lineStartStale = true;
     if (insertsText) {
         const unsigned char* bytes = payloadOf(b.journal, off, r, tmp);
         if (r.payloadLength > 0) InsertText(b, r.position, bytes, r.payloadLength, r.line, kSkipJournal);
-        b.cursorPos = r.position + r.payloadLength;
-        b.cursorLine = r.line + r.lineFeeds;
+        b.cursor.pos = r.position + r.payloadLength;
+        b.cursor.line = r.line + r.lineFeeds;
     } else {
         DeleteText(b, r.position, r.payloadLength, r.line, kSkipJournal);
     }
-    b.lineStartStale = false;
+    b.cursor.lineStartStale = false;
     LineStartOfCursor(b);
 
     auto inWindow = [&](LineNo l) { return l >= oldTop && l < oldTop + rows; };
-    if (!(inWindow(b.cursorLine) && inWindow(r.line))) {
-        b.topLine = b.cursorLine;
-        b.topPos = b.cursorLineStart;
+    if (!(inWindow(b.cursor.line) && inWindow(r.line))) {
+        b.view.topLine = b.cursor.line;
+        b.view.topPos = b.cursor.lineStart;
         if (insertsText) {
-            while (b.cursorLine - b.topLine < rows - 1 && b.topLine > 1) {
-                b.topPos = LineStartOf(b, b.topPos - 1);
-                --b.topLine;
+            while (b.cursor.line - b.view.topLine < rows - 1 && b.view.topLine > 1) {
+                b.view.topPos = LineStartOf(b, b.view.topPos - 1);
+                --b.view.topLine;
             }
         }
     }
@@ -261,20 +261,20 @@ void finishSingle(EditBuffer& b, const Record& r, bool undo, LineNo topBefore, C
     ColumnOfCursor(b);
     if (b.hexMode) EnsureCursorVisible(b, false, false);
     else keepLeftColumnOnCursor(b);
-    if (b.topLine != topBefore || b.leftColumn != leftBefore || b.hexMode || b.lineRepaintPending ||
+    if (b.view.topLine != topBefore || b.view.leftColumn != leftBefore || b.hexMode || b.repaint.lineChangePending ||
         r.kind == kJournalSetting) {
         RequestRepaint(b);
     } else {
         const bool insertsText = (r.kind == kJournalInsertion) != undo;
-        b.lineRepaint = LineRepaint{TextLine(r.line), TextPos(r.position), LineDelta(insertsText ? r.lineFeeds : -r.lineFeeds)};
-        b.lineRepaintPending = true;
+        b.repaint.lineChange = LineRepaint{TextLine(r.line), TextPos(r.position), LineDelta(insertsText ? r.lineFeeds : -r.lineFeeds)};
+        b.repaint.lineChangePending = true;
     }
 }
 
 void finishGroup(EditBuffer& b)
 {
-    b.blockBeginPos = -1;
-    b.blockEndPos = -1;
+    b.block.begin.pos = -1;
+    b.block.end.pos = -1;
     ColumnOfCursor(b);
     // The whole window is painted after a group: no scrolling of the image.
     if (b.hexMode) EnsureCursorVisible(b, false, false);
@@ -366,8 +366,8 @@ int Undo(EditBuffer& b)
     std::vector<unsigned char> tmp;
     j.head = nextOf(j, j.last) == j.head ? j.last : prevOf(j, j.head);
     for (;;) {
-        const LineNo topBefore = b.topLine;
-        const Column leftBefore = b.leftColumn;
+        const LineNo topBefore = b.view.topLine;
+        const Column leftBefore = b.view.leftColumn;
         bool inGroup = false;
         int nesting = 0;
         int applied = 0;
@@ -409,8 +409,8 @@ int Redo(EditBuffer& b)
     const std::int32_t end = nextOf(j, j.last);
     std::vector<unsigned char> tmp;
     while (j.head != end) {
-        const LineNo topBefore = b.topLine;
-        const Column leftBefore = b.leftColumn;
+        const LineNo topBefore = b.view.topLine;
+        const Column leftBefore = b.view.leftColumn;
         bool inGroup = j.head == j.tail && tailInsideGroup(j, end);
         int nesting = inGroup ? 1 : 0;
         int applied = 0;

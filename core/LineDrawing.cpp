@@ -137,8 +137,8 @@ unsigned char byteAtColumn(EditBuffer& b, Pos lineStart, Column column)
 
 DrawNeighbours neighbours(EditBuffer& b, int style)
 {
-    const Pos pos = b.cursorPos;
-    const bool virtualColumn = IsLineEnd(b, pos) && ColumnOfPosition(b, b.cursorLineStart, pos) < b.cursorColumn;
+    const Pos pos = b.cursor.pos;
+    const bool virtualColumn = IsLineEnd(b, pos) && ColumnOfPosition(b, b.cursor.lineStart, pos) < b.cursor.column;
     unsigned char left = kNone;
     unsigned char right = kNone;
     if (!virtualColumn) {
@@ -148,10 +148,10 @@ DrawNeighbours neighbours(EditBuffer& b, int style)
     }
     unsigned char up = kNone;
     unsigned char down = kNone;
-    if (b.cursorLine > 1) up = byteAtColumn(b, LineStartOf(b, b.cursorLineStart - 1), b.cursorColumn);
-    if (b.cursorLine < b.lineCount) {
-        const Pos lf = LineEndOf(b, b.cursorLineStart);
-        down = byteAtColumn(b, lf + 1, b.cursorColumn);
+    if (b.cursor.line > 1) up = byteAtColumn(b, LineStartOf(b, b.cursor.lineStart - 1), b.cursor.column);
+    if (b.cursor.line < b.lineCount) {
+        const Pos lf = LineEndOf(b, b.cursor.lineStart);
+        down = byteAtColumn(b, lf + 1, b.cursor.column);
     }
     DrawNeighbours n;
     n.left = kindOf(left, kLeftSingle, kLeftDouble, false, style);
@@ -174,20 +174,20 @@ unsigned char lookUp(Table table, int a, int b, int c, unsigned char plain)
 bool putByte(EditBuffer& b, unsigned char byte)
 {
     CursorToColumn(b, 1);
-    const Column wanted = b.cursorColumn;
-    const Column reached = ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+    const Column wanted = b.cursor.column;
+    const Column reached = ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos);
     if (reached < wanted) {
-        b.cursorColumn = reached;
+        b.cursor.column = reached;
         if (!FillToColumn(b, wanted, false)) return false;
     }
     const std::string bytes = drawnBytes(b, byte);
     const auto count = static_cast<std::int32_t>(bytes.size());
-    if (IsLineEnd(b, b.cursorPos)) {
-        if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return false;
-    } else if (!OverwriteText(b, b.cursorPos, bytes.data(), characterLength(b, b.cursorPos), count, b.cursorLine)) {
+    if (IsLineEnd(b, b.cursor.pos)) {
+        if (!InsertText(b, b.cursor.pos, bytes.data(), count, b.cursor.line)) return false;
+    } else if (!OverwriteText(b, b.cursor.pos, bytes.data(), characterLength(b, b.cursor.pos), count, b.cursor.line)) {
         return false;
     }
-    b.cursorPos += count;
+    b.cursor.pos += count;
     ColumnOfCursor(b);
     return true;
 }
@@ -216,14 +216,14 @@ void DrawStroke(EditBuffer& b, DrawDirection direction, int style)
 {
     if (style < kDrawSingle || style > kDrawAsterisk) style = kDrawSingle;
     UndoGroup group(b);
-    const Column column = b.cursorColumn;
-    if (direction == DrawDirection::Up && b.cursorLine == 1) {
+    const Column column = b.cursor.column;
+    if (direction == DrawDirection::Up && b.cursor.line == 1) {
         // A new first line for the stroke to go up into: the character is
         // drawn where the cursor stands, now on line 2.
         if (!InsertLineBreak(b, 0, 1)) return;
-        b.cursorColumn = column;
+        b.cursor.column = column;
         CursorToColumn(b, 1);
-    } else if (direction == DrawDirection::Down && b.cursorLine == b.lineCount) {
+    } else if (direction == DrawDirection::Down && b.cursor.line == b.lineCount) {
         if (!InsertLineBreak(b, b.length(), b.lineCount)) return;
     }
     const DrawNeighbours n = neighbours(b, style);
@@ -231,19 +231,19 @@ void DrawStroke(EditBuffer& b, DrawDirection direction, int style)
     switch (direction) {
     case DrawDirection::Right: break;
     case DrawDirection::Left:
-        b.cursorColumn = std::max<Column>(1, column - 1);
+        b.cursor.column = std::max<Column>(1, column - 1);
         CursorToColumn(b, 1);
         break;
     case DrawDirection::Up:
-        b.cursorColumn = column;
+        b.cursor.column = column;
         if (!LinesUp(b, 1)) CursorToColumn(b, 1);
         break;
     case DrawDirection::Down:
-        b.cursorColumn = column;
+        b.cursor.column = column;
         if (!LinesDown(b, 1)) CursorToColumn(b, 1);
         break;
     }
-    RepaintLines(b, std::max<LineNo>(1, b.cursorLine - 1), b.cursorLine + 1);
+    RepaintLines(b, std::max<LineNo>(1, b.cursor.line - 1), b.cursor.line + 1);
 }
 
 int FrameBlock(EditBuffer& b, int style)
@@ -256,12 +256,12 @@ int FrameBlock(EditBuffer& b, int style)
     UndoGroup group(b);
     GotoLine(b, r.first, false);
     const auto at = [&](Column column) {
-        b.cursorColumn = column;
+        b.cursor.column = column;
         CursorToColumn(b, 1);
     };
     at(r.left);
     for (Column i = 0; i + 1 < w; ++i) DrawStroke(b, DrawDirection::Right, style);
-    const Column rightEdge = b.cursorColumn;
+    const Column rightEdge = b.cursor.column;
     for (LineNo i = 0; i < h; ++i) {
         at(rightEdge);
         DrawStroke(b, DrawDirection::Down, style);

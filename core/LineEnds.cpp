@@ -31,10 +31,10 @@ struct KeptPlaces {
     std::vector<ErrorMark> errorMarks;
 
     explicit KeptPlaces(const EditBuffer& b)
-        : cursorPos(b.cursorPos), cursorLineStart(b.cursorLineStart), blockBeginPos(b.blockBeginPos),
-          blockEndPos(b.blockEndPos), topPos(b.topPos), anchorPos(b.anchorPos), hexTop(b.hex.top),
-          cursorLine(b.cursorLine), blockBeginLine(b.blockBeginLine), blockEndLine(b.blockEndLine),
-          topLine(b.topLine), anchorLine(b.anchorLine), slots(b.slots), errorMarks(b.errorMarks)
+        : cursorPos(b.cursor.pos), cursorLineStart(b.cursor.lineStart), blockBeginPos(b.block.begin.pos),
+          blockEndPos(b.block.end.pos), topPos(b.view.topPos), anchorPos(b.block.anchor.pos), hexTop(b.hex.top),
+          cursorLine(b.cursor.line), blockBeginLine(b.block.begin.line), blockEndLine(b.block.end.line),
+          topLine(b.view.topLine), anchorLine(b.block.anchor.line), slots(b.slots), errorMarks(b.errorMarks)
     {
     }
 
@@ -52,22 +52,22 @@ struct KeptPlaces {
     // Lines and columns do not change: a conversion keeps every line feed.
     void restore(EditBuffer& b) const
     {
-        b.cursorPos = cursorPos;
-        b.cursorLineStart = cursorLineStart;
-        b.cursorLine = cursorLine;
-        b.blockBeginPos = blockBeginPos;
-        b.blockBeginLine = blockBeginLine;
-        b.blockEndPos = blockEndPos;
-        b.blockEndLine = blockEndLine;
-        b.topPos = topPos;
-        b.topLine = topLine;
-        b.anchorPos = anchorPos;
-        b.anchorLine = anchorLine;
+        b.cursor.pos = cursorPos;
+        b.cursor.lineStart = cursorLineStart;
+        b.cursor.line = cursorLine;
+        b.block.begin.pos = blockBeginPos;
+        b.block.begin.line = blockBeginLine;
+        b.block.end.pos = blockEndPos;
+        b.block.end.line = blockEndLine;
+        b.view.topPos = topPos;
+        b.view.topLine = topLine;
+        b.block.anchor.pos = anchorPos;
+        b.block.anchor.line = anchorLine;
         b.hex.top = hexTop / 16 * 16;
         b.slots = slots;
         b.errorMarks = errorMarks;
-        b.lineStartStale = false;
-        b.columnAnchor = ColumnAnchor{};
+        b.cursor.lineStartStale = false;
+        b.cursor.columnAnchor = ColumnAnchor{};
     }
 };
 

@@ -20,24 +20,24 @@ const ResetRegistration kReset{kLayerCore, [] { gRecorder = nullptr; }};
 
 void textToCursor(EditBuffer& b, int row, int column)
 {
-    const std::int64_t target = static_cast<std::int64_t>(row) + b.topLine;
+    const std::int64_t target = static_cast<std::int64_t>(row) + b.view.topLine;
     GotoLine(b, static_cast<LineNo>(std::clamp<std::int64_t>(target, 1, b.lineCount)), false);
-    const std::int64_t wanted = static_cast<std::int64_t>(column) + b.leftColumn + 1;
-    b.cursorColumn = static_cast<Column>(std::clamp<std::int64_t>(wanted, 1, kMaxColumn));
+    const std::int64_t wanted = static_cast<std::int64_t>(column) + b.view.leftColumn + 1;
+    b.cursor.column = static_cast<Column>(std::clamp<std::int64_t>(wanted, 1, kMaxColumn));
     CursorToColumn(b, 1);
     const std::int32_t rows = std::max(1, b.view.rows);
-    if (b.cursorLine < b.topLine) ScrollLines(b, b.cursorLine - b.topLine, false);
-    else if (b.cursorLine >= b.topLine + rows) ScrollLines(b, b.cursorLine - b.topLine - rows + 1, false);
+    if (b.cursor.line < b.view.topLine) ScrollLines(b, b.cursor.line - b.view.topLine, false);
+    else if (b.cursor.line >= b.view.topLine + rows) ScrollLines(b, b.cursor.line - b.view.topLine - rows + 1, false);
     const std::int32_t columns = std::max(1, b.view.columns);
-    Column left = b.leftColumn;
-    if (b.cursorColumn > left + columns) left = b.cursorColumn - columns;
-    left = std::min(left, b.cursorColumn - 1);
-    if (left != b.leftColumn) ScrollColumns(b, left - b.leftColumn);
+    Column left = b.view.leftColumn;
+    if (b.cursor.column > left + columns) left = b.cursor.column - columns;
+    left = std::min(left, b.cursor.column - 1);
+    if (left != b.view.leftColumn) ScrollColumns(b, left - b.view.leftColumn);
 }
 
 void hexToCursor(EditBuffer& b, int row, int column)
 {
-    int c = column + static_cast<int>(std::min<Column>(b.leftColumn, 100)) + 1;
+    int c = column + static_cast<int>(std::min<Column>(b.view.leftColumn, 100)) + 1;
     int byte;
     if (c <= 55) {
         c = std::clamp(c, 9, 55);
@@ -55,8 +55,8 @@ void hexToCursor(EditBuffer& b, int row, int column)
     GotoPosition(b, static_cast<Pos>(std::clamp<std::int64_t>(pos, 0, b.length())), false, false);
     ColumnOfCursor(b);
     const std::int32_t rows = std::max(1, b.hex.rows);
-    if (b.cursorPos < b.hex.top) ScrollHexRows(b, (b.cursorPos - b.hex.top) / 16 - ((b.cursorPos - b.hex.top) % 16 ? 1 : 0), false);
-    else if (b.cursorPos >= b.hex.top + 16 * rows) ScrollHexRows(b, (b.cursorPos - b.hex.top - 16 * rows) / 16 + 1, false);
+    if (b.cursor.pos < b.hex.top) ScrollHexRows(b, (b.cursor.pos - b.hex.top) / 16 - ((b.cursor.pos - b.hex.top) % 16 ? 1 : 0), false);
+    else if (b.cursor.pos >= b.hex.top + 16 * rows) ScrollHexRows(b, (b.cursor.pos - b.hex.top - 16 * rows) / 16 + 1, false);
 }
 
 }  // namespace
@@ -83,22 +83,22 @@ void MouseToCursor(EditBuffer& b, int row, int column, MouseMode mode)
     else textToCursor(b, row, column);
     if (mode == MouseMode::Click) {
         RepaintBlock(b);
-        b.blockBeginPos = b.blockEndPos = -1;
+        b.block.begin.pos = b.block.end.pos = -1;
     } else if (mode == MouseMode::Drag) {
         ExtendBlock(b);
     }
-    b.anchorPos = b.cursorPos;
-    b.anchorLine = b.cursorLine;
-    b.anchorColumn = b.cursorColumn;
+    b.block.anchor.pos = b.cursor.pos;
+    b.block.anchor.line = b.cursor.line;
+    b.block.anchor.column = b.cursor.column;
 }
 
 bool CursorInBlock(const EditBuffer& b)
 {
     if (!HasBlock(b)) return false;
-    if (b.cursorPos < b.blockBeginPos || b.cursorPos >= b.blockEndPos) return false;
+    if (b.cursor.pos < b.block.begin.pos || b.cursor.pos >= b.block.end.pos) return false;
     if (!ColumnBlockMode(b)) return true;
     const ColumnRect r = ColumnRectOf(b);
-    return b.cursorColumn >= r.left && b.cursorColumn < r.right;
+    return b.cursor.column >= r.left && b.cursor.column < r.right;
 }
 
 void SetMouseJumpRecorder(MouseJumpRecorder recorder)
@@ -108,7 +108,7 @@ void SetMouseJumpRecorder(MouseJumpRecorder recorder)
 
 void RecordMouseJump(EditBuffer& b)
 {
-    if (gRecorder) gRecorder(b, b.cursorPos);
+    if (gRecorder) gRecorder(b, b.cursor.pos);
 }
 
 }  // namespace tev

@@ -195,8 +195,8 @@ bool FormatFrom(EditBuffer& b, bool joinFirst, bool keepCursor)
     const BreakTest t;
     const Column margin = rightMargin();
     SaveSlot(b, kCursorSlot);
-    LineNo line = b.cursorLine;
-    Pos ls = b.cursorLineStart;
+    LineNo line = b.cursor.line;
+    Pos ls = b.cursor.lineStart;
     bool changed = false;
     // Where the cursor ends when the paragraph ends with the text: at its end.
     Pos textEnd = -1;
@@ -282,8 +282,8 @@ bool WrapCursorLine(EditBuffer& b)
     const BreakTest t;
     const Column margin = rightMargin();
     SaveSlot(b, kCursorSlot);
-    const Pos ls = b.cursorLineStart;
-    const LineNo line = b.cursorLine;
+    const Pos ls = b.cursor.lineStart;
+    const LineNo line = b.cursor.line;
     bool fits = true;
     const Pos le = lineEnd(b, ls);
     const Pos past = positionPast(b, ls, margin, fits);
@@ -311,15 +311,15 @@ bool WrapCursorLine(EditBuffer& b)
 
 void FormatParagraphsInBlock(EditBuffer& b)
 {
-    if (b.blockBeginPos < 0 || b.blockEndPos < 0) return;
+    if (b.block.begin.pos < 0 || b.block.end.pos < 0) return;
     BeginGroup(b);
-    placeCursor(b, std::min(b.blockBeginPos, b.length()));
-    while (lineIsEmpty(b, b.cursorLineStart) && b.cursorLineStart < b.length())
-        placeCursor(b, b.cursorLineStart + breakLength(b, b.cursorLineStart));
-    while (b.cursorPos < b.blockEndPos) {
-        const Pos before = b.cursorPos;
+    placeCursor(b, std::min(b.block.begin.pos, b.length()));
+    while (lineIsEmpty(b, b.cursor.lineStart) && b.cursor.lineStart < b.length())
+        placeCursor(b, b.cursor.lineStart + breakLength(b, b.cursor.lineStart));
+    while (b.cursor.pos < b.block.end.pos) {
+        const Pos before = b.cursor.pos;
         FormatFrom(b, true, false);
-        if (b.cursorPos <= before) break;
+        if (b.cursor.pos <= before) break;
     }
     EndGroup(b);
     RequestRepaint(b);

@@ -99,8 +99,8 @@ void MoveToSavedPosition(EditBuffer& b, int direction)
 
 void MatchBracket(EditBuffer& b)
 {
-    if (b.cursorPos >= b.length()) return;
-    const std::optional<Bracket> br = bracketOf(CharAt(b, b.cursorPos));
+    if (b.cursor.pos >= b.length()) return;
+    const std::optional<Bracket> br = bracketOf(CharAt(b, b.cursor.pos));
     if (!br) return;
     // Only the two bytes of this pair stop the scan; everything between
     // them is skipped chunk by chunk.
@@ -110,7 +110,7 @@ void MatchBracket(EditBuffer& b)
     others[br->partner] = false;
     ReadPoint& p = b.point;
     std::int64_t depth = 1;
-    Pos pos = b.cursorPos;
+    Pos pos = b.cursor.pos;
     Pos target;
     for (;;) {
         pos = br->direction > 0 ? b.chunks.skipForward(p, pos + 1, others)
@@ -132,26 +132,26 @@ void MatchBracket(EditBuffer& b)
 void AlignLine(EditBuffer& b, LineAlignment how)
 {
     UndoGroup group(b);
-    GotoPosition(b, b.cursorLineStart, false, true);
+    GotoPosition(b, b.cursor.lineStart, false, true);
     // Blanks at the start; the last byte of the text is never taken.
-    Pos q = b.cursorLineStart;
+    Pos q = b.cursor.lineStart;
     while (q + 1 < b.length() && isBlank(CharAt(b, q))) ++q;
-    if (q > b.cursorLineStart) DeleteText(b, b.cursorLineStart, static_cast<std::int32_t>(q - b.cursorLineStart), b.cursorLine);
+    if (q > b.cursor.lineStart) DeleteText(b, b.cursor.lineStart, static_cast<std::int32_t>(q - b.cursor.lineStart), b.cursor.line);
     // Blanks before the line end.
-    Pos end = LineEndOf(b, b.cursorLineStart);
-    if (end < b.length() && end > b.cursorLineStart && CharAt(b, end - 1) == kCarriageReturn) --end;
+    Pos end = LineEndOf(b, b.cursor.lineStart);
+    if (end < b.length() && end > b.cursor.lineStart && CharAt(b, end - 1) == kCarriageReturn) --end;
     Pos first = end;
-    while (first > b.cursorLineStart && isBlank(CharAt(b, first - 1))) --first;
-    if (first < end) DeleteText(b, first, static_cast<std::int32_t>(end - first), b.cursorLine);
+    while (first > b.cursor.lineStart && isBlank(CharAt(b, first - 1))) --first;
+    if (first < end) DeleteText(b, first, static_cast<std::int32_t>(end - first), b.cursor.line);
     GotoPosition(b, first, false, true);
-    const Column c = b.cursorColumn;
+    const Column c = b.cursor.column;
     const Column margin = CurrentSettings().RightMargin;
     Column fill = 0;
     if (how == LineAlignment::Center) fill = (margin - c + 3) / 2;
     else if (how == LineAlignment::Right) fill = margin - c + 2;
-    GotoPosition(b, b.cursorLineStart, false, true);
+    GotoPosition(b, b.cursor.lineStart, false, true);
     if (fill > 1) FillToColumn(b, fill, CurrentSettings().OptimalFill != 0);
-    RepaintLines(b, b.cursorLine, b.cursorLine);
+    RepaintLines(b, b.cursor.line, b.cursor.line);
 }
 
 void GotoErrorLine(EditBuffer& b, int direction)
@@ -159,13 +159,13 @@ void GotoErrorLine(EditBuffer& b, int direction)
     std::optional<LineNo> target;
     if (direction > 0) {
         for (const ErrorMark& m : b.errorMarks)
-            if (m.line > b.cursorLine) {
+            if (m.line > b.cursor.line) {
                 target = m.line;
                 break;
             }
     } else {
         for (auto it = b.errorMarks.rbegin(); it != b.errorMarks.rend(); ++it)
-            if (it->line < b.cursorLine) {
+            if (it->line < b.cursor.line) {
                 target = it->line;
                 break;
             }

@@ -195,30 +195,30 @@ void shiftForInsert(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
     // Text inserted at a corner stays outside the block; an empty block is
     // both corners at once, so both move past the text and it stays empty
     // (moving only the begin would invert it).
-    const bool emptyBlockHere = b.blockBeginPos == b.blockEndPos && pos == b.blockEndPos;
-    if (pos <= b.blockBeginPos) {
-        b.blockBeginPos += count;
-        b.blockBeginLine += n;
+    const bool emptyBlockHere = b.block.begin.pos == b.block.end.pos && pos == b.block.end.pos;
+    if (pos <= b.block.begin.pos) {
+        b.block.begin.pos += count;
+        b.block.begin.line += n;
     }
-    if (pos < b.blockEndPos || emptyBlockHere) {
-        b.blockEndPos += count;
-        b.blockEndLine += n;
+    if (pos < b.block.end.pos || emptyBlockHere) {
+        b.block.end.pos += count;
+        b.block.end.line += n;
     }
-    if (pos < b.cursorPos) {
-        b.cursorPos += count;
-        b.cursorLine += n;
+    if (pos < b.cursor.pos) {
+        b.cursor.pos += count;
+        b.cursor.line += n;
         // The cursor's line start follows without reading the text.
-        if (!b.lineStartStale) {
-            if (pos < b.cursorLineStart) b.cursorLineStart += count;
-            else if (n > 0 && bytesKnown) b.cursorLineStart = pos + lastLineFeedIn(bytes, count) + 1;
-            else if (n > 0) b.lineStartStale = true;
+        if (!b.cursor.lineStartStale) {
+            if (pos < b.cursor.lineStart) b.cursor.lineStart += count;
+            else if (n > 0 && bytesKnown) b.cursor.lineStart = pos + lastLineFeedIn(bytes, count) + 1;
+            else if (n > 0) b.cursor.lineStartStale = true;
         }
     }
-    if (pos < b.topPos) {
-        b.topPos += count;
-        b.topLine += n;
+    if (pos < b.view.topPos) {
+        b.view.topPos += count;
+        b.view.topLine += n;
     }
-    ShiftAnchorForInsert(b.columnAnchor, pos, count);
+    ShiftAnchorForInsert(b.cursor.columnAnchor, pos, count);
     if (b.hexMode && pos < b.hex.top) b.hex.top = (b.hex.top + count) / 16 * 16;
 }
 
@@ -246,47 +246,47 @@ void shiftForDelete(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
             else s.topLine = line;
         }
     }
-    if (b.blockBeginPos >= pos) {
-        if (b.blockBeginPos > end) {
-            b.blockBeginPos -= count;
-            b.blockBeginLine -= n;
+    if (b.block.begin.pos >= pos) {
+        if (b.block.begin.pos > end) {
+            b.block.begin.pos -= count;
+            b.block.begin.line -= n;
         } else {
-            b.blockBeginPos = pos;
-            b.blockBeginLine = line;
+            b.block.begin.pos = pos;
+            b.block.begin.line = line;
         }
     }
-    if (b.blockEndPos > pos) {
-        if (b.blockEndPos > end) {
-            b.blockEndPos -= count;
-            b.blockEndLine -= n;
+    if (b.block.end.pos > pos) {
+        if (b.block.end.pos > end) {
+            b.block.end.pos -= count;
+            b.block.end.line -= n;
         } else {
-            b.blockEndPos = pos;
-            b.blockEndLine = line;
+            b.block.end.pos = pos;
+            b.block.end.line = line;
         }
     }
-    if (b.cursorPos > pos && !b.lineStartStale) {
-        if (end < b.cursorLineStart) b.cursorLineStart -= count;
-        else if (!(pos >= b.cursorLineStart && n == 0)) b.lineStartStale = true;
+    if (b.cursor.pos > pos && !b.cursor.lineStartStale) {
+        if (end < b.cursor.lineStart) b.cursor.lineStart -= count;
+        else if (!(pos >= b.cursor.lineStart && n == 0)) b.cursor.lineStartStale = true;
     }
-    if (b.cursorPos >= pos) {
-        if (b.cursorPos < end) {
-            b.cursorPos = pos;
-            b.cursorLine = line;
+    if (b.cursor.pos >= pos) {
+        if (b.cursor.pos < end) {
+            b.cursor.pos = pos;
+            b.cursor.line = line;
         } else {
-            b.cursorPos -= count;
-            b.cursorLine -= n;
+            b.cursor.pos -= count;
+            b.cursor.line -= n;
         }
     }
-    if (b.topPos >= pos) {
-        if (b.topPos < end) {
-            b.topPos = pos;
-            b.topLine = line;
+    if (b.view.topPos >= pos) {
+        if (b.view.topPos < end) {
+            b.view.topPos = pos;
+            b.view.topLine = line;
         } else {
-            b.topPos -= count;
-            b.topLine -= n;
+            b.view.topPos -= count;
+            b.view.topLine -= n;
         }
     }
-    ShiftAnchorForDelete(b.columnAnchor, pos, count);
+    ShiftAnchorForDelete(b.cursor.columnAnchor, pos, count);
     if (b.hexMode && b.hex.top >= pos) {
         b.hex.top = b.hex.top < end ? pos : b.hex.top - count;
         b.hex.top = b.hex.top / 16 * 16;
@@ -298,11 +298,11 @@ void shiftForDelete(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
 // announcement to the watchers.
 void followUp(EditBuffer& b, const BufferChange& change, bool topTouched)
 {
-    if (b.lineStartStale) {
-        b.lineStartStale = false;
+    if (b.cursor.lineStartStale) {
+        b.cursor.lineStartStale = false;
         LineStartOfCursor(b);
     }
-    if (topTouched && b.topPos > 0 && CharAt(b, b.topPos - 1) != kLineFeed) b.topPos = LineStartOf(b, b.topPos);
+    if (topTouched && b.view.topPos > 0 && CharAt(b, b.view.topPos - 1) != kLineFeed) b.view.topPos = LineStartOf(b, b.view.topPos);
     AnnounceTextChange(b, change);
 }
 
@@ -329,7 +329,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     pos = std::clamp<Pos>(pos, 0, b.length());
     if (!RoomToGrow(b, count)) return 0;
     MarkModified(b);
-    const bool beforeTop = pos < b.topPos;
+    const bool beforeTop = pos < b.view.topPos;
     const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(count));
     if (!(flags & kSkipJournal)) JournalAppend(b, pos, line, count, n, bytes, kJournalInsertion);
     if (!(flags & kSkipAdjust)) shiftForInsert(b, pos, count, n, line, bytes, true);
@@ -344,7 +344,7 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
     if (pos < 0 || pos > b.length()) return 0;
     count = std::min(count, b.length() - pos);
     if (count < 1) return 0;
-    const bool topTouched = b.topPos >= pos;
+    const bool topTouched = b.view.topPos >= pos;
     MarkModified(b);
 
     std::int32_t n;
@@ -387,7 +387,7 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
         return 0;
     }
     MarkModified(b);
-    const bool topTouched = b.topPos >= pos;
+    const bool topTouched = b.view.topPos >= pos;
     const std::int32_t linesBefore = b.lineCount;
     if (oldCount > 0) DeleteText(b, pos, oldCount, line, kSkipText);
     const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(newCount));
@@ -442,7 +442,7 @@ void BeginLoading(EditBuffer& b)
     b.chunks.clear();
     b.point = ReadPoint{0, 0, 0};
     b.lineCount = 1;
-    b.columnAnchor = ColumnAnchor{};
+    b.cursor.columnAnchor = ColumnAnchor{};
 }
 
 void AppendLoadedChunk(EditBuffer& b, unsigned char* bytes, std::int32_t count, std::int32_t capacity)

@@ -24,8 +24,8 @@ namespace {
 // column beyond the end's own column.
 bool inVirtualColumn(EditBuffer& b)
 {
-    if (b.hexMode || !IsLineEnd(b, b.cursorPos)) return false;
-    return b.cursorColumn > ColumnOfPosition(b, b.cursorLineStart, b.cursorPos);
+    if (b.hexMode || !IsLineEnd(b, b.cursor.pos)) return false;
+    return b.cursor.column > ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos);
 }
 
 // Moves the cursor over `count` bytes just inserted at it, keeping its line
@@ -33,14 +33,14 @@ bool inVirtualColumn(EditBuffer& b)
 void advanceOverInserted(EditBuffer& b, std::int32_t count)
 {
     if (!b.hexMode) {
-        GotoPosition(b, b.cursorPos + count, false, false);
+        GotoPosition(b, b.cursor.pos + count, false, false);
         return;
     }
     // Hexadecimal mode may leave the cursor between a CR and its LF.
-    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursorPos, b.cursorPos + count);
-    b.cursorPos += count;
+    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos, b.cursor.pos + count);
+    b.cursor.pos += count;
     if (lineFeeds > 0) {
-        b.cursorLine += lineFeeds;
+        b.cursor.line += lineFeeds;
         LineStartOfCursor(b);
     }
 }
@@ -51,7 +51,7 @@ void repaintEdit(EditBuffer& b, LineNo line, Pos lineStart, std::int32_t lineDel
     BufferHost* h = PaintingHost(b);
     if (!h) return;
     if (lineDelta != 0) h->repaintChange(TextLine(line), TextPos(lineStart), LineDelta(lineDelta));
-    h->repaintLines(TextLine(line), TextLine(std::max(line, b.cursorLine)));
+    h->repaintLines(TextLine(line), TextLine(std::max(line, b.cursor.line)));
 }
 
 // The byte at pos is the first of a line break: the position after it.
@@ -98,12 +98,12 @@ bool FillToColumn(EditBuffer& b, Column end, bool useTabs)
     end = std::min(end, kMaxColumn);
     const Column tabSize = EffectiveTabSize();
     // A far virtual column asks for a long fill: refused before it is built.
-    const std::int64_t length = fillLength(b.cursorColumn, end, tabSize, useTabs);
+    const std::int64_t length = fillLength(b.cursor.column, end, tabSize, useTabs);
     if (length == 0) return true;
     if (!RoomToGrow(b, length)) return false;
     std::string fill;
     fill.reserve(static_cast<std::size_t>(length));
-    for (Column k = b.cursorColumn; k < end;) {
+    for (Column k = b.cursor.column; k < end;) {
         const Column stop = (k + tabSize - 1) / tabSize * tabSize;  // the tab that starts in k ends before stop + 1
         if (useTabs && stop < end) {
             fill += '\t';
@@ -113,8 +113,8 @@ bool FillToColumn(EditBuffer& b, Column end, bool useTabs)
             ++k;
         }
     }
-    if (!InsertText(b, b.cursorPos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursorLine)) return false;
-    b.cursorPos += static_cast<Pos>(fill.size());
+    if (!InsertText(b, b.cursor.pos, fill.data(), static_cast<std::int32_t>(fill.size()), b.cursor.line)) return false;
+    b.cursor.pos += static_cast<Pos>(fill.size());
     ColumnOfCursor(b);
     return true;
 }
@@ -122,18 +122,18 @@ bool FillToColumn(EditBuffer& b, Column end, bool useTabs)
 bool FillToCursor(EditBuffer& b)
 {
     CursorToColumn(b, 1);
-    const Column wanted = b.cursorColumn;
+    const Column wanted = b.cursor.column;
     ColumnOfCursor(b);
     if (FillToColumn(b, wanted, CurrentSettings().OptimalFill != 0)) return true;
-    b.cursorColumn = wanted;  // still in its virtual column
+    b.cursor.column = wanted;  // still in its virtual column
     return false;
 }
 
 void TypeText(EditBuffer& b, std::string_view bytes)
 {
     const auto count = static_cast<std::int32_t>(bytes.size());
-    const LineNo line = b.cursorLine;
-    const Pos lineStart = b.cursorLineStart;
+    const LineNo line = b.cursor.line;
+    const Pos lineStart = b.cursor.lineStart;
     const bool virtualColumn = inVirtualColumn(b);
     const bool overwrite = !CurrentSettings().InsertMode;
     {
@@ -144,17 +144,17 @@ void TypeText(EditBuffer& b, std::string_view bytes)
             // their bytes, on this line only: never its line end.
             const std::int32_t characters = charactersOf(b, bytes);
             std::int32_t n = 0;
-            for (std::int32_t k = 0; k < characters && !IsLineEnd(b, b.cursorPos + n); ++k)
-                n += characterLength(b, b.cursorPos + n);
-            if (n > 0) DeleteText(b, b.cursorPos, n, b.cursorLine);
+            for (std::int32_t k = 0; k < characters && !IsLineEnd(b, b.cursor.pos + n); ++k)
+                n += characterLength(b, b.cursor.pos + n);
+            if (n > 0) DeleteText(b, b.cursor.pos, n, b.cursor.line);
         }
-        if (!InsertText(b, b.cursorPos, bytes.data(), count, b.cursorLine)) return;
+        if (!InsertText(b, b.cursor.pos, bytes.data(), count, b.cursor.line)) return;
         advanceOverInserted(b, count);
         if (!b.hexMode) ColumnOfCursor(b);
         if (!b.hexMode) WrapAfterEdit(b, true);
     }
     if (b.hexMode) RequestRepaint(b);
-    else repaintEdit(b, line, lineStart, b.cursorLine - line);
+    else repaintEdit(b, line, lineStart, b.cursor.line - line);
 }
 
 bool BlockGoesWhenTyping(const EditBuffer& b)
@@ -165,7 +165,7 @@ bool BlockGoesWhenTyping(const EditBuffer& b)
 bool ClearBlockForTyping(EditBuffer& b)
 {
     if (!BlockGoesWhenTyping(b)) return false;
-    GotoPosition(b, b.blockBeginPos, true, !b.hexMode);
+    GotoPosition(b, b.block.begin.pos, true, !b.hexMode);
     DeleteBlock(b);
     return true;
 }
@@ -199,14 +199,14 @@ void TabCommand(EditBuffer& b)
         return;
     }
     // Blanks up to the next tab stop, also across the gap of a virtual column.
-    const Column column = b.cursorColumn;
+    const Column column = b.cursor.column;
     const Column stop = NextTabColumn(column);
     ColumnOfCursor(b);
     if (!FillToColumn(b, stop, false)) {
-        b.cursorColumn = column;
+        b.cursor.column = column;
         return;
     }
-    RepaintLines(b, b.cursorLine, b.cursorLine);
+    RepaintLines(b, b.cursor.line, b.cursor.line);
     ColumnOfCursor(b);
 }
 
@@ -215,16 +215,16 @@ bool BreakLine(EditBuffer& b)
     UndoGroupIf outer(b, BlockGoesWhenTyping(b));
     ClearBlockForTyping(b);
     // On an empty line the cursor's column, virtual or not, is the indentation to keep.
-    const Column candidate = IsLineEnd(b, b.cursorLineStart) ? b.cursorColumn : 0;
+    const Column candidate = IsLineEnd(b, b.cursor.lineStart) ? b.cursor.column : 0;
     LineNo oldLine;
     Pos oldLineStart;
     {
         UndoGroup group(b);
-        if (!InsertLineBreak(b, b.cursorPos, b.cursorLine)) return false;
+        if (!InsertLineBreak(b, b.cursor.pos, b.cursor.line)) return false;
         ColumnHome(b);
         CursorToColumn(b, 1);
-        oldLine = b.cursorLine;
-        oldLineStart = b.cursorLineStart;
+        oldLine = b.cursor.line;
+        oldLineStart = b.cursor.lineStart;
 
         Column indentation = 0;
         if (CurrentSettings().AutoIndent) {
@@ -243,14 +243,14 @@ bool BreakLine(EditBuffer& b)
             }
         }
         NextLine(b);
-        b.cursorColumn = 1;
+        b.cursor.column = 1;
         // An empty new line gets its indentation as a virtual column: no
         // blanks are stored until something is typed there.
-        if (indentation == 0 || IsLineEnd(b, b.cursorPos)) b.cursorColumn = indentation + 1;
+        if (indentation == 0 || IsLineEnd(b, b.cursor.pos)) b.cursor.column = indentation + 1;
         else FillToColumn(b, indentation + 1, CurrentSettings().OptimalFill != 0);
     }
     const bool paint = PaintingHost(b) != nullptr;
-    if (b.cursorLine - b.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);
+    if (b.cursor.line - b.view.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);
     repaintEdit(b, oldLine, oldLineStart, 1);
     return true;
 }
@@ -269,12 +269,12 @@ int DeleteAtCursor(EditBuffer& b)
 {
     if (ClearBlockForTyping(b)) return 1;
     if (inVirtualColumn(b)) return 0;
-    const Pos pos = b.cursorPos;
+    const Pos pos = b.cursor.pos;
     if (pos >= b.length()) return 0;
     const bool lineBreak = IsLineEnd(b, pos);
     const std::int32_t count = lineBreak ? afterLineBreak(b, pos) - pos : characterLength(b, pos);
-    DeleteText(b, pos, count, b.cursorLine);
-    repaintEdit(b, b.cursorLine, b.cursorLineStart, lineBreak ? -1 : 0);
+    DeleteText(b, pos, count, b.cursor.line);
+    repaintEdit(b, b.cursor.line, b.cursor.lineStart, lineBreak ? -1 : 0);
     return 1;
 }
 
@@ -287,20 +287,20 @@ void DeleteLeft(EditBuffer& b)
         CursorToColumn(b, 2);
         return;
     }
-    if (b.cursorPos == 0) return;
-    if (b.cursorPos == b.cursorLineStart) {
+    if (b.cursor.pos == 0) return;
+    if (b.cursor.pos == b.cursor.lineStart) {
         // Join with the line above by deleting its line break (both bytes
         // of a CR LF), however long that line is.
-        const Pos lineStart = b.cursorLineStart;
+        const Pos lineStart = b.cursor.lineStart;
         PrevLine(b);
-        if (b.cursorLine < b.topLine) ScrollLines(b, -1, PaintingHost(b) != nullptr);
+        if (b.cursor.line < b.view.topLine) ScrollLines(b, -1, PaintingHost(b) != nullptr);
         const Pos lineFeed = lineStart - 1;
         const Pos breakStart =
-            lineFeed > b.cursorLineStart && CharAt(b, lineFeed - 1) == kCarriageReturn ? lineFeed - 1 : lineFeed;
-        b.cursorPos = breakStart;
-        DeleteText(b, breakStart, lineStart - breakStart, b.cursorLine);
+            lineFeed > b.cursor.lineStart && CharAt(b, lineFeed - 1) == kCarriageReturn ? lineFeed - 1 : lineFeed;
+        b.cursor.pos = breakStart;
+        DeleteText(b, breakStart, lineStart - breakStart, b.cursor.line);
         ColumnOfCursor(b);
-        repaintEdit(b, b.cursorLine, b.cursorLineStart, -1);
+        repaintEdit(b, b.cursor.line, b.cursor.lineStart, -1);
         return;
     }
     ColumnLeft(b);
@@ -310,7 +310,7 @@ void DeleteLeft(EditBuffer& b)
 
 void DeleteWordCommand(EditBuffer& b)
 {
-    const Pos start = b.cursorPos;
+    const Pos start = b.cursor.pos;
     if (start >= b.length()) return;
     const WordSeparators separators(b);
     const unsigned char first = CharAt(b, start);
@@ -322,23 +322,23 @@ void DeleteWordCommand(EditBuffer& b)
     while (end < b.length() && sameClass(CharAt(b, end))) end = IsLineEnd(b, end) ? afterLineBreak(b, end) : end + 1;
     end = std::min(end, b.length());
     if (end <= start) return;
-    const LineNo line = b.cursorLine;
+    const LineNo line = b.cursor.line;
     const LineNo linesBefore = b.lineCount;
     DeleteText(b, start, end - start, line);
     ColumnOfCursor(b);
-    repaintEdit(b, line, b.cursorLineStart, b.lineCount - linesBefore);
+    repaintEdit(b, line, b.cursor.lineStart, b.lineCount - linesBefore);
 }
 
 void DeleteLineCommand(EditBuffer& b)
 {
-    const Pos start = b.cursorLineStart;
-    const LineNo line = b.cursorLine;
-    const bool lastLine = b.cursorLine >= b.lineCount;
+    const Pos start = b.cursor.lineStart;
+    const LineNo line = b.cursor.line;
+    const bool lastLine = b.cursor.line >= b.lineCount;
     // The line with its line break; the last line has none, so only its
     // content goes there.
     const Pos end = lastLine ? b.length() : LineEndOf(b, start) + 1;
-    b.cursorPos = start;
-    b.cursorColumn = 1;
+    b.cursor.pos = start;
+    b.cursor.column = 1;
     if (end > start) DeleteText(b, start, end - start, line);
     ColumnOfCursor(b);
     repaintEdit(b, line, start, lastLine ? 0 : -1);
@@ -347,10 +347,10 @@ void DeleteLineCommand(EditBuffer& b)
 void DeleteToLineEnd(EditBuffer& b)
 {
     if (inVirtualColumn(b)) return;
-    Pos end = LineEndOf(b, b.cursorPos);
-    if (end < b.length() && end > b.cursorPos && CharAt(b, end - 1) == kCarriageReturn) --end;
-    if (end > b.cursorPos) DeleteText(b, b.cursorPos, end - b.cursorPos, b.cursorLine);
-    RepaintLines(b, b.cursorLine, b.cursorLine);
+    Pos end = LineEndOf(b, b.cursor.pos);
+    if (end < b.length() && end > b.cursor.pos && CharAt(b, end - 1) == kCarriageReturn) --end;
+    if (end > b.cursor.pos) DeleteText(b, b.cursor.pos, end - b.cursor.pos, b.cursor.line);
+    RepaintLines(b, b.cursor.line, b.cursor.line);
     ColumnOfCursor(b);
 }
 

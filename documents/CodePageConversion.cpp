@@ -292,7 +292,7 @@ void RegisterCodePageCommand()
             return CommandStatus::Failed;
         }
         if (unmapped.count > 0) shell().showMessage(b.slot, "Convert codepage", UnmappedText(unmapped), MessageIcon::Information);
-        b.repaintPending = true;
+        b.repaint.whole = true;
         return CommandStatus::Done;
     });
 }

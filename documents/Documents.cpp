@@ -134,10 +134,10 @@ void ReloadKeepingPlace(int slot)
     if (!r || !b || IsDocumentBusy(*r, *b)) return;
     {
         std::lock_guard<std::recursive_mutex> g(b->lock);
-        gProgram.PendingLine = b->cursorLine;
-        gProgram.PendingColumn = b->cursorColumn;
-        r->reloadTopLine = b->topLine;
-        r->reloadLeftColumn = b->leftColumn;
+        gProgram.PendingLine = b->cursor.line;
+        gProgram.PendingColumn = b->cursor.column;
+        r->reloadTopLine = b->view.topLine;
+        r->reloadLeftColumn = b->view.leftColumn;
     }
     ReplaceDocument(slot, r->fileName);
 }
@@ -174,9 +174,9 @@ void restoreView(DocumentRecord& r, LineNo line)
     const LineNo wanted = std::clamp<LineNo>(top, std::max<LineNo>(1, cursorLine - rows + 1), cursorLine);
     // Found before the top moves: the search starts from the known lines.
     const Pos wantedPos = PositionOfLine(*b, wanted);
-    b->topLine = wanted;
-    b->topPos = wantedPos;
-    if (b->cursorColumn > left && b->cursorColumn <= left + b->view.columns) b->leftColumn = left;
+    b->view.topLine = wanted;
+    b->view.topPos = wantedPos;
+    if (b->cursor.column > left && b->cursor.column <= left + b->view.columns) b->view.leftColumn = left;
     if (b->host) {
         b->host->repaintAll();
         b->host->refreshScrollBars();

@@ -22,7 +22,7 @@ void ApplyErrorList(EditBuffer& b, const std::vector<ErrorEntry>& entries)
     std::stable_sort(b.errorMarks.begin(), b.errorMarks.end(),
                      [](const ErrorMark& x, const ErrorMark& y) { return x.line < y.line; });
     b.errorShown = 0;
-    ShowLineMessage(b, b.cursorLine);
+    ShowLineMessage(b, b.cursor.line);
 }
 
 void RequestErrorList(int slot)

@@ -312,7 +312,7 @@ private:
     {
         checking_ = false;
         b_.utf8 = false;
-        b_.columnAnchor = ColumnAnchor{};
+        b_.cursor.columnAnchor = ColumnAnchor{};
     }
 
     EditBuffer& b_;

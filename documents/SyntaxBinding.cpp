@@ -18,7 +18,7 @@ void BindDocumentSyntax(int slot, const std::string& fileName)
     // The window shows the new colours at once (nothing on a worker).
     std::lock_guard lock(b->lock);
     if (BufferHost* h = PaintingHost(*b)) {
-        b->repaintPending = false;
+        b->repaint.whole = false;
         h->repaintAll();
     }
 }

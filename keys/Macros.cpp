@@ -86,7 +86,7 @@ void StopRecording(CommandId stopping)
 
 void RecordMacroStep(const EditBuffer& b, const CommandRequest& request)
 {
-    if (!store().recording || b.bindingMacrosRunning || b.repeatsRunning || b.macroPlaybackDepth) return;
+    if (!store().recording || b.busy.bindingMacros || b.busy.repeats || b.busy.macroPlayback) return;
     gRecorder.recordStep(request);
     if (request.args.block) gRecorder.recordArgument(*request.args.block);
 }

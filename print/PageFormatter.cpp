@@ -44,7 +44,7 @@ std::int32_t countLineFeeds(const std::string& text)
 
 bool hasBlock(const PrintSnapshot& s)
 {
-    return s.blockBeginPos >= 0 && s.blockEndPos >= 0 && s.blockBeginPos < s.blockEndPos;
+    return s.block.begin.pos >= 0 && s.block.end.pos >= 0 && s.block.begin.pos < s.block.end.pos;
 }
 
 Pos clampPos(std::int64_t p, Pos length)
@@ -150,23 +150,23 @@ PageFormatter::PageFormatter(const PrintSnapshot& snapshot, const PageSetup& set
     end_ = length;
     switch (setup.source) {
     case kPrintBlock:
-        pos_ = clampPos(s_.blockBeginPos, length);
-        end_ = clampPos(s_.blockEndPos, length);
+        pos_ = clampPos(s_.block.begin.pos, length);
+        end_ = clampPos(s_.block.end.pos, length);
         if (s_.hex) {
             total = (static_cast<std::int64_t>(end_) - pos_) / 16 + 1;
         } else {
-            total = static_cast<std::int64_t>(s_.blockEndLine) - s_.blockBeginLine + 1;
+            total = static_cast<std::int64_t>(s_.block.end.line) - s_.block.begin.line + 1;
             if (setup.columnBlock) {
                 // The rectangle between the corners' columns, whichever
                 // corner was marked first; every line is printed whole.
-                const std::int64_t left = std::min(s_.blockBeginColumn, s_.blockEndColumn);
-                const std::int64_t rightColumn = std::max(s_.blockBeginColumn, s_.blockEndColumn);
+                const std::int64_t left = std::min(s_.block.begin.column, s_.block.end.column);
+                const std::int64_t rightColumn = std::max(s_.block.begin.column, s_.block.end.column);
                 cutFrom_ = std::max<std::int64_t>(left - 1, 0);
                 cutTo_ = std::max<std::int64_t>(rightColumn - 1, cutFrom_);
                 const std::size_t lf = s_.text.find('\n', static_cast<std::size_t>(end_));
                 end_ = lf == std::string::npos ? length : static_cast<Pos>(lf + 1);
             } else {
-                cutFrom_ = std::max<std::int64_t>(s_.blockBeginColumn - 1, 0);
+                cutFrom_ = std::max<std::int64_t>(s_.block.begin.column - 1, 0);
             }
         }
         break;

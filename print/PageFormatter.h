@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/BufferState.h"
 #include "core/DateFormat.h"
 #include "core/Types.h"
 
@@ -24,12 +25,9 @@ struct PrintSnapshot {
     std::string text;
     std::string fileName;  // full path, for "&N"
     bool hex = false;
-    Pos blockBeginPos = -1;  // -1: no block
-    Pos blockEndPos = -1;
-    Column blockBeginColumn = -1;
-    Column blockEndColumn = -1;
-    LineNo blockBeginLine = -1;
-    LineNo blockEndLine = -1;
+    // The document's block (no block: a corner position of -1). Whether it
+    // is printed as columns is the page setup's columnBlock.
+    Block block;
 };
 
 // The settings a print uses, copied when it starts.

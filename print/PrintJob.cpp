@@ -243,7 +243,7 @@ PageSetup CurrentPageSetup()
 
 std::shared_ptr<PrintProgress> StartPrint(EditBuffer& b, PrintRequest request, std::string& refusal)
 {
-    if (b.printing > 0) {
+    if (b.busy.printing > 0) {
         refusal = "The document is being printed already.";
         return nullptr;
     }
@@ -257,12 +257,7 @@ std::shared_ptr<PrintProgress> StartPrint(EditBuffer& b, PrintRequest request, s
     PrintSnapshot& snap = state->snapshot;
     snap.fileName = std::move(request.fileName);
     snap.hex = b.hexMode != 0;
-    snap.blockBeginPos = b.blockBeginPos;
-    snap.blockEndPos = b.blockEndPos;
-    snap.blockBeginColumn = b.blockBeginColumn;
-    snap.blockEndColumn = b.blockEndColumn;
-    snap.blockBeginLine = b.blockBeginLine;
-    snap.blockEndLine = b.blockEndLine;
+    snap.block = b.block;
     refusal = PrintProblem(snap, state->setup);
     if (!refusal.empty()) return nullptr;
     if (state->target.kind == PrintTargetKind::Pdf) {
@@ -289,7 +284,7 @@ std::shared_ptr<PrintProgress> StartPrint(EditBuffer& b, PrintRequest request, s
     (void)pipeIgnored;
     state->progress = std::make_shared<PrintProgress>();
     BufferJob job;
-    job.busyField = &EditBuffer::printing;
+    job.busyField = &BusyState::printing;
     job.work = [state](JobControl& control) { runPrint(*state, control); };
     job.done = [state](EditBuffer& buffer, bool) {
         if (state->pdf) state->pdf->renderer.reset();  // main thread

@@ -81,8 +81,8 @@ SearchOutcome runOn(EditBuffer& b, const SearchRun& run, RunControl& control)
 // run's result (a macro, a repetition).
 bool mayStartWorker(const EditBuffer& b)
 {
-    return !OnWorkerThread() && shell().onMainThread() && b.bindingMacrosRunning == 0 && b.repeatsRunning == 0 &&
-           b.macroPlaybackDepth == 0;
+    return !OnWorkerThread() && shell().onMainThread() && b.busy.bindingMacros == 0 && b.busy.repeats == 0 &&
+           b.busy.macroPlayback == 0;
 }
 
 // Some document is busy with background work (the terminate request is
@@ -98,7 +98,7 @@ bool backgroundWorkRuns()
 
 CommandStatus startRun(EditBuffer& b, SearchRun prepared)
 {
-    if (b.searchRunning > 0 || prepared.pattern.text.empty()) return CommandStatus::Done;
+    if (b.busy.search > 0 || prepared.pattern.text.empty()) return CommandStatus::Done;
     // A terminate request left from work that has ended would stop this run
     // before it starts.
     if (TerminateRequested() && !IsBufferBusy(b) && !backgroundWorkRuns()) TerminateRequested() = false;
@@ -112,7 +112,7 @@ CommandStatus startRun(EditBuffer& b, SearchRun prepared)
         auto shared = std::make_shared<Shared>();
         shared->run = std::move(prepared);
         BufferJob job;
-        job.busyField = &EditBuffer::searchRunning;
+        job.busyField = &BusyState::search;
         job.work = [shared](JobControl& c) {
             CountingRunControl control(c);
             shared->out = runOn(c.buffer(), shared->run, control);
@@ -134,10 +134,10 @@ CommandStatus startRun(EditBuffer& b, SearchRun prepared)
         return CommandStatus::Done;
     }
     const SearchRun& run = prepared;
-    ++b.searchRunning;
+    ++b.busy.search;
     InlineControl control;
     const SearchOutcome out = runOn(b, run, control);
-    --b.searchRunning;
+    --b.busy.search;
     RequestRepaint(b);
     report(b, run, out);
     return CommandStatus::Done;
@@ -160,7 +160,7 @@ CommandStatus repeatFind(EditBuffer& b)
     // Repeating a replace changes the text: gated as ReplaceText is.
     if (op == SearchOperation::Replace) {
         if (CurrentProgram().ReadOnlyMode || b.readOnly) return CommandStatus::RefusedReadOnly;
-        if (b.printing) return CommandStatus::RefusedPrinting;
+        if (b.busy.printing) return CommandStatus::RefusedPrinting;
     }
     return startRun(b, PrepareSearchRun(b, op, false));
 }
@@ -198,16 +198,16 @@ std::string SelectedTextForFind(EditBuffer& b)
         for (Pos p = from; p < to; ++p) out.push_back(static_cast<char>(r.at(p)));
         return out;
     };
-    if (CurrentSettings().PasteBlockIntoFind && b.blockBeginPos >= 0 && b.blockEndPos > b.blockBeginPos &&
-        b.blockEndPos <= n && b.blockEndPos - b.blockBeginPos <= kMaxInitialText)
-        return bytes(b.blockBeginPos, b.blockEndPos);
+    if (CurrentSettings().PasteBlockIntoFind && b.block.begin.pos >= 0 && b.block.end.pos > b.block.begin.pos &&
+        b.block.end.pos <= n && b.block.end.pos - b.block.begin.pos <= kMaxInitialText)
+        return bytes(b.block.begin.pos, b.block.end.pos);
     if (!CurrentSettings().PasteWordIntoFind) return {};
     const ByteClass separators = SeparatorClass(CurrentProfile().WordSeparators.str());
     auto inWord = [&](Pos p) {
         const unsigned char c = r.at(p);
         return p >= 0 && p < n && !separators.has(c) && c != kLineFeed && c != kCarriageReturn;
     };
-    Pos at = std::min(b.cursorPos, n);
+    Pos at = std::min(b.cursor.pos, n);
     if (!inWord(at) && at > 0 && inWord(at - 1)) --at;  // just after a word
     if (!inWord(at)) return {};
     Pos from = at;

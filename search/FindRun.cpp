@@ -36,13 +36,13 @@ struct Scope {
 Scope scopeOf(const EditBuffer& b, bool block)
 {
     if (!block) return {0, b.length()};
-    if (b.blockBeginPos < 0 || b.blockEndPos < b.blockBeginPos) return {0, 0};
-    return {std::min(b.blockBeginPos, b.length()), std::min(b.blockEndPos, b.length())};
+    if (b.block.begin.pos < 0 || b.block.end.pos < b.block.begin.pos) return {0, 0};
+    return {std::min(b.block.begin.pos, b.length()), std::min(b.block.end.pos, b.length())};
 }
 
 Pos startOf(const EditBuffer& b, const SearchRun& run, const Scope& s)
 {
-    if (!run.fromScopeStart) return b.cursorPos;
+    if (!run.fromScopeStart) return b.cursor.pos;
     return run.backward ? s.hi : s.lo;
 }
 
@@ -133,38 +133,23 @@ void announceStep(EditBuffer& b, bool& changed)
     AnnounceTextChange(b, BufferChange{TextPos(0), TextPos(0), TextLine(1), LineDelta(0)});
 }
 
-struct BlockCorners {
-    Pos beginPos, endPos;
-    LineNo beginLine, endLine;
-    Column beginColumn, endColumn;
-    std::int32_t hidden;
-};
-
-BlockCorners blockOf(const EditBuffer& b)
+// Puts back what showing an occurrence as the block changed: the corners
+// and the hiding.
+void putBlock(EditBuffer& b, const Block& saved)
 {
-    return {b.blockBeginPos, b.blockEndPos, b.blockBeginLine, b.blockEndLine, b.blockBeginColumn, b.blockEndColumn,
-            b.blockHidden};
-}
-
-void putBlock(EditBuffer& b, const BlockCorners& c)
-{
-    b.blockBeginPos = c.beginPos;
-    b.blockEndPos = c.endPos;
-    b.blockBeginLine = c.beginLine;
-    b.blockEndLine = c.endLine;
-    b.blockBeginColumn = c.beginColumn;
-    b.blockEndColumn = c.endColumn;
-    b.blockHidden = c.hidden;
+    b.block.begin = saved.begin;
+    b.block.end = saved.end;
+    b.block.hidden = saved.hidden;
 }
 
 void setBlock(EditBuffer& b, const Scope& s)
 {
-    b.blockBeginPos = s.lo;
-    b.blockBeginLine = LineOfPosition(b, s.lo);
-    b.blockBeginColumn = ColumnOfPosition(b, LineStartOf(b, s.lo), s.lo);
-    b.blockEndPos = s.hi;
-    b.blockEndLine = LineOfPosition(b, s.hi);
-    b.blockEndColumn = ColumnOfPosition(b, LineStartOf(b, s.hi), s.hi);
+    b.block.begin.pos = s.lo;
+    b.block.begin.line = LineOfPosition(b, s.lo);
+    b.block.begin.column = ColumnOfPosition(b, LineStartOf(b, s.lo), s.lo);
+    b.block.end.pos = s.hi;
+    b.block.end.line = LineOfPosition(b, s.hi);
+    b.block.end.column = ColumnOfPosition(b, LineStartOf(b, s.hi), s.hi);
 }
 
 // Candidate starts tried in one hold of the lock: a long search lets the
@@ -336,9 +321,9 @@ SearchOutcome RunReplace(EditBuffer& b, const SearchRun& run, RunControl& contro
         if (prompt) {
             GotoPosition(b, m->start, true, true);
             // The occurrence shows as the block while the prompt asks.
-            const BlockCorners saved = blockOf(b);
+            const Block saved = b.block;
             setBlock(b, Scope{m->start, m->end});
-            b.blockHidden = 0;
+            b.block.hidden = 0;
             answer = pause([&] {
                 return control.ask([&b, m](std::function<void(int)> a) { ShowReplacePrompt(b, *m, std::move(a)); });
             });

@@ -162,7 +162,7 @@ public:
         // The buffer is this worker's own: reading it without its lock
         // races with nobody.
         const std::string text = TextOf(b_);
-        const Pos at = std::clamp<Pos>(b_.cursorPos, 0, static_cast<Pos>(text.size()));
+        const Pos at = std::clamp<Pos>(b_.cursor.pos, 0, static_cast<Pos>(text.size()));
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t lineStart = text.rfind('\n', at == 0 ? std::string::npos : static_cast<std::size_t>(at - 1));
         const std::size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;

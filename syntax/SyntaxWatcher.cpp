@@ -67,7 +67,7 @@ void SyntaxWatcher::rescanAll(EditBuffer& b)
     if (b.length() <= options_.wholeScanAtOnce) {
         ranges_ = ScanAllRanges(*def_, b.chunks, separators_);
         pending_ = false;
-        b.repaintPending = true;
+        b.repaint.whole = true;
         return;
     }
     pending_ = true;
@@ -78,8 +78,8 @@ void SyntaxWatcher::rescanAll(EditBuffer& b)
 // start of the line after its last row.
 std::vector<SyntaxRange> SyntaxWatcher::visibleRanges(EditBuffer& b) const
 {
-    const Pos top = std::clamp<Pos>(b.topPos, 0, b.length());
-    const Pos bottom = PositionOfLine(b, b.topLine + std::max(b.view.rows, 1));
+    const Pos top = std::clamp<Pos>(b.view.topPos, 0, b.length());
+    const Pos bottom = PositionOfLine(b, b.view.topLine + std::max(b.view.rows, 1));
     std::vector<SyntaxRange> out;
     for (std::size_t k = firstAfter(ranges_, top); k < ranges_.size() && ranges_[k].start <= bottom; ++k)
         out.push_back(ranges_[k]);
@@ -105,13 +105,13 @@ bool SyntaxWatcher::continueScan(EditBuffer& b)
         const auto last = std::partition_point(first, ranges_.end(), [this](const SyntaxRange& r) { return r.start < scanPos_; });
         const auto at = ranges_.erase(first, last);
         ranges_.insert(at, partial_.begin() + static_cast<std::ptrdiff_t>(known), partial_.end());
-        if (visibleRanges(b) != shownBefore) b.repaintPending = true;
+        if (visibleRanges(b) != shownBefore) b.repaint.whole = true;
         return false;
     }
     ranges_.swap(partial_);
     partial_.clear();
     pending_ = false;
-    b.repaintPending = true;
+    b.repaint.whole = true;
     return true;
 }
 
@@ -134,8 +134,8 @@ void SyntaxWatcher::runSlice()
     slicePosted_ = false;
     if (!attached_ || !pending_) return;
     if (!continueScan(b)) scheduleSlice();
-    if (b.repaintPending && b.host && shell().onMainThread() && !OnWorkerThread()) {
-        b.repaintPending = false;
+    if (b.repaint.whole && b.host && shell().onMainThread() && !OnWorkerThread()) {
+        b.repaint.whole = false;
         b.host->repaintAll();
     }
 }
@@ -234,7 +234,7 @@ void SyntaxWatcher::incremental(EditBuffer& b, const Edit& e)
         ranges_.erase(first, ranges_.begin() + static_cast<std::ptrdiff_t>(resume));
         ranges_.insert(ranges_.begin() + static_cast<std::ptrdiff_t>(k), found.begin(), found.end());
     }
-    if (changed) b.repaintPending = true;
+    if (changed) b.repaint.whole = true;
 }
 
 void SyntaxWatcher::adjustPending(EditBuffer& b, const Edit& e)
@@ -281,13 +281,13 @@ void AttachSyntax(EditBuffer& b, std::shared_ptr<const SyntaxDefinition> def, Sy
         old->emptied(b);
     }
     if (!def) {
-        b.repaintPending = true;
+        b.repaint.whole = true;
         return;
     }
     auto w = std::make_shared<SyntaxWatcher>(std::move(def), b, options);
     AddWatcher(b, w);
     w->rescanAll(b);
-    b.repaintPending = true;
+    b.repaint.whole = true;
 }
 
 SyntaxWatcher* SyntaxOf(EditBuffer& b)

@@ -124,7 +124,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
     // The row's cells are the display columns left + 1 .. left + width.
     const WideColumn left = ctx.leftColumn;
     const int width = std::max(ctx.visibleColumns, 1) + 1;
-    const bool hasBlock = ctx.blockBegin >= 0 && ctx.blockEnd >= 0;
+    const bool hasBlock = ctx.block.begin.pos >= 0 && ctx.block.end.pos >= 0;
     const bool highlightOn = ctx.searchRunning && ctx.highlightLength > 0;
     const Pos highlightEnd = ctx.highlightStart + ctx.highlightLength;
 
@@ -191,7 +191,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
             put(c == 0 ? ' ' : c, c == 0 ? U' ' : c);
         }
         lastShown = p;
-        if (hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd)) block.add(from, to);
+        if (hasBlock && inside(p, ctx.block.begin.pos, ctx.block.end.pos)) block.add(from, to);
         if (highlightOn && inside(p, ctx.highlightStart, highlightEnd)) highlight.add(from, to);
         for (std::size_t r = 0; r < ranges.size(); ++r)
             if (inside(p, rowRanges[r].start, rowRanges[r].end)) ranges[r].add(from, to);
@@ -210,7 +210,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
     // A line end inside the block or a range: it reaches the window's edge.
     if (lineEnd < length) {
         const int textEnd = static_cast<int>(row.text.size());
-        if (hasBlock && inside(lineEnd, ctx.blockBegin, ctx.blockEnd)) block.add(textEnd, width);
+        if (hasBlock && inside(lineEnd, ctx.block.begin.pos, ctx.block.end.pos)) block.add(textEnd, width);
         for (std::size_t r = 0; r < ranges.size(); ++r)
             if (inside(lineEnd, rowRanges[r].start, rowRanges[r].end)) ranges[r].add(textEnd, width);
     }
@@ -218,12 +218,12 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
     row.next = lineEnd < length ? lineEnd + 1 : length + 1;
     row.attrs.assign(static_cast<std::size_t>(width), style.text);
 
-    if (style.columnBlocks && hasBlock) {
-        const LineNo top = std::min(ctx.blockBeginLine, ctx.blockEndLine);
-        const LineNo bottom = std::max(ctx.blockBeginLine, ctx.blockEndLine);
+    if (ctx.block.column && hasBlock) {
+        const LineNo top = std::min(ctx.block.begin.line, ctx.block.end.line);
+        const LineNo bottom = std::max(ctx.block.begin.line, ctx.block.end.line);
         if (line >= top && line <= bottom) {
-            const WideColumn low = std::min(ctx.blockBeginColumn, ctx.blockEndColumn);
-            const WideColumn high = std::max(ctx.blockBeginColumn, ctx.blockEndColumn);
+            const WideColumn low = std::min(ctx.block.begin.column, ctx.block.end.column);
+            const WideColumn high = std::max(ctx.block.begin.column, ctx.block.end.column);
             block = Span{};
             block.add(static_cast<int>(std::clamp<WideColumn>(low - 1 - left, 0, width)),
                       static_cast<int>(std::clamp<WideColumn>(high - 1 - left, 0, width)));
@@ -241,7 +241,7 @@ Row BuildTextRow(TextReader& reader, Pos length, Pos lineStart, LineNo line, con
             if (ranges[r].any()) paint(row.attrs, ranges[r].first, ranges[r].last, rowRanges[r].attr);
     }
     if (ctx.errorLine) paint(row.attrs, 0, width, style.error);
-    if (!ctx.blockHidden && block.any()) paint(row.attrs, block.first, block.last, style.block);
+    if (!ctx.block.hidden && block.any()) paint(row.attrs, block.first, block.last, style.block);
     if (highlight.any()) paint(row.attrs, highlight.first, highlight.last, style.highlight);
     return row;
 }
@@ -254,7 +254,7 @@ Row BuildHexRow(TextReader& reader, Pos length, Pos start, int rowIndex, const R
     std::snprintf(label, sizeof label, "%5d   ", rowIndex * 16);
     row.text = label;
     std::string chars;
-    const bool hasBlock = ctx.blockBegin >= 0 && ctx.blockEnd >= 0;
+    const bool hasBlock = ctx.block.begin.pos >= 0 && ctx.block.end.pos >= 0;
     const bool highlightOn = ctx.searchRunning && ctx.highlightLength > 0;
     row.attrs.assign(kHexRowWidth, style.text);
     for (int i = 0; i < 16; ++i) {
@@ -271,7 +271,7 @@ Row BuildHexRow(TextReader& reader, Pos length, Pos start, int rowIndex, const R
         }
         Attr mark = style.text;
         bool marked = false;
-        if (p < length && hasBlock && inside(p, ctx.blockBegin, ctx.blockEnd) && !ctx.blockHidden) {
+        if (p < length && hasBlock && inside(p, ctx.block.begin.pos, ctx.block.end.pos) && !ctx.block.hidden) {
             mark = style.block;
             marked = true;
         }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BufferState.h"
 #include "core/LineColumns.h"
 #include "core/TextChunk.h"
 #include "core/Types.h"
@@ -49,7 +50,7 @@ struct RowStyle {
     int tabSize = 8;
     bool showTabs = false;
     bool syntaxHighlighting = false;
-    bool columnBlocks = false;
+    bool columnBlocks = false;  // the setting; the row context says what is in force
     // The document is read as UTF-8 (EditBuffer::utf8): a cell per
     // character, two for a wide one.
     bool utf8 = false;
@@ -60,13 +61,9 @@ struct RowContext {
     Column leftColumn = 0;       // columns scrolled out to the left
     int visibleColumns = 80;     // window width in characters
     ColumnAnchor anchor;         // the buffer's column anchor; used for the line it serves
-    Pos blockBegin = -1;         // -1: no block
-    Pos blockEnd = -1;
-    LineNo blockBeginLine = -1;
-    LineNo blockEndLine = -1;
-    Column blockBeginColumn = 0;
-    Column blockEndColumn = 0;
-    bool blockHidden = false;
+    // The document's block (no block: a corner position of -1), with
+    // `column` set while column blocks are in force.
+    Block block;
     Pos highlightStart = 0;      // the search highlight, while a search runs
     std::int32_t highlightLength = 0;
     bool searchRunning = false;

@@ -48,14 +48,14 @@ CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMo
     int column;
     int row;
     if (b.hexMode) {
-        const int byte = b.cursorPos % 16;
-        column = (b.hex.caretPart ? byte * 3 + b.hex.nibble + 8 : byte + 59) - b.leftColumn;
-        row = (b.cursorPos - b.hex.top) / 16;
+        const int byte = b.cursor.pos % 16;
+        column = (b.hex.caretPart ? byte * 3 + b.hex.nibble + 8 : byte + 59) - b.view.leftColumn;
+        row = (b.cursor.pos - b.hex.top) / 16;
     } else {
         // A cursor far out of the window stays just outside it.
-        column = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{b.cursorColumn} - b.leftColumn - 1, -1,
+        column = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{b.cursor.column} - b.view.leftColumn - 1, -1,
                                                            std::int64_t{b.view.columns} + 1));
-        row = b.cursorLine - b.topLine;
+        row = b.cursor.line - b.view.topLine;
     }
     r.x = CellLeft(column, m);
     // The caret stands at the bottom of its cell.
@@ -67,8 +67,8 @@ Column HorizontalExtent(const EditBuffer& b)
 {
     TextReader reader(b.chunks);
     const int tabSize = EffectiveTabSize();
-    WideColumn extent = std::max<WideColumn>(b.cursorColumn, std::int64_t{b.leftColumn} + b.view.columns);
-    Pos pos = b.topPos;
+    WideColumn extent = std::max<WideColumn>(b.cursor.column, std::int64_t{b.view.leftColumn} + b.view.columns);
+    Pos pos = b.view.topPos;
     for (int r = 0; r < b.view.rows && pos <= b.length(); ++r) {
         const Pos lf = b.chunks.findLineFeed(reader.point(), pos, b.length());
         const Pos end = lf < 0 ? b.length() : lf;
@@ -81,7 +81,7 @@ Column HorizontalExtent(const EditBuffer& b)
 
 int VerticalScrollPosition(const EditBuffer& b)
 {
-    std::int64_t a = b.hexMode ? b.hex.top : b.topLine - 1;
+    std::int64_t a = b.hexMode ? b.hex.top : b.view.topLine - 1;
     std::int64_t c = b.hexMode ? b.length() : b.lineCount - 1;
     while (a > 21474836) {
         a /= 10;
@@ -95,7 +95,7 @@ int VerticalThumb(const EditBuffer& b)
 {
     std::int64_t thumb = 10001;
     if (!b.hexMode && b.lineCount > 0) {
-        const std::int64_t visible = std::min<std::int64_t>(b.lineCount - b.topLine + 1, b.view.rows);
+        const std::int64_t visible = std::min<std::int64_t>(b.lineCount - b.view.topLine + 1, b.view.rows);
         thumb = visible * 10000 / b.lineCount;
     } else if (b.hexMode && b.length() > 16) {
         const std::int64_t visible = std::min<std::int64_t>(b.length() / 16 - b.hex.top / 16 + 1, b.hex.rows);
@@ -113,14 +113,14 @@ std::int32_t SliderTrackDelta(const EditBuffer& b, int position)
     }
     const std::int64_t lines = b.lineCount - 1;
     const std::int64_t target = lines > 19999999 ? percent * (lines / 100) : lines * percent / 100;
-    return static_cast<std::int32_t>(target - b.topLine + 1);
+    return static_cast<std::int32_t>(target - b.view.topLine + 1);
 }
 
 std::string PositionText(const EditBuffer& b)
 {
     char text[32];
-    if (b.hexMode) std::snprintf(text, sizeof text, "%10ld", static_cast<long>(b.cursorPos));
-    else std::snprintf(text, sizeof text, "%5u:%6u", static_cast<unsigned>(b.cursorColumn), static_cast<unsigned>(b.cursorLine));
+    if (b.hexMode) std::snprintf(text, sizeof text, "%10ld", static_cast<long>(b.cursor.pos));
+    else std::snprintf(text, sizeof text, "%5u:%6u", static_cast<unsigned>(b.cursor.column), static_cast<unsigned>(b.cursor.line));
     return text;
 }
 
@@ -134,7 +134,7 @@ HexReadout ReadoutAt(EditBuffer& b)
 {
     TextReader reader(b.chunks);
     std::uint32_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = reader.at(b.cursorPos + i);
+    for (int i = 0; i < 4; ++i) bytes[i] = reader.at(b.cursor.pos + i);
     return {bytes[0], bytes[0] | bytes[1] << 8, bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24};
 }
 

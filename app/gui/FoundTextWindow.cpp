@@ -63,7 +63,7 @@ CommandStatus startRun(const CommandCall& call, bool replace)
         if (!b) continue;
         {
             std::lock_guard<std::recursive_mutex> g(b->lock);
-            ++b->searchRunning;
+            ++b->busy.search;
         }
         docs->buffers.push_back(b);
         docs->documents.push_back(RunDocument{b.get(), r->named ? r->fileName : std::string(),
@@ -93,7 +93,7 @@ CommandStatus startRun(const CommandCall& call, bool replace)
     gRunning = true;
 
     BufferJob job;
-    job.busyField = &EditBuffer::searchRunning;
+    job.busyField = &BusyState::search;
     job.work = [search, docs](JobControl& c) {
         JobRunControl control(c);
         RunAcrossDocuments(*search, docs->documents, control);
@@ -101,7 +101,7 @@ CommandStatus startRun(const CommandCall& call, bool replace)
     job.done = [search, docs](EditBuffer&, bool stopped) {
         for (const std::shared_ptr<EditBuffer>& b : docs->buffers) {
             std::lock_guard<std::recursive_mutex> g(b->lock);
-            --b->searchRunning;
+            --b->busy.search;
             if (BufferHost* h = WindowOf(*b)) {
                 EnsureCursorVisible(*b, false, false);
                 h->repaintAll();

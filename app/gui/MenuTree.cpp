@@ -238,7 +238,7 @@ void forEachItem(const std::vector<MenuNode>& nodes, F&& f)
 
 bool hasBlock(const EditBuffer& b)
 {
-    return b.blockBeginPos != -1 && b.blockEndPos != -1 && b.blockBeginPos != b.blockEndPos;
+    return b.block.begin.pos != -1 && b.block.end.pos != -1 && b.block.begin.pos != b.block.end.pos;
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ CommandStatus guiPrint(EditBuffer& b, bool block)
         shell().beep(1000, 100);
         return CommandStatus::Done;
     }
-    if (b.printing) {
+    if (b.busy.printing) {
         shell().showMessage(slot, "Print", "The document is being printed already.", MessageIcon::Information);
         return CommandStatus::Done;
     }

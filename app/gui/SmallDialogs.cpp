@@ -291,8 +291,8 @@ bool AskSmallDialogArgument(int slot, QWidget* owner, std::int32_t id, std::vect
         const NumberDialog::Kind kind = id == cmd::JumpToLine  ? NumberDialog::Kind::Line
                                         : id == cmd::JumpToPos ? NumberDialog::Kind::Position
                                                                : NumberDialog::Kind::Repeat;
-        const std::int32_t current = kind == NumberDialog::Kind::Line       ? b->cursorLine
-                                     : kind == NumberDialog::Kind::Position ? b->cursorPos
+        const std::int32_t current = kind == NumberDialog::Kind::Line       ? b->cursor.line
+                                     : kind == NumberDialog::Kind::Position ? b->cursor.pos
                                                                             : b->repeatCount;
         auto* d = new NumberDialog(slot, owner, kind, current);
         QPointer<NumberDialog> alive = d;

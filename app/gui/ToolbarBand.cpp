@@ -68,7 +68,7 @@ bool ToolbarButtonDisabled(const EditBuffer& b, CommandId command, bool macroRec
     if (!IsCommandAvailable(command)) return true;
     if (readOnly && contains(kReadOnlyRefused, command)) return true;
     if (contains(kBlockCommands, command))
-        return b.blockBeginPos == -1 || b.blockEndPos == -1 || b.blockBeginPos == b.blockEndPos;
+        return b.block.begin.pos == -1 || b.block.end.pos == -1 || b.block.begin.pos == b.block.end.pos;
     if (command == cmd::Undo) return !CanUndo(b);
     if (command == cmd::Redo) return !CanRedo(b);
     if (command == cmd::PlayMacro) return macroRecording || currentMacroEmpty;

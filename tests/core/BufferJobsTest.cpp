@@ -34,7 +34,7 @@ protected:
 BufferJob AppendingJob(int steps, std::atomic<int>* done, std::atomic<bool>* stopped)
 {
     BufferJob job;
-    job.busyField = &EditBuffer::searchRunning;
+    job.busyField = &BusyState::search;
     job.work = [steps](JobControl& c) {
         for (int i = 0; i < steps && !c.stopRequested(); ++i) {
             {
@@ -108,7 +108,7 @@ TEST_F(BufferJobsTest, APromptIsAnsweredOnTheMainThreadAndAStopReleasesAnUnanswe
     std::atomic<int> first{0}, second{0}, done{0};
     std::function<void(int)> pending;
     BufferJob job;
-    job.busyField = &EditBuffer::searchRunning;
+    job.busyField = &BusyState::search;
     job.work = [&](JobControl& c) {
         first = c.ask([](std::function<void(int)> answer) { answer(7); });
         // Left open: only the stop below releases the worker.

@@ -35,7 +35,7 @@ TEST_P(ColumnTest, ColumnOfCursor)
     EditBuffer b;
     LoadText(b, c.line);
     GotoPosition(b, c.pos, false, true);
-    EXPECT_EQ(b.cursorColumn, c.column);
+    EXPECT_EQ(b.cursor.column, c.column);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, ColumnTest,
@@ -54,10 +54,10 @@ TEST_F(GeometryTest, CursorToColumnInsideATab)
     EditBuffer b;
     LoadText(b, "\tx");
     for (auto [mode, pos, column] : {std::tuple{1, 1, 9}, {2, 0, 1}}) {
-        b.cursorColumn = 5;
+        b.cursor.column = 5;
         CursorToColumn(b, mode);
-        EXPECT_EQ(b.cursorPos, pos) << mode;
-        EXPECT_EQ(b.cursorColumn, column) << mode;
+        EXPECT_EQ(b.cursor.pos, pos) << mode;
+        EXPECT_EQ(b.cursor.column, column) << mode;
     }
 }
 
@@ -65,10 +65,10 @@ TEST_F(GeometryTest, CursorToColumnBeyondLineEndIsVirtual)
 {
     EditBuffer b;
     LoadText(b, "ab\ncd");
-    b.cursorColumn = 40;
+    b.cursor.column = 40;
     CursorToColumn(b, 1);
-    EXPECT_EQ(b.cursorPos, 2);
-    EXPECT_EQ(b.cursorColumn, 40);
+    EXPECT_EQ(b.cursor.pos, 2);
+    EXPECT_EQ(b.cursor.column, 40);
 }
 
 TEST_F(GeometryTest, NeverBetweenCrAndLf)
@@ -76,14 +76,14 @@ TEST_F(GeometryTest, NeverBetweenCrAndLf)
     EditBuffer b;
     LoadText(b, "ab\r\ncd");
     LineEnd(b);
-    EXPECT_EQ(b.cursorPos, 2);
-    EXPECT_EQ(b.cursorColumn, 3);
-    b.cursorColumn = 30;
+    EXPECT_EQ(b.cursor.pos, 2);
+    EXPECT_EQ(b.cursor.column, 3);
+    b.cursor.column = 30;
     CursorToColumn(b, 1);
-    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursor.pos, 2);
     GotoPosition(b, 3, false, true);
-    EXPECT_EQ(b.cursorPos, 2);
-    EXPECT_EQ(b.cursorLine, 1);
+    EXPECT_EQ(b.cursor.pos, 2);
+    EXPECT_EQ(b.cursor.line, 1);
 }
 
 TEST_F(GeometryTest, LongLineColumnIsExactAndTheCursorStays)
@@ -97,8 +97,8 @@ TEST_F(GeometryTest, LongLineColumnIsExactAndTheCursorStays)
     for (Pos p = 0; p <= 12000; ++p) {
         if (p == 0 || p % 997 == 0 || (p >= 9990 && p <= 10010) || p == 12000) {
             GotoPosition(b, p, false, true);
-            EXPECT_EQ(b.cursorPos, p);
-            EXPECT_EQ(b.cursorColumn, expected) << p;
+            EXPECT_EQ(b.cursor.pos, p);
+            EXPECT_EQ(b.cursor.column, expected) << p;
             EXPECT_TRUE(PositionsAreSound(b, line + "\nx"));
         }
         if (p < 12000) expected = line[static_cast<std::size_t>(p)] == '\t' ? NextTabColumn(expected) : expected + 1;
@@ -106,10 +106,10 @@ TEST_F(GeometryTest, LongLineColumnIsExactAndTheCursorStays)
     // Back from the line end to every tested column, and over the tabs.
     for (Column c : {expected, Column{10006}, Column{10001}, Column{10000}, Column{9999}, Column{12}, Column{1}}) {
         LineEnd(b);
-        b.cursorColumn = c;
+        b.cursor.column = c;
         CursorToColumn(b, 2);
-        EXPECT_LE(b.cursorColumn, c);
-        EXPECT_EQ(ColumnOfPosition(b, 0, b.cursorPos), b.cursorColumn) << c;
+        EXPECT_LE(b.cursor.column, c);
+        EXPECT_EQ(ColumnOfPosition(b, 0, b.cursor.pos), b.cursor.column) << c;
         EXPECT_TRUE(PositionsAreSound(b, line + "\nx"));
     }
 }
@@ -117,16 +117,16 @@ TEST_F(GeometryTest, LongLineColumnIsExactAndTheCursorStays)
 TEST_F(GeometryTest, ColumnAndLeftColumnStayWithinTheLimit)
 {
     EditBuffer b;
-    b.cursorColumn = kMaxColumn - 1;
+    b.cursor.column = kMaxColumn - 1;
     EXPECT_EQ(ColumnRight(b), 1);
     EXPECT_EQ(ColumnRight(b), 0);
-    EXPECT_EQ(b.cursorColumn, kMaxColumn);
+    EXPECT_EQ(b.cursor.column, kMaxColumn);
     ScrollColumns(b, kMaxColumn);
     ScrollColumns(b, kMaxColumn);
-    EXPECT_EQ(b.leftColumn, kMaxColumn);
+    EXPECT_EQ(b.view.leftColumn, kMaxColumn);
     ScrollColumns(b, -kMaxColumn);
     ScrollColumns(b, -kMaxColumn);
-    EXPECT_EQ(b.leftColumn, 0);
+    EXPECT_EQ(b.view.leftColumn, 0);
     EXPECT_EQ(ColumnLeft(b), 1);
     EXPECT_EQ(ColumnHome(b), 1);
     EXPECT_EQ(ColumnLeft(b), 0);
@@ -139,11 +139,11 @@ TEST_F(GeometryTest, NextAndPrevLineAtTheEnds)
     EXPECT_EQ(PrevLine(b), 0);
     EXPECT_EQ(NextLine(b), 1);
     EXPECT_EQ(NextLine(b), 1);
-    EXPECT_EQ(b.cursorPos, 4);
+    EXPECT_EQ(b.cursor.pos, 4);
     EXPECT_EQ(NextLine(b), 0);
-    EXPECT_EQ(b.cursorPos, 4);
+    EXPECT_EQ(b.cursor.pos, 4);
     EXPECT_EQ(PrevLine(b), 1);
-    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursor.pos, 2);
 }
 
 TEST_F(GeometryTest, GotoLineKeepsColumnAndStopsAtLastLine)
@@ -152,19 +152,19 @@ TEST_F(GeometryTest, GotoLineKeepsColumnAndStopsAtLastLine)
     for (int i = 1; i <= 40000; ++i) text += "line " + std::to_string(i) + "\n";
     EditBuffer b;
     LoadText(b, text);
-    b.cursorColumn = 3;
+    b.cursor.column = 3;
     GotoLine(b, 30000, true);
-    EXPECT_EQ(b.cursorLine, 30000);
-    EXPECT_EQ(b.cursorColumn, 3);
+    EXPECT_EQ(b.cursor.line, 30000);
+    EXPECT_EQ(b.cursor.column, 3);
     EXPECT_TRUE(PositionsAreSound(b, text));
     GotoLine(b, 99999, true);
-    EXPECT_EQ(b.cursorLine, 40001);
-    EXPECT_EQ(b.cursorPos, static_cast<Pos>(text.size()));
+    EXPECT_EQ(b.cursor.line, 40001);
+    EXPECT_EQ(b.cursor.pos, static_cast<Pos>(text.size()));
     GotoLine(b, 12, true);
-    EXPECT_EQ(b.cursorLine, 12);
+    EXPECT_EQ(b.cursor.line, 12);
     EXPECT_TRUE(PositionsAreSound(b, text));
     GotoLine(b, -4, false);
-    EXPECT_EQ(b.cursorLine, 1);
+    EXPECT_EQ(b.cursor.line, 1);
 }
 
 TEST_F(GeometryTest, ScrollLinesStopsAtBothEnds)
@@ -174,14 +174,14 @@ TEST_F(GeometryTest, ScrollLinesStopsAtBothEnds)
     EditBuffer b;
     LoadText(b, text);
     ScrollLines(b, 1000, false);
-    EXPECT_EQ(b.topLine, 101);
-    EXPECT_EQ(b.topPos, 200);
+    EXPECT_EQ(b.view.topLine, 101);
+    EXPECT_EQ(b.view.topPos, 200);
     ScrollLines(b, -5, false);
-    EXPECT_EQ(b.topLine, 96);
-    EXPECT_EQ(b.topPos, 190);
+    EXPECT_EQ(b.view.topLine, 96);
+    EXPECT_EQ(b.view.topPos, 190);
     ScrollLines(b, -1000, false);
-    EXPECT_EQ(b.topLine, 1);
-    EXPECT_EQ(b.topPos, 0);
+    EXPECT_EQ(b.view.topLine, 1);
+    EXPECT_EQ(b.view.topPos, 0);
 }
 
 TEST_F(GeometryTest, EnsureCursorVisibleScrollsTheLeastAmount)
@@ -193,17 +193,17 @@ TEST_F(GeometryTest, EnsureCursorVisibleScrollsTheLeastAmount)
     b.view.rows = 10;
     b.view.columns = 50;
     GotoLine(b, 30, false);
-    b.cursorColumn = 120;
+    b.cursor.column = 120;
     CursorToColumn(b, 1);
     EnsureCursorVisible(b, false, false);
-    EXPECT_EQ(b.topLine, 21);
-    EXPECT_EQ(b.leftColumn, 70);
+    EXPECT_EQ(b.view.topLine, 21);
+    EXPECT_EQ(b.view.leftColumn, 70);
     GotoLine(b, 5, false);
-    b.cursorColumn = 3;
+    b.cursor.column = 3;
     CursorToColumn(b, 1);
     EnsureCursorVisible(b, false, false);
-    EXPECT_EQ(b.topLine, 5);
-    EXPECT_EQ(b.leftColumn, 2);
+    EXPECT_EQ(b.view.topLine, 5);
+    EXPECT_EQ(b.view.leftColumn, 2);
 }
 
 TEST_F(GeometryTest, HexViewFollowsCursor)
@@ -227,7 +227,7 @@ TEST_F(GeometryTest, RestoreSlotOfFreeSlotDoesNothing)
     LoadText(b, "abc");
     GotoPosition(b, 2, false, true);
     EXPECT_EQ(RestoreSlot(b, 4, true), 0);
-    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursor.pos, 2);
     EXPECT_EQ(RestoreSlot(b, 99, true), 0);
 }
 
@@ -240,16 +240,16 @@ TEST_F(GeometryTest, RestoredSlotColumnFollowsShiftedPosition)
     SaveSlot(b, kGeneralSaveSlot);
     InsertText(b, 0, "    ", 4, 1);
     RestoreSlot(b, kGeneralSaveSlot, true);
-    EXPECT_EQ(b.cursorPos, 7);
-    EXPECT_EQ(b.cursorColumn, 8);
+    EXPECT_EQ(b.cursor.pos, 7);
+    EXPECT_EQ(b.cursor.column, 8);
     // A virtual column at the line end survives.
-    b.cursorColumn = 30;
+    b.cursor.column = 30;
     CursorToColumn(b, 1);
     SaveSlot(b, 3);
     GotoPosition(b, 0, false, true);
     RestoreSlot(b, 3, false);
-    EXPECT_EQ(b.cursorColumn, 30);
-    EXPECT_EQ(b.cursorPos, 10);
+    EXPECT_EQ(b.cursor.column, 30);
+    EXPECT_EQ(b.cursor.pos, 10);
 }
 
 TEST_F(GeometryTest, RestoreSlotBringsBackView)
@@ -261,11 +261,11 @@ TEST_F(GeometryTest, RestoreSlotBringsBackView)
     b.view.rows = 10;
     GotoLine(b, 150, true);
     SaveSlot(b, 0);
-    const LineNo top = b.topLine;
+    const LineNo top = b.view.topLine;
     GotoLine(b, 1, true);
     RestoreSlot(b, 0, true);
-    EXPECT_EQ(b.topLine, top);
-    EXPECT_EQ(b.cursorLine, 150);
+    EXPECT_EQ(b.view.topLine, top);
+    EXPECT_EQ(b.cursor.line, 150);
     EXPECT_TRUE(PositionsAreSound(b, text));
 }
 

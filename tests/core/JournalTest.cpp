@@ -24,8 +24,8 @@ protected:
     void SetUp() override { ResetProgramState(); }
     void type(EditBuffer& b, const std::string& s)
     {
-        InsertText(b, b.cursorPos, s.data(), static_cast<std::int32_t>(s.size()), b.cursorLine);
-        GotoPosition(b, b.cursorPos + static_cast<Pos>(s.size()), false, true);
+        InsertText(b, b.cursor.pos, s.data(), static_cast<std::int32_t>(s.size()), b.cursor.line);
+        GotoPosition(b, b.cursor.pos + static_cast<Pos>(s.size()), false, true);
     }
 };
 
@@ -38,12 +38,12 @@ TEST_F(JournalTest, UndoOfInsertionPutsCursorAtInsertionAndRedoAfterIt)
     GotoPosition(b, 0, false, true);
     ASSERT_EQ(Undo(b), 1);
     EXPECT_EQ(TextOf(b), "abc\ndef");
-    EXPECT_EQ(b.cursorPos, 5);
-    EXPECT_EQ(b.cursorColumn, 2);
+    EXPECT_EQ(b.cursor.pos, 5);
+    EXPECT_EQ(b.cursor.column, 2);
     ASSERT_EQ(Redo(b), 1);
     EXPECT_EQ(TextOf(b), "abc\ndXY\nZef");
-    EXPECT_EQ(b.cursorPos, 9);
-    EXPECT_EQ(b.cursorLine, 3);
+    EXPECT_EQ(b.cursor.pos, 9);
+    EXPECT_EQ(b.cursor.line, 3);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
@@ -54,8 +54,8 @@ TEST_F(JournalTest, UndoOfDeletionPutsCursorAfterReinsertedText)
     DeleteText(b, 2, 4, 1);
     ASSERT_EQ(Undo(b), 1);
     EXPECT_EQ(TextOf(b), "abc\ndef\nghi");
-    EXPECT_EQ(b.cursorPos, 6);
-    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursor.pos, 6);
+    EXPECT_EQ(b.cursor.line, 2);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
@@ -297,7 +297,7 @@ TEST_F(JournalTest, LongGroupSuspendsRangeUpdatesAndRescansOnce)
     Undo(b);
     EXPECT_EQ(watcher->count("textChanged"), 10);
     EXPECT_EQ(watcher->count("wholeTextChanged"), 1);
-    EXPECT_EQ(b.rangesLive, 1);
+    EXPECT_FALSE(b.announcementsHeld);
 }
 
 }  // namespace

@@ -291,10 +291,10 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
         if (step % 3 == 0) {
             // The cursor somewhere, its column known: the anchor is set.
             GotoPosition(b, pick(0, len), false, true);
-            ASSERT_EQ(b.cursorColumn, modelColumn(model, b.cursorLineStart, b.cursorPos, ColumnRules{4, utf8}));
+            ASSERT_EQ(b.cursor.column, modelColumn(model, b.cursor.lineStart, b.cursor.pos, ColumnRules{4, utf8}));
         }
         // Edits near the anchor as often as anywhere.
-        const Pos near = std::clamp<Pos>(b.columnAnchor.pos + pick(-20, 20), 0, len);
+        const Pos near = std::clamp<Pos>(b.cursor.columnAnchor.pos + pick(-20, 20), 0, len);
         const Pos pos = pick(0, 1) ? near : pick(0, len);
         if (utf8) {
             ReadPoint p{b.chunks.head(), 0, 0};
@@ -311,7 +311,7 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
             InsertText(b, pos, bytes.data(), static_cast<std::int32_t>(bytes.size()), LineOfPosition(b, pos));
             model.insert(static_cast<std::size_t>(pos), bytes);
         }
-        anchored += b.columnAnchor.lineStart >= 0;
+        anchored += b.cursor.columnAnchor.lineStart >= 0;
         ASSERT_TRUE(test::ColumnAnchorIsSound(b, model)) << "step " << step;
         if (utf8 && step % 5 == 0) {
             // The edited line walked afresh (as before the edit): the chunks'

@@ -69,11 +69,11 @@ TEST_F(LineEndsTest, LargeTextConvertsBothWaysWithItsPlacesKept)
     EditBuffer b;
     LoadText(b, text);
     GotoPosition(b, mark, false, true);
-    const LineNo line = b.cursorLine;
-    const Column column = b.cursorColumn;
-    b.blockBeginPos = 1'000'000;
-    b.blockBeginLine = LineOfPosition(b, b.blockBeginPos);
-    const unsigned char blockChar = CharAt(b, b.blockBeginPos);
+    const LineNo line = b.cursor.line;
+    const Column column = b.cursor.column;
+    b.block.begin.pos = 1'000'000;
+    b.block.begin.line = LineOfPosition(b, b.block.begin.pos);
+    const unsigned char blockChar = CharAt(b, b.block.begin.pos);
     b.errorMarks.push_back(ErrorMark{line, "here"});
 
     for (const std::int32_t to : {kEolLf, kEolCrLf}) {
@@ -83,10 +83,10 @@ TEST_F(LineEndsTest, LargeTextConvertsBothWaysWithItsPlacesKept)
         EXPECT_TRUE(ChainIsSound(b));
         EXPECT_TRUE(PositionsAreSound(b, want));
         EXPECT_EQ(b.lineEnd, to);
-        EXPECT_EQ(CharAt(b, b.cursorPos), 'Q');
-        EXPECT_EQ(b.cursorLine, line);
-        EXPECT_EQ(b.cursorColumn, column);
-        EXPECT_EQ(CharAt(b, b.blockBeginPos), blockChar);
+        EXPECT_EQ(CharAt(b, b.cursor.pos), 'Q');
+        EXPECT_EQ(b.cursor.line, line);
+        EXPECT_EQ(b.cursor.column, column);
+        EXPECT_EQ(CharAt(b, b.block.begin.pos), blockChar);
         ASSERT_EQ(b.errorMarks.size(), 1u);
         EXPECT_EQ(b.errorMarks[0].line, line);
     }

@@ -115,7 +115,7 @@ TEST_F(SettingsSnapshotTest, AJobReadsTheSettingsOfItsStartWhileTheMainThreadCha
     std::string seenSeparators;
     std::atomic<int> done{0};
     BufferJob job;
-    job.busyField = &EditBuffer::searchRunning;
+    job.busyField = &BusyState::search;
     job.work = [&](JobControl&) {
         while (!changed.load()) std::this_thread::yield();
         seenTab = CurrentSettings().TabSize;

@@ -79,13 +79,13 @@ TEST_F(TextStoreTest, DeletingEverythingLeavesOneEmptyChunk)
     for (std::size_t size : {5u, 10000u, 35000u}) {
         EditBuffer b;
         LoadText(b, Filled(size, '\n'));
-        b.cursorPos = b.length();
-        b.cursorLine = b.lineCount;
+        b.cursor.pos = b.length();
+        b.cursor.line = b.lineCount;
         LineStartOfCursor(b);
         EXPECT_EQ(DeleteText(b, 0, b.length(), 1), 1);
         EXPECT_EQ(b.length(), 0) << size;
         EXPECT_EQ(b.lineCount, 1);
-        EXPECT_EQ(b.cursorPos, 0);
+        EXPECT_EQ(b.cursor.pos, 0);
         EXPECT_EQ(ChunkLayout(b), "0");
         EXPECT_TRUE(ChainIsSound(b));
         InsertText(b, 0, "ok", 2, 1);
@@ -137,13 +137,13 @@ TEST_P(BlockInsertTest, TextAtTheCornersLandsOutsideTheBlock)
 {
     EditBuffer b;
     LoadText(b, "0123456789");
-    b.blockBeginPos = GetParam().blockBegin;
-    b.blockBeginLine = 1;
-    b.blockEndPos = GetParam().blockEnd;
-    b.blockEndLine = 1;
+    b.block.begin.pos = GetParam().blockBegin;
+    b.block.begin.line = 1;
+    b.block.end.pos = GetParam().blockEnd;
+    b.block.end.line = 1;
     InsertText(b, GetParam().insertAt, "abc", 3, 1);
-    EXPECT_EQ(b.blockBeginPos, GetParam().begin);
-    EXPECT_EQ(b.blockEndPos, GetParam().end);
+    EXPECT_EQ(b.block.begin.pos, GetParam().begin);
+    EXPECT_EQ(b.block.end.pos, GetParam().end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, BlockInsertTest,
@@ -162,25 +162,25 @@ TEST_F(TextStoreTest, DeletingRangeWithCursorPutsItAtRangeStart)
     LoadText(b, "one\ntwo\nthree\nfour");
     GotoPosition(b, 10, false, true);  // in "three"
     DeleteText(b, 5, 8, 2);            // "wo\nthree" -> cursor inside
-    EXPECT_EQ(b.cursorPos, 5);
-    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursor.pos, 5);
+    EXPECT_EQ(b.cursor.line, 2);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
 TEST_F(TextStoreTest, LineStartFollowsLineFeedsBetweenLineStartAndCursor)
 {
     // A line feed inserted or deleted between the line start and the cursor
-    // used to leave cursorLineStart on the old line.
+    // used to leave the cursor's line start on the old line.
     EditBuffer b;
     LoadText(b, "abcdef\nxyz");
     GotoPosition(b, 5, false, true);
     InsertText(b, 2, "\n", 1, 1);
-    EXPECT_EQ(b.cursorPos, 6);
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.cursorLineStart, 3);
+    EXPECT_EQ(b.cursor.pos, 6);
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.cursor.lineStart, 3);
     DeleteText(b, 2, 1, 1);
-    EXPECT_EQ(b.cursorLineStart, 0);
-    EXPECT_EQ(b.cursorLine, 1);
+    EXPECT_EQ(b.cursor.lineStart, 0);
+    EXPECT_EQ(b.cursor.line, 1);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
@@ -327,8 +327,8 @@ TEST_F(TextStoreTest, RandomEditsMatchModel)
         if ((op < 5 && len < 300000) || len == 0) {
             // Now and then at a block corner, where the block's own rules apply.
             const int corner = pick(0, 7);
-            const Pos at = corner == 0 && b.blockBeginPos >= 0 ? b.blockBeginPos
-                           : corner == 1 && b.blockEndPos >= 0 ? b.blockEndPos
+            const Pos at = corner == 0 && b.block.begin.pos >= 0 ? b.block.begin.pos
+                           : corner == 1 && b.block.end.pos >= 0 ? b.block.end.pos
                                                                : pick(0, len);
             const std::string t = randomText(size);
             InsertText(b, at, t.data(), static_cast<std::int32_t>(t.size()), lineOf(at));
@@ -348,17 +348,17 @@ TEST_F(TextStoreTest, RandomEditsMatchModel)
         // Move the cursor, top, block and a slot somewhere now and then.
         if (pick(0, 3) == 0) GotoPosition(b, pick(0, static_cast<int>(model.size())), false, true);
         if (pick(0, 7) == 0) {
-            b.topPos = LineStartOf(b, pick(0, static_cast<int>(model.size())));
-            b.topLine = lineOf(b.topPos);
+            b.view.topPos = LineStartOf(b, pick(0, static_cast<int>(model.size())));
+            b.view.topLine = lineOf(b.view.topPos);
         }
         if (pick(0, 9) == 0) {
             const Pos x = pick(0, static_cast<int>(model.size()));
             // Empty blocks too: what a mark command leaves before the cursor moves.
             const Pos y = pick(0, 2) == 0 ? x : pick(0, static_cast<int>(model.size()));
-            b.blockBeginPos = std::min(x, y);
-            b.blockBeginLine = lineOf(b.blockBeginPos);
-            b.blockEndPos = std::max(x, y);
-            b.blockEndLine = lineOf(b.blockEndPos);
+            b.block.begin.pos = std::min(x, y);
+            b.block.begin.line = lineOf(b.block.begin.pos);
+            b.block.end.pos = std::max(x, y);
+            b.block.end.line = lineOf(b.block.end.pos);
         }
         if (pick(0, 9) == 0) SaveSlot(b, pick(0, kSlotCount - 1));
 

@@ -179,7 +179,7 @@ TEST_F(CodePageConversionTest, RefusedInReadOnlyModeAndWhilePrinting)
     gProgram.ReadOnlyMode = 1;
     EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(437).addInt16(1004))), CommandStatus::RefusedReadOnly);
     gProgram.ReadOnlyMode = 0;
-    b.printing = 1;
+    b.busy.printing = 1;
     EXPECT_EQ(ExecuteCommand(b, ArgumentRequest(cmd::ConvertCodepage, CommandArgs().addInt16(437).addInt16(1004))), CommandStatus::RefusedPrinting);
     EXPECT_EQ(TextOf(b), "caf\x82");
 }

@@ -221,9 +221,9 @@ TEST_F(SavingTest, AReloadKeepsTheCursorAndTheLinesShown)
         std::lock_guard<std::recursive_mutex> g(b->lock);
         b->view.rows = 10;
         GotoLine(*b, 50, false);
-        b->cursorColumn = 3;
-        b->topLine = 45;
-        b->topPos = PositionOfLine(*b, 45);
+        b->cursor.column = 3;
+        b->view.topLine = 45;
+        b->view.topPos = PositionOfLine(*b, 45);
     }
     WriteFile(name, text + "line 100\n");  // another program adds a line
     ASSERT_EQ(TakeDiskNews(*DocumentAt(0)), DiskNews::Changed);
@@ -231,8 +231,8 @@ TEST_F(SavingTest, AReloadKeepsTheCursorAndTheLinesShown)
     waitForLoad(0);
     EXPECT_EQ(TextOf(*b), text + "line 100\n");
     EXPECT_TRUE(windows_.has("loaded 0 50 3"));
-    EXPECT_EQ(b->topLine, 45);
-    EXPECT_EQ(b->topPos, PositionOfLine(*b, 45));
+    EXPECT_EQ(b->view.topLine, 45);
+    EXPECT_EQ(b->view.topPos, PositionOfLine(*b, 45));
     EXPECT_EQ(b->modified, 0);
 }
 

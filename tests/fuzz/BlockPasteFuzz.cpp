@@ -38,13 +38,13 @@ void checkSound(EditBuffer& b)
     LineNo lines = 1;
     for (const char c : text) lines += c == '\n';
     TEV_FUZZ_CHECK(lines == b.lineCount);
-    TEV_FUZZ_CHECK(b.cursorPos >= 0 && b.cursorPos <= b.length());
-    TEV_FUZZ_CHECK(b.cursorLine >= 1 && b.cursorLine <= b.lineCount);
-    TEV_FUZZ_CHECK(b.cursorColumn >= 1);
-    if (b.blockBeginPos >= 0 && b.blockEndPos >= 0) {
-        TEV_FUZZ_CHECK(b.blockBeginPos <= b.blockEndPos);
-        TEV_FUZZ_CHECK(b.blockEndPos <= b.length());
-        TEV_FUZZ_CHECK(b.blockBeginLine >= 1 && b.blockEndLine <= b.lineCount);
+    TEV_FUZZ_CHECK(b.cursor.pos >= 0 && b.cursor.pos <= b.length());
+    TEV_FUZZ_CHECK(b.cursor.line >= 1 && b.cursor.line <= b.lineCount);
+    TEV_FUZZ_CHECK(b.cursor.column >= 1);
+    if (b.block.begin.pos >= 0 && b.block.end.pos >= 0) {
+        TEV_FUZZ_CHECK(b.block.begin.pos <= b.block.end.pos);
+        TEV_FUZZ_CHECK(b.block.end.pos <= b.length());
+        TEV_FUZZ_CHECK(b.block.begin.line >= 1 && b.block.end.line <= b.lineCount);
     }
 }
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GotoPosition(b, place % (b.length() + 1), false, true);
     } else {
         GotoLine(b, 1 + place % 5, false);
-        b.cursorColumn = 1 + place % 13;
+        b.cursor.column = 1 + place % 13;
         CursorToColumn(b, 1);
     }
     if (choice & 2) ToggleHexMode(b);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InsertBlockText(b, pasted);
     fuzz::checkSound(b);
     if (!ColumnBlockMode(b) && !pasted.empty()) {
-        TEV_FUZZ_CHECK(b.blockEndPos - b.blockBeginPos == static_cast<Pos>(pasted.size()));
+        TEV_FUZZ_CHECK(b.block.end.pos - b.block.begin.pos == static_cast<Pos>(pasted.size()));
         TEV_FUZZ_CHECK(BlockText(b) == pasted);
     }
     const std::string copied = BlockText(b);

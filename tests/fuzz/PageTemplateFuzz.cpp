@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     snap.fileName = "/f";
     snap.hex = (flags & 8) != 0;
     const auto length = static_cast<Pos>(snap.text.size());
-    snap.blockBeginPos = length ? data[1] % (length + 1) : 0;
-    snap.blockEndPos = length ? data[2] % (length + 1) : 0;
-    if (snap.blockBeginPos > snap.blockEndPos) std::swap(snap.blockBeginPos, snap.blockEndPos);
-    snap.blockBeginColumn = 1 + data[3] % 30;
-    snap.blockEndColumn = 1 + data[4] % 30;
-    snap.blockBeginLine = 1 + static_cast<LineNo>(std::count(snap.text.begin(), snap.text.begin() + snap.blockBeginPos, '\n'));
-    snap.blockEndLine = 1 + static_cast<LineNo>(std::count(snap.text.begin(), snap.text.begin() + snap.blockEndPos, '\n'));
+    snap.block.begin.pos = length ? data[1] % (length + 1) : 0;
+    snap.block.end.pos = length ? data[2] % (length + 1) : 0;
+    if (snap.block.begin.pos > snap.block.end.pos) std::swap(snap.block.begin.pos, snap.block.end.pos);
+    snap.block.begin.column = 1 + data[3] % 30;
+    snap.block.end.column = 1 + data[4] % 30;
+    snap.block.begin.line = 1 + static_cast<LineNo>(std::count(snap.text.begin(), snap.text.begin() + snap.block.begin.pos, '\n'));
+    snap.block.end.line = 1 + static_cast<LineNo>(std::count(snap.text.begin(), snap.text.begin() + snap.block.end.pos, '\n'));
 
     TemplateFacts facts;
     facts.fileName = "/f";

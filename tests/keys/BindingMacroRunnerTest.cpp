@@ -53,7 +53,7 @@ TEST_F(BindingMacroRunnerTest, StepsRunInOrderAsOneUndoStep)
     test::LoadText(b, "12");
     EXPECT_EQ(ExecuteCommand(b, idOf("Outer")), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), "ab1c2");
-    EXPECT_EQ(b.bindingMacrosRunning, 0);
+    EXPECT_EQ(b.busy.bindingMacros, 0);
     Undo(b);
     EXPECT_EQ(TextOf(b), "12");
     EXPECT_TRUE(problems.empty());
@@ -88,7 +88,7 @@ TEST_F(BindingMacroRunnerTest, NestingBeyondTheLimitStopsTheWholeRunAndIsToldOnc
         const std::string top = "M" + std::to_string(c.chain - 1);
         EXPECT_EQ(ExecuteCommand(b, idOf(top)), c.status) << c.chain;
         EXPECT_EQ(TextOf(b), c.text) << c.chain;
-        EXPECT_EQ(b.bindingMacrosRunning, 0) << c.chain;
+        EXPECT_EQ(b.busy.bindingMacros, 0) << c.chain;
         if (c.status == CommandStatus::Done) {
             EXPECT_TRUE(problems.empty()) << c.chain;
             continue;

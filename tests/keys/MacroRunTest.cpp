@@ -97,7 +97,7 @@ TEST_F(MacroRunTest, FiveCursorDownsMoveFiveLinesWithOneRepaint)
     ExecuteCommand(*b, cmd::CursorDown);
     EXPECT_TRUE(IsBufferBusy(*b));
     finish(*b);
-    EXPECT_EQ(b->cursorLine, 6);
+    EXPECT_EQ(b->cursor.line, 6);
     EXPECT_EQ(host.count("repaintAll"), 1);
     EXPECT_EQ(host.count("scrollRowImage"), 0);
     EXPECT_EQ(b->view.screenOff, 0);
@@ -179,7 +179,7 @@ TEST_F(MacroRunTest, EscStopsAPlaybackAndARepetitionInEveryDocument)
     });
     shell_.queue.runUntil([&] {
         std::lock_guard<std::recursive_mutex> g(one->lock);
-        return one->cursorColumn > 1;
+        return one->cursor.column > 1;
     });
     StopBufferJobs(nullptr);
     finish(*one);
@@ -210,7 +210,7 @@ TEST_F(MacroRunTest, EveryEndOfAPlaybackPutsPaintingBack)
         if (end == End::Stopped) {
             shell_.queue.runUntil([&] {
                 std::lock_guard<std::recursive_mutex> g(b->lock);
-                return b->cursorColumn > 1;
+                return b->cursor.column > 1;
             });
             StopBufferJobs(nullptr);
         }
@@ -375,7 +375,7 @@ TEST_F(MacroRunTest, NestedRunsOnAWorkerHandTheirWindowStepsToTheMainThread)
     EXPECT_EQ(text(*b), "am-m-m-z");
     EXPECT_EQ(onMain.load(), 3);
     EXPECT_EQ(elsewhere.load(), 0);
-    EXPECT_EQ(b->repeatsRunning + b->bindingMacrosRunning + b->macroPlaybackDepth, 0);
+    EXPECT_EQ(b->busy.repeats + b->busy.bindingMacros + b->busy.macroPlayback, 0);
     ASSERT_TRUE(Undo(*b));
     EXPECT_EQ(text(*b), "");
 }
@@ -395,7 +395,7 @@ TEST_F(MacroRunTest, AMacroStepWithoutItsArgumentAsksOnTheMainThread)
     ExecuteCommand(*b, *KeyBindings().findCommand("Jump"));
     finish(*b);
     EXPECT_EQ(host.count("askCommandArgument"), 1);
-    EXPECT_EQ(b->cursorLine, 3);
+    EXPECT_EQ(b->cursor.line, 3);
     EXPECT_EQ(text(*b), "x1\n2\n3\n4\n");
     b->host = nullptr;
 }
@@ -408,7 +408,7 @@ TEST_F(MacroRunTest, ARepeatedConversionWaitsForEachConversionToEnd)
     std::atomic<int> writers{0}, most{0}, conversions{0};
     const BorrowedHandler borrowed4(cmd::BlockTabFix, [&](EditBuffer& buffer, const CommandCall&) {
         BufferJob job;
-        job.busyField = &EditBuffer::blockTransformRunning;
+        job.busyField = &BusyState::blockTransform;
         job.work = [&](JobControl& c) {
             const int now = ++writers;
             most = std::max(most.load(), now);

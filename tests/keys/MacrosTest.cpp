@@ -79,7 +79,7 @@ TEST_F(MacrosTest, RecordedTypingAndMotionPlayInAnotherDocumentAsOneUndoStep)
 
     ExecuteCommand(two, cmd::PlayMacro);
     EXPECT_EQ(TextOf(two), "a<>b12\n");
-    EXPECT_EQ(two.cursorPos, 3);
+    EXPECT_EQ(two.cursor.pos, 3);
     Undo(two);
     EXPECT_EQ(TextOf(two), "12\n");
     EXPECT_FALSE(Undo(two));
@@ -128,9 +128,9 @@ TEST_F(MacrosTest, AStepFromOutsideTheDispatcherIsRecordedAndPlayed)
     ExecuteCommand(one, cmd::RecordMacro);
     RecordMacroStep(one, ArgumentRequest(cmd::InsertString, CommandArgs().addText("<")));
     type(one, ">");
-    one.repeatsRunning = 1;
+    one.busy.repeats = 1;
     RecordMacroStep(one, ArgumentRequest(cmd::InsertString, CommandArgs().addText("run")));  // inside a run: nothing
-    one.repeatsRunning = 0;
+    one.busy.repeats = 0;
     ExecuteCommand(one, cmd::RecordMacro);
     EXPECT_EQ(recordedIds(0), (std::vector<CommandId>{cmd::InsertString, -1}));
     ExecuteCommand(two, cmd::PlayMacro);

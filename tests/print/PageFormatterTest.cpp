@@ -227,22 +227,22 @@ TEST_F(PageFormatterTest, BlocksCutTheirLines)
     PrintSnapshot d = doc("abcdefgh\n\tij\nklmnop\nq");
     // A normal block from "e" (column 5) to "m": the first line from its
     // column, the last up to the block end.
-    d.blockBeginPos = 4;
-    d.blockBeginColumn = 5;
-    d.blockBeginLine = 1;
-    d.blockEndPos = 15;
-    d.blockEndColumn = 3;
-    d.blockEndLine = 3;
+    d.block.begin.pos = 4;
+    d.block.begin.column = 5;
+    d.block.begin.line = 1;
+    d.block.end.pos = 15;
+    d.block.end.column = 3;
+    d.block.end.line = 3;
     EXPECT_EQ(FormatPrint(d, s), "efgh\n        ij\nkl\n\n");
     // The same corners as a column block: columns 3 to 4 of every line,
     // though the begin corner stands right of the end corner.
     s.columnBlock = true;
     EXPECT_EQ(FormatPrint(d, s), "cd\n  \nmn\n\n");
-    d.blockBeginColumn = 2;
-    d.blockEndColumn = 10;
+    d.block.begin.column = 2;
+    d.block.end.column = 10;
     EXPECT_EQ(FormatPrint(d, s), "bcdefgh\n       i\nlmnop\n\n");
     // No block: nothing to print.
-    d.blockBeginPos = d.blockEndPos = -1;
+    d.block.begin.pos = d.block.end.pos = -1;
     EXPECT_NE(PrintProblem(d, s), "");
 }
 
@@ -313,17 +313,17 @@ TEST_F(PageFormatterTest, GoldenPages)
         g.setup.pageLength = 8;
         g.setup.header = "";
         g.setup.footer = "&f";
-        g.snapshot.blockBeginPos = 16;  // "t main" on line 2, column 5
-        g.snapshot.blockBeginColumn = 5;
-        g.snapshot.blockBeginLine = 2;
-        g.snapshot.blockEndPos = 40;  // before "return 1;" on line 5, column 17
-        g.snapshot.blockEndColumn = 17;
-        g.snapshot.blockEndLine = 5;
+        g.snapshot.block.begin.pos = 16;  // "t main" on line 2, column 5
+        g.snapshot.block.begin.column = 5;
+        g.snapshot.block.begin.line = 2;
+        g.snapshot.block.end.pos = 40;  // before "return 1;" on line 5, column 17
+        g.snapshot.block.end.column = 17;
+        g.snapshot.block.end.line = 5;
         cases.push_back(g);
         g.file = "column-block.txt";
         g.setup.columnBlock = true;
-        g.snapshot.blockBeginColumn = 17;
-        g.snapshot.blockEndColumn = 5;
+        g.snapshot.block.begin.column = 17;
+        g.snapshot.block.end.column = 5;
         cases.push_back(g);
     }
     {

@@ -132,10 +132,10 @@ TEST_F(PrintJobTest, PrintsIntoAFileWithCarriageReturns)
     WriteFile(path, "old contents that are longer than the print will be ...................................");
     std::string refusal;
     ASSERT_TRUE(start(*b, {PrintTargetKind::File, path}, refusal)) << refusal;
-    EXPECT_EQ(b->printing, 1);
+    EXPECT_EQ(b->busy.printing, 1);
     EXPECT_FALSE(IsBufferBusy(*b));
     waitForEnd(*b);
-    EXPECT_EQ(b->printing, 0);
+    EXPECT_EQ(b->busy.printing, 0);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.pagesWritten, 3);
@@ -288,7 +288,7 @@ TEST_F(PrintJobTest, WriteAndOpenErrorsAreReported)
     ASSERT_TRUE(start(*b, {PrintTargetKind::File, fifo}, refusal));
     waitForEnd(*b);
     EXPECT_NE(outcome.error.find("no program reads"), std::string::npos) << outcome.error;
-    EXPECT_EQ(b->printing, 0);
+    EXPECT_EQ(b->busy.printing, 0);
 }
 
 // A reader that goes away in the middle gives a write error; the program
@@ -325,7 +325,7 @@ TEST_F(PrintJobTest, APageLengthWithoutTextLinesOrAMissingBlockIsRefused)
     r.setup = smallPages();
     r.setup.source = kPrintBlock;
     EXPECT_FALSE(StartPrint(*b, r, refusal));
-    EXPECT_EQ(b->printing, 0);
+    EXPECT_EQ(b->busy.printing, 0);
     EXPECT_EQ(RunningBufferJobs(b.get()), 0);
 }
 

@@ -111,9 +111,9 @@ TEST_P(FindCommands, Runs)
         {
             // The cursor stands at the occurrence, which shows as the block.
             std::lock_guard<std::recursive_mutex> g(shown.lock);
-            EXPECT_EQ(shown.cursorPos, m.start);
-            EXPECT_EQ(shown.blockBeginPos, m.start);
-            EXPECT_EQ(shown.blockEndPos, m.end);
+            EXPECT_EQ(shown.cursor.pos, m.start);
+            EXPECT_EQ(shown.block.begin.pos, m.start);
+            EXPECT_EQ(shown.block.end.pos, m.end);
         }
         ++asked;
         ASSERT_FALSE(answers.empty()) << "asked more often than answered";
@@ -341,11 +341,11 @@ TEST_F(FindState, FarHitsAcrossTheSearchsParts)
     for (const char* options : {"", "G"}) {
         GotoPosition(b, 1, true, true);
         ASSERT_EQ(run(b, std::string("Find=needle/") + options), CommandStatus::Done);
-        EXPECT_EQ(b.cursorPos, end) << options;
+        EXPECT_EQ(b.cursor.pos, end) << options;
         ASSERT_EQ(run(b, std::string("Find=needle/B") + options), CommandStatus::Done);
-        EXPECT_EQ(b.cursorPos, end - 6) << options;
+        EXPECT_EQ(b.cursor.pos, end - 6) << options;
         ASSERT_EQ(run(b, "RepeatFind"), CommandStatus::Done);
-        EXPECT_EQ(b.cursorPos, 0) << options;
+        EXPECT_EQ(b.cursor.pos, 0) << options;
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(FindState, ALeftOverTerminateRequestDoesNotStopTheNextSearch)
     LoadText(b, "x ab");
     TerminateRequested() = true;
     ASSERT_EQ(run(b, "Find=ab/"), CommandStatus::Done);
-    EXPECT_EQ(b.cursorPos, 4);
+    EXPECT_EQ(b.cursor.pos, 4);
 }
 
 }  // namespace
@@ -587,7 +587,7 @@ TEST_F(FindState, EveryReplaceAllEndsAndMovesOn)
             EditBuffer b;
             LoadText(b, text);
             GotoPosition(b, fromScopeStart ? (backward ? n : 0) : static_cast<Pos>(rng() % (text.size() + 1)), true, true);
-            const Pos cursor = b.cursorPos;  // never between a CR and its LF
+            const Pos cursor = b.cursor.pos;  // never between a CR and its LF
             const ReferenceRun want = replaceAllStepByStep(text, prepared, repl, cursor, backward, !fromScopeStart);
             const std::string where = std::string(pat) + " /" + letters + (backward ? " backward" : " forward") +
                                       (fromScopeStart ? " from the scope's end" : " from " + std::to_string(cursor)) +

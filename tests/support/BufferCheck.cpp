@@ -73,24 +73,24 @@ void LoadText(EditBuffer& b, const std::string& text)
         return n == 0 ? 0 : lineFeeds[static_cast<std::size_t>(n - 1)] + 1;
     };
     const Pos len = static_cast<Pos>(model.size());
-    if (b.cursorPos < 0 || b.cursorPos > len) return ::testing::AssertionFailure() << "cursor " << b.cursorPos << " outside";
-    if (b.cursorLine != lineOf(b.cursorPos))
-        return ::testing::AssertionFailure() << "cursorLine " << b.cursorLine << ", expected " << lineOf(b.cursorPos);
-    if (b.cursorLineStart != lineStart(b.cursorPos))
-        return ::testing::AssertionFailure() << "cursorLineStart " << b.cursorLineStart << ", expected " << lineStart(b.cursorPos)
-                                             << " (cursor " << b.cursorPos << ")";
-    if (b.topPos < 0 || b.topPos > len || lineStart(b.topPos) != b.topPos)
-        return ::testing::AssertionFailure() << "topPos " << b.topPos << " is not a line start";
-    if (b.topLine != lineOf(b.topPos)) return ::testing::AssertionFailure() << "topLine " << b.topLine << ", expected " << lineOf(b.topPos);
+    if (b.cursor.pos < 0 || b.cursor.pos > len) return ::testing::AssertionFailure() << "cursor " << b.cursor.pos << " outside";
+    if (b.cursor.line != lineOf(b.cursor.pos))
+        return ::testing::AssertionFailure() << "cursorLine " << b.cursor.line << ", expected " << lineOf(b.cursor.pos);
+    if (b.cursor.lineStart != lineStart(b.cursor.pos))
+        return ::testing::AssertionFailure() << "cursorLineStart " << b.cursor.lineStart << ", expected " << lineStart(b.cursor.pos)
+                                             << " (cursor " << b.cursor.pos << ")";
+    if (b.view.topPos < 0 || b.view.topPos > len || lineStart(b.view.topPos) != b.view.topPos)
+        return ::testing::AssertionFailure() << "topPos " << b.view.topPos << " is not a line start";
+    if (b.view.topLine != lineOf(b.view.topPos)) return ::testing::AssertionFailure() << "topLine " << b.view.topLine << ", expected " << lineOf(b.view.topPos);
     // An inverted block counts as none and never collapses; no edit makes one.
-    if (b.blockBeginPos >= 0 && b.blockEndPos >= 0 && b.blockBeginPos > b.blockEndPos)
-        return ::testing::AssertionFailure() << "block inverted: begin " << b.blockBeginPos << ", end " << b.blockEndPos;
-    if (b.blockBeginPos > len || b.blockEndPos > len)
-        return ::testing::AssertionFailure() << "block corner beyond the text: " << b.blockBeginPos << ", " << b.blockEndPos;
-    if (b.blockBeginPos >= 0 && b.blockBeginLine != lineOf(b.blockBeginPos))
-        return ::testing::AssertionFailure() << "blockBeginLine " << b.blockBeginLine;
-    if (b.blockEndPos >= 0 && b.blockEndLine != lineOf(b.blockEndPos))
-        return ::testing::AssertionFailure() << "blockEndLine " << b.blockEndLine;
+    if (b.block.begin.pos >= 0 && b.block.end.pos >= 0 && b.block.begin.pos > b.block.end.pos)
+        return ::testing::AssertionFailure() << "block inverted: begin " << b.block.begin.pos << ", end " << b.block.end.pos;
+    if (b.block.begin.pos > len || b.block.end.pos > len)
+        return ::testing::AssertionFailure() << "block corner beyond the text: " << b.block.begin.pos << ", " << b.block.end.pos;
+    if (b.block.begin.pos >= 0 && b.block.begin.line != lineOf(b.block.begin.pos))
+        return ::testing::AssertionFailure() << "blockBeginLine " << b.block.begin.line;
+    if (b.block.end.pos >= 0 && b.block.end.line != lineOf(b.block.end.pos))
+        return ::testing::AssertionFailure() << "blockEndLine " << b.block.end.line;
     for (int i = 0; i < kSlotCount; ++i) {
         const PositionSlot& s = b.slots[static_cast<std::size_t>(i)];
         if (!s.inUse) continue;
@@ -102,7 +102,7 @@ void LoadText(EditBuffer& b, const std::string& text)
 
 ::testing::AssertionResult ColumnAnchorIsSound(const EditBuffer& b, const std::string& model)
 {
-    const ColumnAnchor& a = b.columnAnchor;
+    const ColumnAnchor& a = b.cursor.columnAnchor;
     if (a.lineStart < 0) return ::testing::AssertionSuccess();
     const auto len = static_cast<Pos>(model.size());
     if (a.lineStart > len || (a.lineStart > 0 && model[static_cast<std::size_t>(a.lineStart - 1)] != '\n'))

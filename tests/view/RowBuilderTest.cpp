@@ -67,33 +67,33 @@ TEST_F(RowBuilderTest, NormalBlockIsColouredExactly)
 {
     ctx.visibleColumns = 10;
     // Block over "cd" of "abcdef\n": only those two columns.
-    ctx.blockBegin = 2;
-    ctx.blockEnd = 4;
+    ctx.block.begin.pos = 2;
+    ctx.block.end.pos = 4;
     EXPECT_EQ(marks(build("abcdef\nxy"), 0, 8), "TTBBTTTT");
     // Ending on the line feed (the LF not included): up to the last character.
-    ctx.blockEnd = 6;
+    ctx.block.end.pos = 6;
     EXPECT_EQ(marks(build("abcdef\nxy"), 0, 11), "TTBBBBTTTTT");
     // Including the line feed: to the window's right edge.
-    ctx.blockEnd = 7;
+    ctx.block.end.pos = 7;
     EXPECT_EQ(marks(build("abcdef\nxy"), 0, 11), "TTBBBBBBBBB");
     // A tab in the block is coloured over all its columns.
-    ctx.blockBegin = 1;
-    ctx.blockEnd = 2;
+    ctx.block.begin.pos = 1;
+    ctx.block.end.pos = 2;
     EXPECT_EQ(marks(build("a\tb\n"), 0, 10), "TBBBBBBBTT");
-    ctx.blockHidden = true;
+    ctx.block.hidden = true;
     EXPECT_EQ(marks(build("a\tb\n"), 0, 10), "TTTTTTTTTT");
 }
 
 TEST_F(RowBuilderTest, ColumnBlockShowsItsColumnsBeyondTheLineEnd)
 {
-    style.columnBlocks = true;
+    ctx.block.column = true;
     ctx.visibleColumns = 12;
-    ctx.blockBegin = 0;
-    ctx.blockEnd = 20;
-    ctx.blockBeginLine = 1;
-    ctx.blockEndLine = 3;
-    ctx.blockBeginColumn = 9;
-    ctx.blockEndColumn = 3;
+    ctx.block.begin.pos = 0;
+    ctx.block.end.pos = 20;
+    ctx.block.begin.line = 1;
+    ctx.block.end.line = 3;
+    ctx.block.begin.column = 9;
+    ctx.block.end.column = 3;
     EXPECT_EQ(marks(build("ab\ncd\n"), 0, 12), "TTBBBBBBTTTT");
     EXPECT_EQ(marks(build("ab\ncd\n", 0, 4), 0, 12), "TTTTTTTTTTTT");
 }
@@ -104,8 +104,8 @@ TEST_F(RowBuilderTest, SearchHighlightAndErrorLayering)
     const Attr E = MakeAttr(0, 2);
     ctx.visibleColumns = 6;
     ctx.errorLine = true;
-    ctx.blockBegin = 0;
-    ctx.blockEnd = 2;
+    ctx.block.begin.pos = 0;
+    ctx.block.end.pos = 2;
     ctx.searchRunning = true;
     ctx.highlightStart = 1;
     ctx.highlightLength = 2;
@@ -213,22 +213,22 @@ TEST_F(RowBuilderTest, ColoursOfAScrolledRowStartAtTheLeftColumn)
     ctx.leftColumn = 29990;
     ctx.visibleColumns = 12;
     // Block from column 29995 to the line feed's column: to the row's edge.
-    ctx.blockBegin = 29994;
-    ctx.blockEnd = 30002;
+    ctx.block.begin.pos = 29994;
+    ctx.block.end.pos = 30002;
     Row r = build(line + "next");
     EXPECT_EQ(r.text, std::string(10, 'x'));  // the CR is not shown
     EXPECT_EQ(marks(r, 0, 13), "TTTTBBBBBBBBB");
-    ctx.blockEnd = 29997;
+    ctx.block.end.pos = 29997;
     EXPECT_EQ(marks(build(line + "next"), 0, 13), "TTTTBBBTTTTTT");
     // A column block's columns, counted from the window's left column.
-    style.columnBlocks = true;
-    ctx.blockBeginLine = 1;
-    ctx.blockEndLine = 2;
-    ctx.blockBeginColumn = 30005;
-    ctx.blockEndColumn = 29993;
+    ctx.block.column = true;
+    ctx.block.begin.line = 1;
+    ctx.block.end.line = 2;
+    ctx.block.begin.column = 30005;
+    ctx.block.end.column = 29993;
     EXPECT_EQ(marks(build(line + "next"), 0, 13), "TTBBBBBBBBBBB");
-    ctx.blockEndColumn = 29980;
-    ctx.blockBeginColumn = 29985;
+    ctx.block.end.column = 29980;
+    ctx.block.begin.column = 29985;
     EXPECT_EQ(marks(build(line + "next"), 0, 13), "TTTTTTTTTTTTT");
 }
 
@@ -254,8 +254,8 @@ TEST_F(RowBuilderTest, AnchorOfTheLineGivesTheSameRow)
 
 TEST_F(RowBuilderTest, HexRowOfFiveBytes)
 {
-    ctx.blockBegin = 17;
-    ctx.blockEnd = 19;
+    ctx.block.begin.pos = 17;
+    ctx.block.end.pos = 19;
     const std::string data = std::string(16, 'z') + std::string("AB\0\nc", 5);
     test::LoadText(buffer, data);
     TextReader reader2(buffer.chunks);

@@ -110,14 +110,14 @@ TEST_F(Utf8RowTest, BlocksColourTheCellsOfTheirCharacters)
 {
     // "a" "é" "中" "b": é takes cell 1, 中 cells 2 and 3.
     const std::string text = "a\xC3\xA9\xE4\xB8\xAD" "b";
-    ctx.blockBegin = 1;
-    ctx.blockEnd = 3;
+    ctx.block.begin.pos = 1;
+    ctx.block.end.pos = 3;
     EXPECT_EQ(marks(build(text), 0, 6), "TBTTTT");
-    ctx.blockBegin = 3;
-    ctx.blockEnd = 6;
+    ctx.block.begin.pos = 3;
+    ctx.block.end.pos = 6;
     EXPECT_EQ(marks(build(text), 0, 6), "TTBBTT");
     // The search highlight likewise.
-    ctx.blockBegin = ctx.blockEnd = -1;
+    ctx.block.begin.pos = ctx.block.end.pos = -1;
     ctx.searchRunning = true;
     ctx.highlightStart = 6;
     ctx.highlightLength = 1;

@@ -84,10 +84,10 @@ TEST_F(ViewGeometryTest, CaretFarOutOfTheWindowStaysJustOutside)
 {
     test::LoadText(b, "x");
     b.view.columns = 80;
-    b.cursorColumn = kMaxColumn;
+    b.cursor.column = kMaxColumn;
     EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 4 + 81 * 8);
-    b.leftColumn = kMaxColumn - 1;
-    b.cursorColumn = 1;
+    b.view.leftColumn = kMaxColumn - 1;
+    b.cursor.column = 1;
     EXPECT_EQ(CaretGeometry(b, m, true, 50, 100).x, 4 - 8);
 }
 
@@ -103,9 +103,9 @@ TEST_F(ViewGeometryTest, HorizontalExtentReachesTheWidestLineInTheWindow)
     EXPECT_EQ(HorizontalExtent(b), 900001);
     ScrollLines(b, 1, false);
     // The cursor's column and the left column count too.
-    b.cursorColumn = 1000000;
+    b.cursor.column = 1000000;
     EXPECT_EQ(HorizontalExtent(b), 1000000);
-    b.leftColumn = kMaxColumn - 10;
+    b.view.leftColumn = kMaxColumn - 10;
     EXPECT_EQ(HorizontalExtent(b), kMaxColumn);
 }
 
@@ -128,9 +128,9 @@ TEST_F(ViewGeometryTest, StatusTexts)
 {
     test::LoadText(b, std::string(40, 'q'));
     EXPECT_EQ(PositionText(b), "    1:     1");
-    b.cursorColumn = 1234567890;
+    b.cursor.column = 1234567890;
     EXPECT_EQ(PositionText(b), "1234567890:     1");
-    b.cursorColumn = 1;
+    b.cursor.column = 1;
     b.hexMode = 1;
     GotoPosition(b, 16, false, false);
     EXPECT_EQ(PositionText(b), "        16");

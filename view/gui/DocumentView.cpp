@@ -90,7 +90,7 @@ void DocumentView::updateScrollBars()
         vertical_->setValue(std::min(VerticalScrollPosition(buffer_), vertical_->maximum()));
         horizontal_->setRange(0, std::max(0, HorizontalExtent(buffer_) - buffer_.view.columns));
         horizontal_->setPageStep(std::max(1, buffer_.view.columns));
-        horizontal_->setValue(buffer_.leftColumn);
+        horizontal_->setValue(buffer_.view.leftColumn);
     }
     updatingBars_ = false;
 }
@@ -160,7 +160,7 @@ void DocumentView::horizontalMoved(int value)
     if (updatingBars_ || edit_->isBusy()) return;
     {
         std::lock_guard lock(buffer_.lock);
-        ScrollColumns(buffer_, value - buffer_.leftColumn);
+        ScrollColumns(buffer_, value - buffer_.view.leftColumn);
     }
     edit_->update();
 }

@@ -141,12 +141,12 @@ void EditWindow::documentLoaded(bool active, int line, int column)
 {
     {
         std::lock_guard lock(buffer_.lock);
-        buffer_.cursorColumn = std::clamp(column, 1, static_cast<int>(kMaxColumn));
+        buffer_.cursor.column = std::clamp(column, 1, static_cast<int>(kMaxColumn));
         GotoLine(buffer_, std::max(line, 1), true);
         if (gProgram.HexOnOpen && !buffer_.hexMode) {
             buffer_.hexMode = 1;
             buffer_.hex = HexView{};
-            buffer_.hex.top = buffer_.cursorPos / 16 * 16;
+            buffer_.hex.top = buffer_.cursor.pos / 16 * 16;
             layoutRows();
         }
     }
@@ -244,20 +244,15 @@ bool EditWindow::paintRows(QPainter& p)
     const int rowsToPaint = (height() - metrics_.inset) / metrics_.lineHeight + 1;
 
     RowContext ctx;
-    ctx.leftColumn = b.leftColumn;
+    ctx.leftColumn = b.view.leftColumn;
     ctx.visibleColumns = visibleColumns;
-    ctx.anchor = b.columnAnchor;
-    ctx.blockBegin = b.blockBeginPos;
-    ctx.blockEnd = b.blockEndPos;
-    ctx.blockBeginLine = b.blockBeginLine;
-    ctx.blockEndLine = b.blockEndLine;
-    ctx.blockBeginColumn = b.blockBeginColumn;
-    ctx.blockEndColumn = b.blockEndColumn;
-    ctx.blockHidden = b.blockHidden != 0;
-    ctx.searchRunning = b.searchRunning != 0;
+    ctx.anchor = b.cursor.columnAnchor;
+    ctx.block = b.block;
+    // A hexadecimal view shows every block as a run of bytes.
+    ctx.block.column = style.columnBlocks && !b.hexMode;
+    ctx.searchRunning = b.busy.search != 0;
     ctx.syntax = SyntaxOf(b);
     RowStyle rowStyle = style;
-    if (b.hexMode) rowStyle.columnBlocks = false;
     rowStyle.utf8 = b.utf8;
 
     int y = CellTop(0, metrics_);
@@ -272,8 +267,8 @@ bool EditWindow::paintRows(QPainter& p)
             }
         }
     } else {
-        Pos pos = b.topPos;
-        LineNo line = b.topLine;
+        Pos pos = b.view.topPos;
+        LineNo line = b.view.topLine;
         for (int r = 0; r < rowsToPaint && pos <= length; ++r, ++line, y += metrics_.lineHeight) {
             ctx.errorLine = std::any_of(b.errorMarks.begin(), b.errorMarks.end(), [&](const ErrorMark& m) { return m.line == line; });
             const Row row = BuildTextRow(reader, length, pos, line, rowStyle, ctx);
@@ -287,8 +282,8 @@ bool EditWindow::paintRows(QPainter& p)
     p.fillRect(0, metrics_.inset, metrics_.inset, height() - metrics_.inset, background);
     if (y < height()) p.fillRect(0, y, width(), height() - y, background);
 
-    if (gSettings.ShowRightMargin && !b.hexMode && gSettings.RightMargin >= b.leftColumn) {
-        const int x = CellLeft(gSettings.RightMargin - b.leftColumn, metrics_);
+    if (gSettings.ShowRightMargin && !b.hexMode && gSettings.RightMargin >= b.view.leftColumn) {
+        const int x = CellLeft(gSettings.RightMargin - b.view.leftColumn, metrics_);
         p.setPen(PaletteColour(gProfile.colors.RightMargin));
         p.drawLine(x, metrics_.inset, x, height());
     }
@@ -465,7 +460,7 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
         if (typedAhead_.size() < kTypeAheadLimit) typedAhead_.emplace_back(event->clone());
         return;
     }
-    if (buffer_.macroPlaybackDepth > 0 || isBusy()) return;
+    if (buffer_.busy.macroPlayback > 0 || isBusy()) return;
     const KeyEventInput in = TranslateQtKey(*event);
     if (!in.valid) {
         QWidget::keyPressEvent(event);

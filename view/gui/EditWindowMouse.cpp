@@ -84,7 +84,7 @@ void EditWindow::afterMouseChange()
 void EditWindow::mousePressEvent(QMouseEvent* event)
 {
     const int button = buttonOf(event->button());
-    if (button == 0 || isBusy() || buffer_.macroPlaybackDepth > 0) return;
+    if (button == 0 || isBusy() || buffer_.busy.macroPlayback > 0) return;
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     pressButton_ = button;
     pressMoved_ = false;
@@ -107,7 +107,7 @@ void EditWindow::mousePressEvent(QMouseEvent* event)
 void EditWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const int button = buttonOf(event->button());
-    if (button == 0 || isBusy() || buffer_.macroPlaybackDepth > 0) return;
+    if (button == 0 || isBusy() || buffer_.busy.macroPlayback > 0) return;
     pressButton_ = button;
     pressMoved_ = true;  // the release that follows is no single click
     mouseAction(button, kMouseDoubleClick, *event);
@@ -165,11 +165,6 @@ void EditWindow::mouseAction(int button, int click, const QMouseEvent& event)
     placeCursor(at, static_cast<int>(MouseMode::Click));
     dragging_ = true;
     dragAt_ = at;
-    {
-        std::lock_guard lock(buffer_.lock);
-        buffer_.dragX = at.x();
-        buffer_.dragY = at.y();
-    }
     placeCursor(at, static_cast<int>(MouseMode::Drag));
     dragTimer_.start(kDragScrollMs, this);
     afterMouseChange();
@@ -178,11 +173,6 @@ void EditWindow::mouseAction(int button, int click, const QMouseEvent& event)
 void EditWindow::dragStep()
 {
     if (!dragging_ || isBusy()) return;
-    {
-        std::lock_guard lock(buffer_.lock);
-        buffer_.dragX = dragAt_.x();
-        buffer_.dragY = dragAt_.y();
-    }
     placeCursor(dragAt_, static_cast<int>(MouseMode::Drag));
     update();
     refreshCaret();
@@ -234,8 +224,8 @@ void EditWindow::offerSelectionNow()
     OfferedBlock now;
     {
         std::lock_guard lock(buffer_.lock);
-        if (!HasBlock(buffer_) || buffer_.blockHidden) return;
-        now = OfferedBlock{buffer_.blockBeginPos, buffer_.blockEndPos, ColumnBlockMode(buffer_), buffer_.generation};
+        if (!HasBlock(buffer_) || buffer_.block.hidden) return;
+        now = OfferedBlock{buffer_.block.begin.pos, buffer_.block.end.pos, ColumnBlockMode(buffer_), buffer_.generation};
         if (now == offered_) return;
         bytes = BlockText(buffer_);
         utf8 = buffer_.utf8;

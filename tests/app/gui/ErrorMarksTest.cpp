@@ -71,10 +71,10 @@ TEST_F(ErrorMarksTest, AnOpenedFileShowsItsErrorLines)
     EXPECT_EQ(b.errorMarks[1].line, 4);
     EXPECT_EQ(b.errorMarks[1].text, "error: expected ';'");
     ExecuteCommand(b, cmd::NextError);
-    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursor.line, 2);
     EXPECT_EQ(b.errorShown, 1);
     ExecuteCommand(b, cmd::NextError);
-    EXPECT_EQ(b.cursorLine, 4);
+    EXPECT_EQ(b.cursor.line, 4);
 }
 
 }  // namespace

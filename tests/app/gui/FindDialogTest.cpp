@@ -103,7 +103,7 @@ TEST_F(FindDialogTest, FindPresetWithTheWordAtTheCursorReportsNotFound)
     EXPECT_EQ(shell.messages[0].text, "String \"ZZZ\" not found");
     EXPECT_EQ(CurrentFindText(gProfile.findAndReplace), "zzz");
     EXPECT_EQ(gProfile.findAndReplace.CaseSensitive, 0);
-    EXPECT_EQ(BufferAt(0)->cursorPos, 8);
+    EXPECT_EQ(BufferAt(0)->cursor.pos, 8);
 
     // Found: the cursor goes after the occurrence; a text already in the
     // history becomes current without a new entry.
@@ -157,7 +157,7 @@ TEST_F(FindDialogTest, ReplacePromptStandsUnderTheCursorLine)
             EXPECT_LE(box.frameGeometry().top(), lineBottom + 2);
             const QRect f = frame(0).frameGeometry();
             EXPECT_LE(std::abs(box.frameGeometry().center().x() - f.center().x()), 1);
-            EXPECT_EQ(BufferAt(0)->cursorLine, 6);
+            EXPECT_EQ(BufferAt(0)->cursor.line, 6);
             if (prompts == 1) {
                 box.findChild<QPushButton*>("yes")->click();
                 answerNext();

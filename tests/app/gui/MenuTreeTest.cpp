@@ -70,8 +70,8 @@ TEST(MenuTreeTest, BlockItemsNeedANonEmptyBlock)
         bool block;
     } cases[] = {{-1, -1, false}, {2, -1, false}, {-1, 3, false}, {3, 3, false}, {1, 4, true}};
     for (const Case& c : cases) {
-        b.blockBeginPos = c.begin;
-        b.blockEndPos = c.end;
+        b.block.begin.pos = c.begin;
+        b.block.end.pos = c.end;
         const auto states = MenuItemStates(b, {});
         for (int id : blockItems) EXPECT_EQ(enabledIn(states, id), c.block) << id << " " << c.begin << "-" << c.end;
     }

@@ -96,8 +96,8 @@ TEST_F(MultiSearchWindowTest, ManyHitsArriveInBoundedBatchesAndEnterOpensAnyName
     EXPECT_FALSE(SlotInUse(1));
     EditBuffer& b = *BufferAt(0);
     std::lock_guard<std::recursive_mutex> g(b.lock);
-    EXPECT_EQ(b.cursorLine, 3);
-    EXPECT_EQ(b.cursorColumn, 3);
+    EXPECT_EQ(b.cursor.line, 3);
+    EXPECT_EQ(b.cursor.column, 3);
     w->close();
 }
 
@@ -144,8 +144,8 @@ TEST_F(MultiSearchWindowTest, AHitInADocumentWithoutAFileGoesToThatDocument)
     EXPECT_FALSE(SlotInUse(2));  // no file of that name was opened
     EditBuffer& b = *BufferAt(1);
     std::lock_guard<std::recursive_mutex> g(b.lock);
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.cursorColumn, 5);
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.cursor.column, 5);
 }
 
 TEST_F(MultiSearchWindowTest, ReplacePromptForAFileOffersAllForTheRestOfIt)

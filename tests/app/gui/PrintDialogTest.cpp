@@ -47,7 +47,7 @@ TEST_F(PrintDialogTest, RefusesAPageLengthWithoutTextLinesThenPrintsIntoTheFile)
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_NE(shell.messages[0].text.find("page length"), std::string::npos);
-    ASSERT_TRUE(WaitFor([&] { return b.printing == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return b.busy.printing == 0; }));
     EXPECT_EQ(gProfile.print.PrintPageLength, 8);
     EXPECT_EQ(gProfile.print.Header, "&p&l");
     EXPECT_EQ(ReadFile(out), "1\r\nalpha\r\n        beta\r\n\r\n\r\n\r\n-------\r\n1\f");
@@ -59,7 +59,7 @@ TEST_F(PrintDialogTest, RefusesAPageLengthWithoutTextLinesThenPrintsIntoTheFile)
     ExecuteCommand(b, cmd::Print);
     ASSERT_EQ(shell.questions.size(), 1u);
     EXPECT_NE(shell.questions[0].text.find("pages.txt"), std::string::npos);
-    EXPECT_EQ(b.printing, 0);
+    EXPECT_EQ(b.busy.printing, 0);
     EXPECT_EQ(ReadFile(out), "keep");
 }
 

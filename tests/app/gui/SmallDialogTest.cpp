@@ -53,7 +53,7 @@ TEST_F(SmallDialogTest, JumpToLineShowsTheCursorLineAndJumpsToTheNumberRead)
         const std::size_t messages = shell.messages.size();
         std::lock_guard lock(b.lock);
         ExecuteCommand(b, cmd::JumpToLine);
-        EXPECT_EQ(b.cursorLine, c.line) << (c.typed ? c.typed : "cancel");
+        EXPECT_EQ(b.cursor.line, c.line) << (c.typed ? c.typed : "cancel");
         EXPECT_EQ(shell.messages.size(), messages + (c.refused ? 1 : 0));
         EXPECT_FALSE(shownText.isEmpty());
     }
@@ -72,7 +72,7 @@ TEST_F(SmallDialogTest, RepeatDialogSetsTheCountOfTheNextCommand)
     std::lock_guard lock(b.lock);
     ExecuteCommand(b, cmd::RepeatNextCommand);
     ExecuteCommand(b, cmd::CursorDown);
-    EXPECT_EQ(b.cursorLine, 6);
+    EXPECT_EQ(b.cursor.line, 6);
 }
 
 TEST_F(SmallDialogTest, InsertDateTypesTheFormatOnlyAfterOk)
@@ -136,12 +136,12 @@ TEST_F(SmallDialogTest, AsciiTableInsertsIntoTheLastActiveDocumentUnlessItIsBusy
     table->insertSelected();
     EXPECT_EQ(TextOf(b), "Axy");
 
-    b.searchRunning = 1;  // a worker runs on the document
+    b.busy.search = 1;  // a worker runs on the document
     const int beeps = shell.beeps;
     table->insertSelected();
     EXPECT_EQ(TextOf(b), "Axy");
     EXPECT_EQ(shell.beeps, beeps + 1);
-    b.searchRunning = 0;
+    b.busy.search = 0;
     table->close();
     ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
 }
@@ -167,7 +167,7 @@ TEST_F(SmallDialogTest, AsciiTableInsertsWhatTheCellShows)
         {
             std::lock_guard<std::recursive_mutex> g(b.lock);
             b.utf8 = c.utf8;
-            b.cursorPos = 0;
+            b.cursor.pos = 0;
             GotoPosition(b, 0, true, true);
         }
         table->cells()->setCurrentCell(c.row, c.column);

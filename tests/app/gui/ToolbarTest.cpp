@@ -78,10 +78,10 @@ TEST_F(ToolbarTest, DimmedButtonsFollowTheDocument)
                          Case{cmd::NewFile, false, false, true, false}}) {
         EXPECT_EQ(ToolbarButtonDisabled(b, c.command, c.recording, c.macroEmpty, c.readOnly), c.dimmed) << c.command;
     }
-    b.blockBeginPos = 0;
-    b.blockEndPos = 0;
+    b.block.begin.pos = 0;
+    b.block.end.pos = 0;
     EXPECT_TRUE(ToolbarButtonDisabled(b, cmd::CopyBlockToClipbrd, false, false, false));
-    b.blockEndPos = 3;
+    b.block.end.pos = 3;
     EXPECT_FALSE(ToolbarButtonDisabled(b, cmd::CopyBlockToClipbrd, false, false, false));
     // A command without a handler is dimmed like its menu item.
     const CommandHandler had = CommandRowOf(cmd::NewFile)->handler;
@@ -116,10 +116,10 @@ TEST_F(ToolbarTest, HoverShowsTheDescriptionAndAClickOnSaveSaves)
     EXPECT_EQ(ReadFile(dir / "a.txt"), "old\n");
 
     // While the document is busy the button is refused as its keys are.
-    BufferAt(0)->searchRunning = 1;
+    BufferAt(0)->busy.search = 1;
     QTest::mouseClick(bar, Qt::LeftButton, {}, save);
     EXPECT_EQ(ReadFile(dir / "a.txt"), "old\n");
-    BufferAt(0)->searchRunning = 0;
+    BufferAt(0)->busy.search = 0;
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, save);
     EXPECT_EQ(ReadFile(dir / "a.txt"), "new old\n");

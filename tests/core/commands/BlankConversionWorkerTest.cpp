@@ -29,12 +29,12 @@ protected:
         for (int i = 0; i < kLines; ++i) original += "        x\n";
         b = std::make_shared<EditBuffer>();
         test::LoadText(*b, original);
-        b->blockBeginPos = 0;
-        b->blockBeginLine = 1;
-        b->blockBeginColumn = 1;
-        b->blockEndPos = b->length();
-        b->blockEndLine = kLines + 1;
-        b->blockEndColumn = 1;
+        b->block.begin.pos = 0;
+        b->block.begin.line = 1;
+        b->block.begin.column = 1;
+        b->block.end.pos = b->length();
+        b->block.end.line = kLines + 1;
+        b->block.end.column = 1;
     }
     void TearDown() override
     {
@@ -71,8 +71,8 @@ TEST_F(BlankConversionWorkerTest, ConvertsTheBlockAsOneUndoStepWhileTheDocumentI
     for (int i = 0; i < kLines; ++i) converted += "\tx\n";
     std::lock_guard lock(b->lock);
     EXPECT_EQ(TextOf(*b), converted);
-    EXPECT_EQ(b->blockEndPos, b->length());
-    EXPECT_EQ(b->blockTransformRunning, 0);
+    EXPECT_EQ(b->block.end.pos, b->length());
+    EXPECT_EQ(b->busy.blockTransform, 0);
     Undo(*b);
     EXPECT_EQ(TextOf(*b), original);
 }

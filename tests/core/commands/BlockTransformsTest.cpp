@@ -121,18 +121,18 @@ TEST_F(Transforms, UnindentNeverTakesTheCornersBelowColumnOne)
 {
     EditBuffer b;
     Prepare(b, "persistent columns indent=4", "[  a\n  b]", 0);
-    b.blockEndColumn = 3;
+    b.block.end.column = 3;
     ASSERT_EQ(RunNamed(b, "UnindentBlock"), CommandStatus::Done);
     EXPECT_EQ(TextOf(b), "a\nb");
-    EXPECT_GE(b.blockBeginColumn, 1);
-    EXPECT_GE(b.blockEndColumn, 1);
+    EXPECT_GE(b.block.begin.column, 1);
+    EXPECT_GE(b.block.end.column, 1);
 }
 
 TEST_F(Transforms, DrawingLeavesInsertAndFillSettingsAlone)
 {
     EditBuffer b;
     Prepare(b, "style=1", "|", 0);
-    b.cursorColumn = 10;
+    b.cursor.column = 10;
     gSettings.OptimalFill = 1;
     gSettings.InsertMode = 1;
     int seenInsert = -1;
@@ -165,8 +165,8 @@ TEST_P(FrameCorners, DrawsTheRectangle)
         Prepare(b, "persistent columns style=" + std::to_string(c.style),
                 backwards ? "xxxx[xxx\nxxxxxxx\nx]xxxxxx" : "x[xxxxxx\nxxxxxxx\nxxxxx]xx", 0);
         if (backwards) {
-            b.blockBeginColumn = 6;
-            b.blockEndColumn = 2;
+            b.block.begin.column = 6;
+            b.block.end.column = 2;
         }
         ASSERT_EQ(RunNamed(b, "FrameBlock"), CommandStatus::Done);
         const std::string t = TextOf(b);

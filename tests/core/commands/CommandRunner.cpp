@@ -69,9 +69,9 @@ LineNo lineInText(const std::string& text, Pos pos)
 
 void setCorner(EditBuffer& b, const std::string& text, Pos pos, bool begin)
 {
-    (begin ? b.blockBeginPos : b.blockEndPos) = pos;
-    (begin ? b.blockBeginLine : b.blockEndLine) = lineInText(text, pos);
-    (begin ? b.blockBeginColumn : b.blockEndColumn) = columnInText(text, pos, b.utf8);
+    (begin ? b.block.begin.pos : b.block.end.pos) = pos;
+    (begin ? b.block.begin.line : b.block.end.line) = lineInText(text, pos);
+    (begin ? b.block.begin.column : b.block.end.column) = columnInText(text, pos, b.utf8);
 }
 
 }  // namespace
@@ -97,12 +97,12 @@ MarkedText ParseMarked(const std::string& marked)
 std::string Marked(EditBuffer& b)
 {
     const std::string text = TextOf(b);
-    const bool block = b.blockBeginPos >= 0 && b.blockEndPos >= 0;
+    const bool block = b.block.begin.pos >= 0 && b.block.end.pos >= 0;
     std::string out;
     for (Pos p = 0; p <= static_cast<Pos>(text.size()); ++p) {
-        if (block && p == b.blockBeginPos) out += '[';
-        if (block && p == b.blockEndPos) out += ']';
-        if (p == b.cursorPos) out += '|';
+        if (block && p == b.block.begin.pos) out += '[';
+        if (block && p == b.block.end.pos) out += ']';
+        if (p == b.cursor.pos) out += '|';
         if (p < static_cast<Pos>(text.size())) out += text[static_cast<std::size_t>(p)];
     }
     return out;
@@ -117,7 +117,7 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
     bool utf8 = false;
     for (const std::string& o : words(options)) {
         if (o == "ro") gProgram.ReadOnlyMode = 1;
-        else if (o == "printing") b.printing = 1;
+        else if (o == "printing") b.busy.printing = 1;
         else if (o == "viewer") b.slot = kViewerSlot;
         else if (o == "hex") hex = true;
         else if (o == "digits") digits = true;
@@ -144,24 +144,24 @@ void Prepare(EditBuffer& b, const std::string& options, const std::string& marke
     }
     const MarkedText m = ParseMarked(marked);
     const std::int32_t slot = b.slot;
-    const std::int32_t printing = b.printing;
-    const EditView view = b.view;
+    const std::int32_t printing = b.busy.printing;
+    const ViewState view = b.view;
     const std::int32_t hexRows = b.hex.rows;
     // As for a document: the setting when the text has no line feed.
     b.lineEnd = gSettings.EndOfLine;
     LoadText(b, m.text);
     b.slot = slot;
-    b.printing = printing;
+    b.busy.printing = printing;
     b.view = view;
     b.hex.rows = hexRows;
     b.utf8 = utf8;
     GotoPosition(b, m.cursor, true, true);
-    if (startColumn > 0) b.cursorColumn = startColumn;
+    if (startColumn > 0) b.cursor.column = startColumn;
     if (m.blockBegin >= 0) setCorner(b, m.text, m.blockBegin, true);
     if (m.blockEnd >= 0) setCorner(b, m.text, m.blockEnd, false);
     if (hex) {
         ToggleHexMode(b);
-        b.repaintPending = false;
+        b.repaint.whole = false;
         if (digits) b.hex.caretPart = 1;
     }
     if (full) b.chunks.setLength(kMaxTextLength);
@@ -171,7 +171,7 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
 {
     if (command == "!ro") gProgram.ReadOnlyMode = 1;
     else if (command == "!rw") gProgram.ReadOnlyMode = 0;
-    else if (command == "!printing") b.printing = 1;
+    else if (command == "!printing") b.busy.printing = 1;
     else if (command == "!insert") gSettings.InsertMode = 1;
     else if (command == "!overwrite") gSettings.InsertMode = 0;
     if (command[0] == '!') return CommandStatus::Done;
@@ -221,18 +221,18 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
     const std::string text = TextOf(b);
     b.chunks.setLength(static_cast<Pos>(text.size()));  // the true length again, after "full"
     auto fail = [&]() {
-        return ::testing::AssertionFailure() << "\n  got  \"" << visible(Marked(b)) << "\" column " << b.cursorColumn
+        return ::testing::AssertionFailure() << "\n  got  \"" << visible(Marked(b)) << "\" column " << b.cursor.column
                                              << "\n  want \"" << visible(f.after) << "\"\n  ";
     };
     if (text != want.text) return fail() << "text differs";
-    if (b.cursorPos != want.cursor) return fail() << "cursor position differs";
-    if (b.cursorLine != lineInText(want.text, want.cursor)) return fail() << "cursor line " << b.cursorLine;
+    if (b.cursor.pos != want.cursor) return fail() << "cursor position differs";
+    if (b.cursor.line != lineInText(want.text, want.cursor)) return fail() << "cursor line " << b.cursor.line;
     if (!b.hexMode) {
         const Column column = f.column > 0 ? f.column : columnInText(want.text, want.cursor, b.utf8);
-        if (b.cursorColumn != column) return fail() << "column " << b.cursorColumn << ", expected " << column;
+        if (b.cursor.column != column) return fail() << "column " << b.cursor.column << ", expected " << column;
     }
     if (want.blockBegin >= 0 || want.blockEnd >= 0) {
-        if (b.blockBeginPos != want.blockBegin || b.blockEndPos != want.blockEnd) return fail() << "block differs";
+        if (b.block.begin.pos != want.blockBegin || b.block.end.pos != want.blockEnd) return fail() << "block differs";
     } else if (HasBlock(b)) {
         return fail() << "unexpected block";
     }

@@ -77,12 +77,12 @@ TEST_F(DispatcherTest, UnusedIdsDoNothing)
 void runEverythingKeepingText(EditBuffer& b, const std::string& why, unsigned onlyWithTrait = 0)
 {
     const std::string before = TextOf(b);
-    b.blockBeginPos = 2;
-    b.blockBeginLine = 1;
-    b.blockBeginColumn = 3;
-    b.blockEndPos = 8;
-    b.blockEndLine = 1;
-    b.blockEndColumn = 9;
+    b.block.begin.pos = 2;
+    b.block.begin.line = 1;
+    b.block.begin.column = 3;
+    b.block.end.pos = 8;
+    b.block.end.line = 1;
+    b.block.end.column = 9;
     std::vector<CommandId> ids{cmd::ClearBlockAlias, cmd::TypedCharacter};
     for (const CommandInfo& c : CommandCatalogue()) ids.push_back(c.id);
     for (const CommandId id : ids) {
@@ -112,7 +112,7 @@ TEST_F(DispatcherTest, PrintingRefusesBulkChangesAndKeepsTyping)
     EditBuffer b;
     LoadText(b, "alpha beta\n  gamma\r\ndelta");
     ExecuteCommand(b, TypedCharacterRequest('q', 'q'));
-    b.printing = 1;
+    b.busy.printing = 1;
     for (CommandId id : {cmd::CopyBlock, cmd::MoveBlock, cmd::ClearBlock, cmd::ReplaceText, cmd::CutBlockToClipbrd,
                          cmd::PasteBlockFromClipbrd, cmd::RecordMacro, cmd::PlayMacro, cmd::ReadBlock, cmd::WriteBlock,
                          cmd::SaveAs, cmd::InsertString, cmd::ConvertCodepage})
@@ -209,7 +209,7 @@ TEST_F(DispatcherTest, RequestArgumentComesBeforeThePlayedOne)
 {
     EditBuffer b;
     LoadText(b, "");
-    b.macroPlaybackDepth = 1;
+    b.busy.macroPlayback = 1;
     SetPlaybackArgumentSource([](CommandId) { return CommandArgs().addText("played"); });
     ExecuteCommand(b, ArgumentRequest(cmd::InsertString, CommandArgs(textArgument("key"))));
     EXPECT_EQ(TextOf(b), "key");
@@ -279,7 +279,7 @@ TEST_F(DispatcherTest, RecorderGetsStepsAndArguments)
     EXPECT_EQ(TextOf(b), "Axy    ");
 
     // Nothing is recorded while a key binding file macro runs.
-    b.bindingMacrosRunning = 1;
+    b.busy.bindingMacros = 1;
     ExecuteCommand(b, cmd::Space);
     EXPECT_EQ(rec.steps.size(), 4u);
 }
@@ -294,8 +294,8 @@ TEST_F(DispatcherTest, RepetitionPaintsOnceAtTheEnd)
     ExecuteCommand(b, ArgumentRequest(cmd::RepeatNextCommand, CommandArgs().addInt32(5)));
     host.clear();
     ExecuteCommand(b, cmd::CursorDown);
-    EXPECT_EQ(b.cursorLine, 6);
-    EXPECT_EQ(b.topLine, 4);
+    EXPECT_EQ(b.cursor.line, 6);
+    EXPECT_EQ(b.view.topLine, 4);
     EXPECT_EQ(host.count("repaintAll"), 1);
     EXPECT_EQ(host.count("scrollRowImage"), 0);
     EXPECT_EQ(host.count("refreshCaret"), 1);
@@ -359,11 +359,11 @@ TEST_F(DispatcherTest, MergedRepeatsMoveWithOneRepaintDecision)
     RepeatMerger merger;
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(merger.hold(b, cmd::CursorDown));
     EXPECT_EQ(merger.heldCount(), 10);
-    EXPECT_EQ(b.cursorLine, 1);  // nothing ran yet
+    EXPECT_EQ(b.cursor.line, 1);  // nothing ran yet
     EXPECT_TRUE(host.calls.empty());
     merger.flush();
-    EXPECT_EQ(b.cursorLine, 11);
-    EXPECT_EQ(b.topLine, 7);
+    EXPECT_EQ(b.cursor.line, 11);
+    EXPECT_EQ(b.view.topLine, 7);
     EXPECT_EQ(host.count("scrollRowImage"), 1);
     EXPECT_EQ(host.count("scrollRowImage 6"), 1);
     EXPECT_EQ(host.count("refreshCaret"), 1);
@@ -380,14 +380,14 @@ TEST_F(DispatcherTest, MergerKeepsTheOrderOfCommands)
     EXPECT_TRUE(merger.hold(b, cmd::CursorDown));
     // Another command runs what is held first.
     EXPECT_FALSE(merger.hold(b, cmd::CursorRight));
-    EXPECT_EQ(b.cursorLine, 3);
+    EXPECT_EQ(b.cursor.line, 3);
     ExecuteCommand(b, cmd::CursorRight);
     EXPECT_TRUE(merger.hold(b, cmd::CursorUp));
     EXPECT_TRUE(merger.hold(b, cmd::CursorDown));  // a different key: CursorUp runs first
-    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursor.line, 2);
     merger.flush();
-    EXPECT_EQ(b.cursorLine, 3);
-    EXPECT_EQ(b.cursorColumn, 2);
+    EXPECT_EQ(b.cursor.line, 3);
+    EXPECT_EQ(b.cursor.column, 2);
     // MarkDown merges too and marks all the lines at once.
     EXPECT_TRUE(merger.hold(b, cmd::MarkUp));
     EXPECT_TRUE(merger.hold(b, cmd::MarkUp));
@@ -403,13 +403,13 @@ TEST_F(DispatcherTest, ColumnIsKeptInViewSideways)
     b.view.columns = 10;
     b.host = &host;
     ExecuteCommand(b, cmd::CursorEndOfLine);
-    EXPECT_EQ(b.cursorColumn, 31);
-    EXPECT_EQ(b.leftColumn, 21);
+    EXPECT_EQ(b.cursor.column, 31);
+    EXPECT_EQ(b.view.leftColumn, 21);
     EXPECT_EQ(host.count("scrollColumnImage 21"), 1);
     // The horizontal bar hears of it.
     EXPECT_EQ(host.count("refreshScrollBars"), 1);
     ExecuteCommand(b, cmd::CursorStartOfLine);
-    EXPECT_EQ(b.leftColumn, 0);
+    EXPECT_EQ(b.view.leftColumn, 0);
     EXPECT_EQ(host.count("refreshScrollBars"), 2);
 }
 
@@ -459,33 +459,33 @@ TEST_F(DispatcherTest, RefreshesThroughTheHost)
     ExecuteCommand(b, cmd::CursorDocStart);
     EXPECT_EQ(host.count("repaint"), 0);
     EXPECT_EQ(host.count("refresh"), 0);
-    EXPECT_FALSE(b.repaintPending);
+    EXPECT_FALSE(b.repaint.whole);
 }
 
 TEST_F(DispatcherTest, HexEditEntersAndLeaves)
 {
     EditBuffer b;
     LoadText(b, "0123456789abcdefghij\nxyz");
-    b.leftColumn = 5;
+    b.view.leftColumn = 5;
     b.view.columns = 4;
     GotoPosition(b, 18, false, true);
     EXPECT_EQ(ExecuteCommand(b, cmd::HexEdit), CommandStatus::Done);
     EXPECT_EQ(b.hexMode, 1);
     EXPECT_EQ(b.hex.top, 16);
-    EXPECT_EQ(b.leftColumn, 0);
+    EXPECT_EQ(b.view.leftColumn, 0);
     ExecuteCommand(b, cmd::CursorRight);
     ExecuteCommand(b, cmd::CursorRight);
     ExecuteCommand(b, cmd::CursorRight);  // onto "x": line 2
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.cursorLineStart, 21);
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.cursor.lineStart, 21);
     ExecuteCommand(b, cmd::CursorLeft);
-    EXPECT_EQ(b.cursorLine, 1);
-    EXPECT_EQ(b.cursorLineStart, 0);
+    EXPECT_EQ(b.cursor.line, 1);
+    EXPECT_EQ(b.cursor.lineStart, 0);
     EXPECT_EQ(ExecuteCommand(b, cmd::HexEdit), CommandStatus::Done);
     EXPECT_EQ(b.hexMode, 0);
-    EXPECT_EQ(b.cursorPos, 20);
-    EXPECT_EQ(b.cursorColumn, 21);
-    EXPECT_GE(b.leftColumn, 17);  // the column is in view again
+    EXPECT_EQ(b.cursor.pos, 20);
+    EXPECT_EQ(b.cursor.column, 21);
+    EXPECT_GE(b.view.leftColumn, 17);  // the column is in view again
 }
 
 }  // namespace

@@ -35,41 +35,41 @@ TEST_F(MotionTest, LongLinesAreReachedWhole)
     b.view.columns = 80;
 
     ExecuteCommand(b, cmd::CursorEndOfLine);
-    EXPECT_EQ(b.cursorPos, 30000);
-    EXPECT_EQ(b.cursorColumn, 30001);
-    EXPECT_EQ(b.leftColumn, 30001 - 80);
+    EXPECT_EQ(b.cursor.pos, 30000);
+    EXPECT_EQ(b.cursor.column, 30001);
+    EXPECT_EQ(b.view.leftColumn, 30001 - 80);
     ExecuteCommand(b, cmd::CursorRight);  // a virtual column
-    EXPECT_EQ(b.cursorPos, 30000);
-    EXPECT_EQ(b.cursorColumn, 30002);
+    EXPECT_EQ(b.cursor.pos, 30000);
+    EXPECT_EQ(b.cursor.column, 30002);
     ExecuteCommand(b, cmd::CursorDown);   // beyond the tab line's end
-    EXPECT_EQ(b.cursorPos, 30001 + 9994);
-    EXPECT_EQ(b.cursorColumn, 30002);
+    EXPECT_EQ(b.cursor.pos, 30001 + 9994);
+    EXPECT_EQ(b.cursor.column, 30002);
     ExecuteCommand(b, cmd::CursorDown);
-    EXPECT_EQ(b.cursorPos, static_cast<Pos>(text.size()));
-    EXPECT_EQ(b.cursorColumn, 30002);
+    EXPECT_EQ(b.cursor.pos, static_cast<Pos>(text.size()));
+    EXPECT_EQ(b.cursor.column, 30002);
     // Up into the middle of the tab: after it, on the b.
-    b.cursorColumn = 9996;
+    b.cursor.column = 9996;
     CursorToColumn(b, 1);
     ExecuteCommand(b, cmd::CursorUp);
-    EXPECT_EQ(b.cursorPos, 30001 + 9993);
-    EXPECT_EQ(b.cursorColumn, 10001);
+    EXPECT_EQ(b.cursor.pos, 30001 + 9993);
+    EXPECT_EQ(b.cursor.column, 10001);
     ExecuteCommand(b, cmd::CursorLeft);   // onto the tab
-    EXPECT_EQ(b.cursorPos, 30001 + 9992);
-    EXPECT_EQ(b.cursorColumn, 9993);
+    EXPECT_EQ(b.cursor.pos, 30001 + 9992);
+    EXPECT_EQ(b.cursor.column, 9993);
     ExecuteCommand(b, cmd::CursorDocEnd);
-    EXPECT_EQ(b.cursorPos, static_cast<Pos>(text.size()));
-    EXPECT_EQ(b.cursorColumn, 30001);
+    EXPECT_EQ(b.cursor.pos, static_cast<Pos>(text.size()));
+    EXPECT_EQ(b.cursor.column, 30001);
 
     // Word motion goes through every word, whatever its column.
     GotoPosition(b, 0, false, true);
     ExecuteCommand(b, cmd::CursorWordRight);
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.cursorColumn, 1);
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.cursor.column, 1);
     ExecuteCommand(b, cmd::CursorWordRight);
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.cursorColumn, 10001);
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.cursor.column, 10001);
     ExecuteCommand(b, cmd::CursorWordLeft);
-    EXPECT_EQ(b.cursorColumn, 1);
+    EXPECT_EQ(b.cursor.column, 1);
     EXPECT_TRUE(PositionsAreSound(b, text));
 }
 
@@ -125,9 +125,9 @@ TEST_F(MotionTest, WordMotionMatchesAByteByByteModel)
             }
             GotoPosition(b, from, false, true);
             ExecuteCommand(b, forward ? cmd::CursorWordRight : cmd::CursorWordLeft);
-            ASSERT_EQ(b.cursorPos, want) << (forward ? "right" : "left") << " from " << from;
+            ASSERT_EQ(b.cursor.pos, want) << (forward ? "right" : "left") << " from " << from;
             ASSERT_TRUE(PositionsAreSound(b, text));
-            ASSERT_EQ(b.cursorColumn, ColumnOfPosition(b, b.cursorLineStart, b.cursorPos));
+            ASSERT_EQ(b.cursor.column, ColumnOfPosition(b, b.cursor.lineStart, b.cursor.pos));
         }
     }
 }
@@ -143,8 +143,8 @@ TEST_F(MotionTest, TypingKeepsItsOrderAtEveryColumn)
         std::string want = line + "\nnext";
         want.insert(static_cast<std::size_t>(at), "xyz");
         EXPECT_EQ(TextOf(b), want) << at;
-        EXPECT_EQ(b.cursorPos, at + 3);
-        EXPECT_EQ(b.cursorColumn, at + 4);
+        EXPECT_EQ(b.cursor.pos, at + 3);
+        EXPECT_EQ(b.cursor.column, at + 4);
         EXPECT_TRUE(PositionsAreSound(b, want));
     }
 }
@@ -158,18 +158,18 @@ TEST_F(MotionTest, ColumnsPastTheLimitAreStoredAsTheLimit)
     EditBuffer b;
     LoadText(b, "abcdefghij\nxy");
     GotoPosition(b, 5, false, false);
-    b.columnAnchor = ColumnAnchor{0, 5, WideColumn{kMaxColumn} - 2, static_cast<std::int32_t>(EffectiveTabSize())};
+    b.cursor.columnAnchor = ColumnAnchor{0, 5, WideColumn{kMaxColumn} - 2, static_cast<std::int32_t>(EffectiveTabSize())};
     GotoPosition(b, 9, false, true);
-    EXPECT_EQ(b.cursorPos, 9);
-    EXPECT_EQ(b.cursorColumn, kMaxColumn);
+    EXPECT_EQ(b.cursor.pos, 9);
+    EXPECT_EQ(b.cursor.column, kMaxColumn);
     // The cursor's own byte keeps it: right stays, typing keeps its order.
     ExecuteCommand(b, cmd::CursorRight);
-    EXPECT_EQ(b.cursorPos, 9);
+    EXPECT_EQ(b.cursor.pos, 9);
     for (const char c : std::string("xyz")) ExecuteCommand(b, TypedCharacterRequest(c, c));
     EXPECT_EQ(TextOf(b), "abcdefghixyzj\nxy");
-    EXPECT_EQ(b.cursorPos, 12);
-    EXPECT_EQ(b.cursorColumn, kMaxColumn);
-    EXPECT_EQ(b.leftColumn, kMaxColumn - b.view.columns);
+    EXPECT_EQ(b.cursor.pos, 12);
+    EXPECT_EQ(b.cursor.column, kMaxColumn);
+    EXPECT_EQ(b.view.leftColumn, kMaxColumn - b.view.columns);
 }
 
 TEST_F(MotionTest, FillNeverPassesTheLimit)
@@ -178,11 +178,11 @@ TEST_F(MotionTest, FillNeverPassesTheLimit)
     EditBuffer b;
     LoadText(b, "x");
     GotoPosition(b, 1, false, true);
-    b.cursorColumn = 9998;
+    b.cursor.column = 9998;
     ExecuteCommand(b, cmd::Tab);
-    EXPECT_LE(b.cursorColumn, kMaxColumn);
+    EXPECT_LE(b.cursor.column, kMaxColumn);
     ExecuteCommand(b, TypedCharacterRequest('y', 'y'));
-    EXPECT_LE(b.cursorColumn, kMaxColumn);
+    EXPECT_LE(b.cursor.column, kMaxColumn);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
@@ -213,8 +213,8 @@ TEST_F(MotionTest, LineEditsReachTheRealLineEnd)
     GotoLine(b, 2, false);
     ExecuteCommand(b, cmd::BackSpace);
     EXPECT_EQ(TextOf(b), tail + "next");
-    EXPECT_EQ(b.cursorLine, 1);
-    EXPECT_LE(b.cursorColumn, kMaxColumn);
+    EXPECT_EQ(b.cursor.line, 1);
+    EXPECT_LE(b.cursor.column, kMaxColumn);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
@@ -226,16 +226,16 @@ TEST_F(MotionTest, VerticalMotionScrollsJustEnough)
     LoadText(b, text);
     b.view.rows = 5;
     ExecuteCommand(b, CommandRequest{cmd::CursorDown, 6});  // 7 lines
-    EXPECT_EQ(b.cursorLine, 8);
-    EXPECT_EQ(b.topLine, 4);
+    EXPECT_EQ(b.cursor.line, 8);
+    EXPECT_EQ(b.view.topLine, 4);
     ExecuteCommand(b, CommandRequest{cmd::CursorUp, 1});
-    EXPECT_EQ(b.topLine, 4);
+    EXPECT_EQ(b.view.topLine, 4);
     ExecuteCommand(b, CommandRequest{cmd::CursorUp, 3});
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.topLine, 2);
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.view.topLine, 2);
     // A huge merged count stops at the last line.
     ExecuteCommand(b, CommandRequest{cmd::CursorDown, 0x7fffffff});
-    EXPECT_EQ(b.cursorLine, 21);
+    EXPECT_EQ(b.cursor.line, 21);
     EXPECT_TRUE(PositionsAreSound(b, TextOf(b)));
 }
 
@@ -248,11 +248,11 @@ TEST_F(MotionTest, WordMotionAcrossManyLinesKeepsTheCursorVisible)
     LoadText(b, text);
     b.view.rows = 10;
     ExecuteCommand(b, cmd::CursorWordRight);
-    EXPECT_EQ(b.cursorLine, 51);
-    EXPECT_EQ(b.topLine, 42);
+    EXPECT_EQ(b.cursor.line, 51);
+    EXPECT_EQ(b.view.topLine, 42);
     ExecuteCommand(b, cmd::CursorWordLeft);
-    EXPECT_EQ(b.cursorLine, 1);
-    EXPECT_EQ(b.topLine, 1);
+    EXPECT_EQ(b.cursor.line, 1);
+    EXPECT_EQ(b.view.topLine, 1);
 }
 
 TEST_F(MotionTest, HexNibbleAndColumnState)
@@ -270,12 +270,12 @@ TEST_F(MotionTest, HexNibbleAndColumnState)
     // The first digit of the text has nothing on its left.
     ExecuteCommand(b, cmd::Tab);
     ExecuteCommand(b, cmd::CursorLeft);
-    EXPECT_EQ(b.cursorPos, 0);
+    EXPECT_EQ(b.cursor.pos, 0);
     EXPECT_EQ(b.hex.nibble, 0);
     // Past the last byte there is no second digit.
     ExecuteCommand(b, cmd::CursorDocEnd);
     ExecuteCommand(b, cmd::CursorRight);
-    EXPECT_EQ(b.cursorPos, 2);
+    EXPECT_EQ(b.cursor.pos, 2);
     EXPECT_EQ(b.hex.nibble, 0);
 }
 
@@ -288,22 +288,22 @@ TEST_F(MotionTest, HexRowsFollowTheCursor)
     b.hex.rows = 4;
     ExecuteCommand(b, cmd::HexEdit);
     ExecuteCommand(b, CommandRequest{cmd::CursorDown, 5});
-    EXPECT_EQ(b.cursorPos, 96);
-    EXPECT_EQ(b.cursorLine, 7);
+    EXPECT_EQ(b.cursor.pos, 96);
+    EXPECT_EQ(b.cursor.line, 7);
     EXPECT_EQ(b.hex.top, 48);
     ExecuteCommand(b, cmd::CursorPageDown);
-    EXPECT_EQ(b.cursorPos, 160);
+    EXPECT_EQ(b.cursor.pos, 160);
     EXPECT_EQ(b.hex.top, 112);
     ExecuteCommand(b, cmd::CursorUp);
-    EXPECT_EQ(b.cursorLine, 10);
+    EXPECT_EQ(b.cursor.line, 10);
     ExecuteCommand(b, cmd::CursorDocEnd);
-    EXPECT_EQ(b.cursorPos, 640);
-    EXPECT_EQ(b.cursorLine, 41);
-    EXPECT_GE(b.cursorPos, b.hex.top);
-    EXPECT_LT(b.cursorPos, b.hex.top + 4 * 16);
+    EXPECT_EQ(b.cursor.pos, 640);
+    EXPECT_EQ(b.cursor.line, 41);
+    EXPECT_GE(b.cursor.pos, b.hex.top);
+    EXPECT_LT(b.cursor.pos, b.hex.top + 4 * 16);
     ExecuteCommand(b, cmd::CursorDocStart);
     EXPECT_EQ(b.hex.top, 0);
-    EXPECT_EQ(b.cursorLine, 1);
+    EXPECT_EQ(b.cursor.line, 1);
     EXPECT_TRUE(PositionsAreSound(b, text));
 }
 

@@ -38,20 +38,20 @@ TEST_F(MouseCursorTest, TextCellsPutTheCursorInFreeColumnsAndOnTheLastLine)
     GotoPosition(b, 0, true, true);
     // Below the last line: the last line, in the column under the pointer.
     MouseToCursor(b, 9, 4, MouseMode::Menu);
-    EXPECT_EQ(b.cursorLine, 5);
-    EXPECT_EQ(b.cursorPos, 14);
-    EXPECT_EQ(b.cursorColumn, 5);
-    EXPECT_EQ(b.topLine, 3);
+    EXPECT_EQ(b.cursor.line, 5);
+    EXPECT_EQ(b.cursor.pos, 14);
+    EXPECT_EQ(b.cursor.column, 5);
+    EXPECT_EQ(b.view.topLine, 3);
     EXPECT_TRUE(HasBlock(b));  // the menu leaves the block
     // Above the window: the view scrolls towards the pointer.
     MouseToCursor(b, -1, 0, MouseMode::Click);
-    EXPECT_EQ(b.cursorLine, 2);
-    EXPECT_EQ(b.topLine, 2);
-    EXPECT_EQ(b.blockBeginPos, -1);  // a click removes it
+    EXPECT_EQ(b.cursor.line, 2);
+    EXPECT_EQ(b.view.topLine, 2);
+    EXPECT_EQ(b.block.begin.pos, -1);  // a click removes it
     MouseToCursor(b, 1, 1, MouseMode::Drag);
-    EXPECT_EQ(b.cursorPos, 7);
-    EXPECT_EQ(b.blockBeginPos, 7);  // a drag without a block starts one here
-    EXPECT_EQ(b.anchorPos, 7);
+    EXPECT_EQ(b.cursor.pos, 7);
+    EXPECT_EQ(b.block.begin.pos, 7);  // a drag without a block starts one here
+    EXPECT_EQ(b.block.anchor.pos, 7);
 }
 
 TEST_F(MouseCursorTest, HexCellsPickDigitsAndCharacters)
@@ -69,7 +69,7 @@ TEST_F(MouseCursorTest, HexCellsPickDigitsAndCharacters)
                          Case{0, 90, 15, 0, 0},   // right of the characters: the last one
                          Case{1, 59, 16, 0, 0}}) {
         MouseToCursor(b, c.row, c.column, MouseMode::Click);
-        EXPECT_EQ(b.cursorPos, c.pos) << c.row << "," << c.column;
+        EXPECT_EQ(b.cursor.pos, c.pos) << c.row << "," << c.column;
         EXPECT_EQ(b.hex.caretPart, c.part) << c.row << "," << c.column;
         EXPECT_EQ(b.hex.nibble, c.nibble) << c.row << "," << c.column;
     }

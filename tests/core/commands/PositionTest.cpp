@@ -95,13 +95,13 @@ TEST(ErrorLines, NextAndPreviousErrorWalkTheMarksInOrder)
     LoadText(b, "1\n2\n3\n4\n5\n6");
     b.errorMarks = {{2, "e2"}, {5, "e5"}};
     ASSERT_EQ(RunNamed(b, "NextError"), CommandStatus::Done);
-    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursor.line, 2);
     RunNamed(b, "NextError");
-    EXPECT_EQ(b.cursorLine, 5);
+    EXPECT_EQ(b.cursor.line, 5);
     RunNamed(b, "NextError");
-    EXPECT_EQ(b.cursorLine, 5);
+    EXPECT_EQ(b.cursor.line, 5);
     RunNamed(b, "PrevError");
-    EXPECT_EQ(b.cursorLine, 2);
+    EXPECT_EQ(b.cursor.line, 2);
     ResetProgramState();
 }
 

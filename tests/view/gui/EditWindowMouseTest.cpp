@@ -81,18 +81,18 @@ protected:
 TEST_F(EditWindowMouseTest, ClickPlacesTheCursorAndRemovesTheBlock)
 {
     test::LoadText(buffer, "abc\ndef\nghi");
-    buffer.blockBeginPos = 0;
-    buffer.blockEndPos = 2;
+    buffer.block.begin.pos = 0;
+    buffer.block.end.pos = 2;
     click(cell(1, 2));
-    EXPECT_EQ(buffer.cursorPos, 6);
-    EXPECT_EQ(buffer.cursorLine, 2);
-    EXPECT_EQ(buffer.blockBeginPos, 6);
-    EXPECT_EQ(buffer.blockEndPos, 6);
+    EXPECT_EQ(buffer.cursor.pos, 6);
+    EXPECT_EQ(buffer.cursor.line, 2);
+    EXPECT_EQ(buffer.block.begin.pos, 6);
+    EXPECT_EQ(buffer.block.end.pos, 6);
     // Beyond the line's end: a free column; below the last line: the last line.
     click(cell(9, 6));
-    EXPECT_EQ(buffer.cursorLine, 3);
-    EXPECT_EQ(buffer.cursorPos, 11);
-    EXPECT_EQ(buffer.cursorColumn, 7);
+    EXPECT_EQ(buffer.cursor.line, 3);
+    EXPECT_EQ(buffer.cursor.pos, 11);
+    EXPECT_EQ(buffer.cursor.column, 7);
 }
 
 // The inset before the first column and row belongs to them; a cell's
@@ -115,8 +115,8 @@ TEST_F(EditWindowMouseTest, ClicksInTheInsetAndNearCellEdgesFindTheirCell)
     };
     for (const Case& c : cases) {
         click(c.at);
-        EXPECT_EQ(buffer.cursorLine, c.line) << c.at.x() << "," << c.at.y();
-        EXPECT_EQ(buffer.cursorColumn, c.column) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(buffer.cursor.line, c.line) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(buffer.cursor.column, c.column) << c.at.x() << "," << c.at.y();
     }
     // The caret of the first cell stands at the inset.
     click(QPoint(0, 0));
@@ -129,14 +129,14 @@ TEST_F(EditWindowMouseTest, DragMarksABlockEitherWay)
     press(cell(0, 1));
     move(cell(1, 2));
     release(cell(1, 2));
-    EXPECT_EQ(buffer.blockBeginPos, 1);
-    EXPECT_EQ(buffer.blockEndPos, 6);
+    EXPECT_EQ(buffer.block.begin.pos, 1);
+    EXPECT_EQ(buffer.block.end.pos, 6);
     press(cell(2, 2));
     move(cell(0, 0));
     release(cell(0, 0));
-    EXPECT_EQ(buffer.blockBeginPos, 0);
-    EXPECT_EQ(buffer.blockEndPos, 10);
-    EXPECT_EQ(buffer.cursorPos, 0);
+    EXPECT_EQ(buffer.block.begin.pos, 0);
+    EXPECT_EQ(buffer.block.end.pos, 10);
+    EXPECT_EQ(buffer.cursor.pos, 0);
 }
 
 TEST_F(EditWindowMouseTest, ShiftDragMarksAColumnBlock)
@@ -146,9 +146,9 @@ TEST_F(EditWindowMouseTest, ShiftDragMarksAColumnBlock)
     move(cell(1, 3));
     release(cell(1, 3));
     EXPECT_EQ(gSettings.ColumnBlocks, 1);
-    EXPECT_EQ(buffer.blockBeginColumn, 2);
-    EXPECT_EQ(buffer.blockEndColumn, 4);
-    EXPECT_EQ(buffer.blockEndLine, 2);
+    EXPECT_EQ(buffer.block.begin.column, 2);
+    EXPECT_EQ(buffer.block.end.column, 4);
+    EXPECT_EQ(buffer.block.end.line, 2);
 }
 
 TEST_F(EditWindowMouseTest, DoubleClickMarksTheWord)
@@ -158,9 +158,9 @@ TEST_F(EditWindowMouseTest, DoubleClickMarksTheWord)
     release(cell(0, 5));
     send(QEvent::MouseButtonDblClick, cell(0, 5), Qt::LeftButton, Qt::LeftButton);
     release(cell(0, 5));
-    EXPECT_EQ(buffer.blockBeginPos, 4);
-    EXPECT_EQ(buffer.blockEndPos, 8);
-    EXPECT_EQ(buffer.cursorPos, 5);
+    EXPECT_EQ(buffer.block.begin.pos, 4);
+    EXPECT_EQ(buffer.block.end.pos, 8);
+    EXPECT_EQ(buffer.cursor.pos, 5);
 }
 
 TEST_F(EditWindowMouseTest, RightButtonOpensTheLocalMenuOfWhereItIs)
@@ -170,26 +170,26 @@ TEST_F(EditWindowMouseTest, RightButtonOpensTheLocalMenuOfWhereItIs)
     QMenu* outside = window()->findChild<QMenu*>(QStringLiteral("localMenu"));
     ASSERT_NE(outside, nullptr);
     EXPECT_TRUE(outside->isVisible());
-    EXPECT_EQ(buffer.cursorPos, 1);
+    EXPECT_EQ(buffer.cursor.pos, 1);
     outside->close();
     QApplication::processEvents();
 
-    buffer.blockBeginPos = 4;
-    buffer.blockEndPos = 8;
+    buffer.block.begin.pos = 4;
+    buffer.block.end.pos = 8;
     click(cell(0, 5), Qt::RightButton);
     QMenu* inside = window()->findChild<QMenu*>(QStringLiteral("localMenuBlock"));
     ASSERT_NE(inside, nullptr);
     EXPECT_TRUE(inside->isVisible());
     // The menu keeps the block.
-    EXPECT_EQ(buffer.blockBeginPos, 4);
+    EXPECT_EQ(buffer.block.begin.pos, 4);
     inside->close();
 }
 
 TEST_F(EditWindowMouseTest, LocalMenuItemRunsItsCommand)
 {
     test::LoadText(buffer, "abc defg hi");
-    buffer.blockBeginPos = 4;
-    buffer.blockEndPos = 8;
+    buffer.block.begin.pos = 4;
+    buffer.block.end.pos = 8;
     click(cell(0, 5), Qt::RightButton);
     QMenu* menu = window()->findChild<QMenu*>(QStringLiteral("localMenuBlock"));
     ASSERT_NE(menu, nullptr);
@@ -208,7 +208,7 @@ TEST_F(EditWindowMouseTest, DragBeyondTheWindowScrollsAndIsRecordedOnce)
         std::lock_guard lock(buffer.lock);
         ScrollLines(buffer, 100, false);
     }
-    ASSERT_EQ(buffer.topLine, 101);
+    ASSERT_EQ(buffer.view.topLine, 101);
     std::vector<Pos> recorded;
     SetMouseJumpRecorder([&](EditBuffer&, Pos pos) { recorded.push_back(pos); });
     press(cell(2, 1));
@@ -216,15 +216,15 @@ TEST_F(EditWindowMouseTest, DragBeyondTheWindowScrollsAndIsRecordedOnce)
     move(QPoint(4, CellTop(-1, window()->metrics()) - 2));
     QTest::qWait(400);
     release(QPoint(4, CellTop(-1, window()->metrics()) - 2));
-    EXPECT_LT(buffer.topLine, 99);
-    EXPECT_EQ(buffer.cursorLine, buffer.topLine);
-    EXPECT_EQ(buffer.blockEndLine, 103);
+    EXPECT_LT(buffer.view.topLine, 99);
+    EXPECT_EQ(buffer.cursor.line, buffer.view.topLine);
+    EXPECT_EQ(buffer.block.end.line, 103);
     ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0], buffer.cursorPos);
+    EXPECT_EQ(recorded[0], buffer.cursor.pos);
     // Once released, nothing scrolls any more.
-    const LineNo top = buffer.topLine;
+    const LineNo top = buffer.view.topLine;
     QTest::qWait(150);
-    EXPECT_EQ(buffer.topLine, top);
+    EXPECT_EQ(buffer.view.topLine, top);
 }
 
 TEST_F(EditWindowMouseTest, MiddleClickPastesThePrimarySelection)

@@ -55,7 +55,7 @@ TEST_F(EditWindowTest, TypedCharactersReachTheText)
 {
     type("hello");
     EXPECT_EQ(TextOf(buffer), "hello");
-    EXPECT_EQ(buffer.cursorColumn, 6);
+    EXPECT_EQ(buffer.cursor.column, 6);
 }
 
 TEST_F(EditWindowTest, CtrlKCtrlBRunsBeginBlock)
@@ -64,9 +64,9 @@ TEST_F(EditWindowTest, CtrlKCtrlBRunsBeginBlock)
     key(Qt::Key_Right);
     key(Qt::Key_Right);
     key(Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(buffer.blockBeginPos, -1);
+    EXPECT_EQ(buffer.block.begin.pos, -1);
     key(Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(buffer.blockBeginPos, 2);
+    EXPECT_EQ(buffer.block.begin.pos, 2);
     EXPECT_EQ(TextOf(buffer), "abc def");
 }
 
@@ -82,16 +82,16 @@ TEST_F(EditWindowTest, EscNeverReachesTheKeyBindings)
     test::LoadText(buffer, "abc");
     key(Qt::Key_Escape);
     EXPECT_EQ(terminates, 1);
-    EXPECT_EQ(buffer.cursorPos, 0);
+    EXPECT_EQ(buffer.cursor.pos, 0);
     ResetKeyBindings(true);
 }
 
 TEST_F(EditWindowTest, BusyDocumentIgnoresTyping)
 {
-    buffer.searchRunning = 1;
+    buffer.busy.search = 1;
     type("x");
     EXPECT_EQ(TextOf(buffer), "");
-    buffer.searchRunning = 0;
+    buffer.busy.search = 0;
     // Another document still takes input.
     EditBuffer other;
     DocumentView otherView(other);
@@ -182,15 +182,15 @@ TEST_F(EditWindowTest, LongLineIsReachedAndShownWhole)
     test::LoadText(buffer, line);
     // The column of the command line (-C) is reached too.
     view->editWindow()->documentLoaded(true, 1, 250000);
-    EXPECT_EQ(buffer.cursorPos, 249999);
-    EXPECT_EQ(buffer.cursorColumn, 250000);
-    EXPECT_LT(buffer.cursorColumn - buffer.leftColumn, buffer.view.columns + 1);
+    EXPECT_EQ(buffer.cursor.pos, 249999);
+    EXPECT_EQ(buffer.cursor.column, 250000);
+    EXPECT_LT(buffer.cursor.column - buffer.view.leftColumn, buffer.view.columns + 1);
     key(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(buffer.cursorPos, 300000);
-    EXPECT_EQ(buffer.cursorColumn, 300001);
+    EXPECT_EQ(buffer.cursor.pos, 300000);
+    EXPECT_EQ(buffer.cursor.column, 300001);
     type("xyz");
     EXPECT_EQ(TextOf(buffer), line + "xyz");
-    EXPECT_EQ(buffer.cursorColumn, 300004);
+    EXPECT_EQ(buffer.cursor.column, 300004);
     // Back over what was typed, to the typed y: the caret stands in the window.
     key(Qt::Key_Left);
     key(Qt::Key_Left);
@@ -199,7 +199,7 @@ TEST_F(EditWindowTest, LongLineIsReachedAndShownWhole)
 
     const QScrollBar* bar = view->horizontalBar();
     EXPECT_GE(bar->maximum() + buffer.view.columns, 300004);
-    EXPECT_EQ(bar->value(), buffer.leftColumn);
+    EXPECT_EQ(bar->value(), buffer.view.leftColumn);
     const QRect caret = view->editWindow()->caretRect();
     EXPECT_GE(caret.x(), 0);
     EXPECT_LT(caret.x(), view->editWindow()->width());
@@ -212,10 +212,10 @@ TEST_F(EditWindowTest, LongLineIsReachedAndShownWhole)
 
     // The bar scrolls back to the start and out to the end again.
     view->horizontalBar()->setValue(0);
-    EXPECT_EQ(buffer.leftColumn, 0);
+    EXPECT_EQ(buffer.view.leftColumn, 0);
     view->horizontalBar()->setValue(bar->maximum());
-    EXPECT_EQ(buffer.leftColumn, bar->maximum());
-    EXPECT_GE(buffer.leftColumn + buffer.view.columns, 300005);
+    EXPECT_EQ(buffer.view.leftColumn, bar->maximum());
+    EXPECT_GE(buffer.view.leftColumn + buffer.view.columns, 300005);
 }
 
 TEST_F(EditWindowTest, CaretStandsWhereTheStatusLineSays)
@@ -239,12 +239,12 @@ TEST_F(EditWindowTest, HeldCursorKeyMovesAsOftenAsItRepeated)
         QApplication::sendEvent(view->editWindow(), &press);
     }
     QApplication::processEvents();
-    EXPECT_EQ(buffer.cursorLine, 11);
+    EXPECT_EQ(buffer.cursor.line, 11);
     // Another key keeps its order after the merged ones.
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(view->editWindow(), &again);
     type("x");
-    EXPECT_EQ(buffer.cursorLine, 12);
+    EXPECT_EQ(buffer.cursor.line, 12);
     EXPECT_EQ(TextOf(buffer).substr(55, 5), "xline");
 }
 
@@ -256,10 +256,10 @@ TEST_F(EditWindowTest, ScreenshotShowsTheCaretWhereTheStatusLineSays)
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     key(Qt::Key_End);
-    buffer.blockBeginPos = 11;
-    buffer.blockBeginLine = 2;
-    buffer.blockEndPos = 21;
-    buffer.blockEndLine = 3;
+    buffer.block.begin.pos = 11;
+    buffer.block.begin.line = 2;
+    buffer.block.end.pos = 21;
+    buffer.block.end.line = 3;
     gSettings.InsertCursorStyle = 0;  // steady, so the picture always holds it
     view->editWindow()->refreshCaret();
     QApplication::processEvents();

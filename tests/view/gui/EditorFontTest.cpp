@@ -120,7 +120,7 @@ TEST_F(EditorFontTest, CtrlWheelSizesEveryWindowAndStoresTheFont)
     EXPECT_GT(second.editWindow()->caretRect().height(), caretBefore);
     EXPECT_EQ(second.horizontalBar()->pageStep(), second.editWindow()->buffer().view.columns);
     // The text did not scroll: the wheel with Ctrl only sizes.
-    EXPECT_EQ(first.editWindow()->buffer().topLine, 1);
+    EXPECT_EQ(first.editWindow()->buffer().view.topLine, 1);
 
     wheel(second.editWindow(), -1, Qt::ControlModifier);
     EXPECT_EQ(gSettings.FontSize, size + 2);
