@@ -73,6 +73,10 @@ Snapshot takeSnapshot(const EditBuffer& b)
 struct RunContext {
     const CommandArgs* block = nullptr;
     bool recorded = false;
+    // The dialog was asked before the command ran (without the lock):
+    // its answer, or none when it was cancelled.
+    bool asked = false;
+    const CommandArgs* answer = nullptr;
 };
 
 CommandStatus gate(const EditBuffer& b, CommandId id, unsigned traits)
@@ -100,13 +104,19 @@ CommandStatus obtainArgument(EditBuffer& b, CommandId id, unsigned traits, const
     } else if (b.busy.macroPlayback > 0) {
         if (s.playbackSource) argument = s.playbackSource(id);
     } else if (traits & kArgumentDialog) {
-        std::vector<unsigned char> answer;
-        BufferHost* window = WindowOf(b);
-        if (!window || !window->askCommandArgument(id, answer)) {
+        if (ctx.asked) {
+            if (ctx.answer) argument = *ctx.answer;
+        } else {
+            // Reached only when the caller already held the lock (a command
+            // run from inside another); every other caller asked before.
+            std::vector<unsigned char> answer;
+            BufferHost* window = WindowOf(b);
+            if (window && window->askCommandArgument(id, answer)) argument = CommandArgs(std::move(answer));
+        }
+        if (!argument) {
             if (ctx.recorded && s.recorder) s.recorder->dropLastStep();
             return CommandStatus::RefusedNoArgument;
         }
-        argument = CommandArgs(std::move(answer));
         if (traits & kDialogMarksShown) tDialogShown = true;
     }
     if (!argument) return (traits & kArgumentOptional) ? CommandStatus::Done : CommandStatus::RefusedNoArgument;
@@ -309,11 +319,41 @@ CommandStatus startRepetition(EditBuffer& b, const CommandRequest& request, RunC
     return StartCommandRun(b, std::move(run));
 }
 
-CommandStatus execute(EditBuffer& b, const CommandRequest& request)
+// A command that asks for its argument in a dialog asks before it runs,
+// with the document's lock let go: the dialog runs an event loop of its
+// own, in which the window paints and workers take the lock. The gate is
+// asked first, so a refused command shows no dialog; it is asked again
+// when the command runs.
+struct Asked {
+    bool asked = false;
+    std::optional<CommandArgs> answer;
+};
+
+Asked askBeforeRunning(EditBuffer& b, const CommandRequest& request)
+{
+    Asked out;
+    if (request.args.block || request.id >= cmd::FirstBindingMacro) return out;
+    BufferHost* window = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(b.lock);
+        const CommandRow* row = CommandRowOf(request.id);
+        if (!row || !row->handler) return out;
+        const unsigned traits = row->traits;
+        if (!(traits & kTakesArgument) || !(traits & kArgumentDialog) || b.busy.macroPlayback > 0) return out;
+        if (gate(b, request.id, traits) != CommandStatus::Done) return out;
+        window = WindowOf(b);
+    }
+    out.asked = true;
+    std::vector<unsigned char> answer;
+    if (window && window->askCommandArgument(request.id, answer)) out.answer = CommandArgs(std::move(answer));
+    return out;
+}
+
+CommandStatus execute(EditBuffer& b, const CommandRequest& request, const Asked& asked)
 {
     DispatcherState& s = state();
     const CommandId id = request.id;
-    RunContext ctx{request.args.block, false};
+    RunContext ctx{request.args.block, false, asked.asked, asked.answer ? &*asked.answer : nullptr};
     if (recordsHere(b)) {
         s.recorder->recordStep(request);
         ctx.recorded = true;
@@ -333,8 +373,9 @@ CommandStatus execute(EditBuffer& b, const CommandRequest& request)
 
 CommandStatus ExecuteCommand(EditBuffer& b, const CommandRequest& request)
 {
+    const Asked asked = askBeforeRunning(b, request);
     std::lock_guard<std::recursive_mutex> guard(b.lock);
-    return execute(b, request);
+    return execute(b, request, asked);
 }
 
 bool CurrentCommandRecorded()
@@ -344,8 +385,9 @@ bool CurrentCommandRecorded()
 
 CommandStatus RunCommand(EditBuffer& b, const CommandRequest& request)
 {
+    const Asked asked = askBeforeRunning(b, request);
     std::lock_guard<std::recursive_mutex> guard(b.lock);
-    return runCommand(b, request, RunContext{request.args.block, false});
+    return runCommand(b, request, RunContext{request.args.block, false, asked.asked, asked.answer ? &*asked.answer : nullptr});
 }
 
 void SetPlaybackArgumentSource(PlaybackArgumentSource source)

@@ -1,6 +1,7 @@
 // A BufferHost that records every call as a line of text, for tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,13 @@ public:
 
     // Answers of the argument dialog, taken front first; none left: cancelled.
     std::vector<std::vector<unsigned char>> dialogAnswers;
+    // Called while the dialog would be open (a test looks at the document
+    // from another thread there).
+    std::function<void()> whileAsking;
     bool askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument) override
     {
         calls.push_back("askCommandArgument " + std::to_string(id));
+        if (whileAsking) whileAsking();
         if (dialogAnswers.empty()) return false;
         argument = dialogAnswers.front();
         dialogAnswers.erase(dialogAnswers.begin());

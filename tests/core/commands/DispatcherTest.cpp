@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <set>
 
 #include "settings/ProgramState.h"
@@ -248,6 +250,37 @@ TEST_F(DispatcherTest, DialogSuppliesAMissingArgument)
     // InsertString has no dialog.
     host.clear();
     EXPECT_EQ(RunCommand(b, CommandRequest{cmd::InsertString}), CommandStatus::RefusedNoArgument);
+    EXPECT_EQ(host.count("askCommandArgument"), 0);
+}
+
+// The dialog is asked before the command runs, with the document's lock
+// let go: another thread (a worker, the painting of another window) takes
+// the lock while the dialog is open. A read-only document refuses before
+// any dialog shows.
+TEST_F(DispatcherTest, TheDialogIsAskedWithoutTheDocumentsLock)
+{
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, "");
+    b.host = &host;
+    bool lockedElsewhere = false;
+    host.whileAsking = [&] {
+        std::thread other([&] {
+            lockedElsewhere = b.lock.try_lock();
+            if (lockedElsewhere) b.lock.unlock();
+        });
+        other.join();
+    };
+    host.dialogAnswers.push_back(CommandArgs().addInt32(3).bytes());
+    EXPECT_EQ(ExecuteCommand(b, cmd::RepeatNextCommand), CommandStatus::Done);
+    EXPECT_TRUE(lockedElsewhere);
+    EXPECT_EQ(b.repeatCount, 3);
+    lockedElsewhere = false;
+    EXPECT_EQ(RunCommand(b, CommandRequest{cmd::RepeatNextCommand}), CommandStatus::RefusedNoArgument);  // cancelled
+    EXPECT_TRUE(lockedElsewhere);
+    host.clear();
+    b.readOnly = true;
+    EXPECT_EQ(ExecuteCommand(b, cmd::ReplaceText), CommandStatus::RefusedReadOnly);
     EXPECT_EQ(host.count("askCommandArgument"), 0);
 }
 
