@@ -199,4 +199,10 @@ int RunningBufferJobs(const EditBuffer* b)
     return static_cast<int>(jobsOf(b).size());
 }
 
+bool AnyBufferJobRunning()
+{
+    std::lock_guard<std::mutex> g(gJobsMutex);
+    return !gJobs.empty();
+}
+
 }  // namespace tev

@@ -75,5 +75,7 @@ void StopBufferJobs(const EditBuffer* b);
 void FinishBufferJobs(const EditBuffer* b);
 // Jobs started on `b` (null: on any buffer) whose `done` has not run.
 int RunningBufferJobs(const EditBuffer* b);
+// Whether any job is running (cheap: no list is made).
+bool AnyBufferJobRunning();
 
 }  // namespace tev

@@ -6,6 +6,7 @@
 #include "settings/SettingsSnapshot.h"
 #include "settings/Settings.h"
 #include "core/BlockMarking.h"
+#include "core/BufferJobs.h"
 #include "core/CommandRuns.h"
 #include "core/CommandSupport.h"
 #include "core/CommandTraits.h"
@@ -229,8 +230,10 @@ CommandStatus runCommand(EditBuffer& b, const CommandRequest& request, const Run
     if (status == CommandStatus::Done && !b.refusal.empty()) status = CommandStatus::Failed;
     followUp(b, traits, before);
     // Whatever the command changed in the settings (a dialog's choice, a
-    // find history) reaches the workers' next snapshot.
-    if (!ReadsSettingsSnapshot()) PublishSettings();
+    // find history) reaches the running workers' next step. Without a
+    // worker there is no one to tell: a job starting later publishes
+    // first, and the comparison of the records is not paid per keystroke.
+    if (!ReadsSettingsSnapshot() && AnyBufferJobRunning()) PublishSettings();
     return status;
 }
 
