@@ -310,6 +310,13 @@ int FileReader::readMore(std::string& out, std::size_t count)
         got += static_cast<std::size_t>(n);
         done_ += n;
         if (hook) hook(path_, static_cast<std::size_t>(done_));
+        // A short read that reaches the size the file had is its end: no
+        // call is spent to hear it again. (Had the file grown meanwhile,
+        // finish() sees its size differ from what was read.)
+        if (got < count && done_ == size_) {
+            atEnd_ = true;
+            break;
+        }
     }
     out.resize(start + got);
     return error;

@@ -987,6 +987,8 @@ constexpr std::size_t kListedAhead = 256;
 constexpr std::size_t kKeptAhead = 32 << 20;
 // A file larger than this is searched in its turn, straight into the list.
 constexpr std::int64_t kSearchedAhead = 1 << 20;
+// Listed files a searcher takes at a time.
+constexpr std::size_t kTakenAtOnce = 16;
 
 }  // namespace
 
@@ -1075,68 +1077,93 @@ void MultiSearch::findFilesAhead(RunControl& control, const std::vector<std::str
         }
     };
 
+    // Files searched ahead wait here until they go to `done` together.
+    struct Searched {
+        std::uint64_t number;
+        KeptEntries kept;
+        std::int64_t hits;
+    };
+    // Hands the searched files on, and sends what is in turn if no one else
+    // is sending; the caller holds the lock.
+    const auto handOn = [&](std::vector<Searched>& searched, std::unique_lock<std::mutex>& l) {
+        for (Searched& f : searched) {
+            keptBytes += f.kept.bytes();
+            done.emplace(f.number, std::make_pair(std::move(f.kept), f.hits));
+        }
+        searched.clear();
+        if (!sending && done.count(nextToSend)) {
+            sending = true;
+            sendInTurn(l);
+            sending = false;
+            wake();
+        }
+    };
+
     const auto search = [&](RunControl& stop) {
-        for (;;) {
-            ListedFile file;
+        std::vector<ListedFile> batch;
+        std::vector<Searched> searched;
+        while (!quit) {
             {
+                // A few files at a time: the lock is taken once for them.
                 std::unique_lock<std::mutex> l(mutex);
+                handOn(searched, l);
                 // Woken now and then to see a stop while the walker finds nothing.
                 while (!quit && ((listed.empty() && !walkEnded) || keptBytes > kKeptAhead)) {
                     if (stop.stopRequested()) quit = true;
                     wait(l, [&] { return quit || ((!listed.empty() || walkEnded) && keptBytes <= kKeptAhead); }, true);
                 }
                 if (quit || listed.empty()) break;
-                file = std::move(listed.front());
-                listed.pop_front();
-                if (listed.size() == kListedAhead / 2) wake();
-            }
-            KeptEntries kept;
-            std::int64_t hits = 0;
-            if (file.error) {
-                kept.error(file.path, WalkErrorText(file.error));
-            } else {
-                FileReader reader;
-                WalkedFile identity;
-                if (const int e = reader.open(file.path, &identity); e && e != ENOENT) {
-                    kept.error(file.path, WalkErrorText(e));
-                } else if (!e) {
-                    setCurrent(file.path);
-                    if (reader.size() > kSearchedAhead) {
-                        // Its turn first; then straight into the list.
-                        std::unique_lock<std::mutex> l(mutex);
-                        while (!quit && (nextToSend != file.number || sending)) {
-                            if (stop.stopRequested()) quit = true;
-                            wait(l, [&] { return quit || (nextToSend == file.number && !sending); }, true);
-                        }
-                        if (quit) break;
-                        sending = true;
-                        l.unlock();
-                        Out out{sink_.get(), 0, -1, false};
-                        if (findInWindows(file.path, reader, {}, stop, kFileWindow, out)) quit = true;
-                        l.lock();
-                        count_ += out.count;
-                        countSoFar_.store(count_, std::memory_order_relaxed);
-                        ++nextToSend;
-                        sendInTurn(l);
-                        sending = false;
-                        wake();
-                        continue;
-                    }
-                    Out out{&kept, 0, -1, false};
-                    if (findInWindows(file.path, reader, {}, stop, kFileWindow, out)) quit = true;
-                    hits = out.count;
+                const std::size_t before = listed.size();
+                batch.clear();
+                while (!listed.empty() && batch.size() < kTakenAtOnce) {
+                    batch.push_back(std::move(listed.front()));
+                    listed.pop_front();
                 }
+                if (before > kListedAhead / 2 && listed.size() <= kListedAhead / 2) wake();
             }
-            std::unique_lock<std::mutex> l(mutex);
-            keptBytes += kept.bytes();
-            done.emplace(file.number, std::make_pair(std::move(kept), hits));
-            if (!sending && nextToSend == file.number) {
-                sending = true;
-                sendInTurn(l);
-                sending = false;
-                wake();
+            for (ListedFile& file : batch) {
+                if (quit) break;
+                KeptEntries kept;
+                std::int64_t hits = 0;
+                if (file.error) {
+                    kept.error(file.path, WalkErrorText(file.error));
+                } else {
+                    FileReader reader;
+                    if (const int e = reader.open(file.path); e && e != ENOENT) {
+                        kept.error(file.path, WalkErrorText(e));
+                    } else if (!e) {
+                        setCurrent(file.path);
+                        if (reader.size() > kSearchedAhead) {
+                            // Its turn first (the files searched before it
+                            // handed on); then straight into the list.
+                            std::unique_lock<std::mutex> l(mutex);
+                            handOn(searched, l);
+                            while (!quit && (nextToSend != file.number || sending)) {
+                                if (stop.stopRequested()) quit = true;
+                                wait(l, [&] { return quit || (nextToSend == file.number && !sending); }, true);
+                            }
+                            if (quit) break;
+                            sending = true;
+                            l.unlock();
+                            Out out{sink_.get(), 0, -1, false};
+                            if (findInWindows(file.path, reader, {}, stop, kFileWindow, out)) quit = true;
+                            l.lock();
+                            count_ += out.count;
+                            countSoFar_.store(count_, std::memory_order_relaxed);
+                            ++nextToSend;
+                            sendInTurn(l);
+                            sending = false;
+                            wake();
+                            continue;
+                        }
+                        Out out{&kept, 0, -1, false};
+                        if (findInWindows(file.path, reader, {}, stop, kFileWindow, out)) quit = true;
+                        hits = out.count;
+                    }
+                }
+                searched.push_back(Searched{file.number, std::move(kept), hits});
+                if (stop.stopRequested()) quit = true;
             }
-            if (stop.stopRequested()) quit = true;
         }
         std::lock_guard<std::mutex> g(mutex);
         changed.notify_all();
