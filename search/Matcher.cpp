@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tev {
 
 namespace {
@@ -50,6 +54,30 @@ const unsigned char* nextHit(const Matcher::Anchor& a, const unsigned char* p, c
     case Matcher::Anchor::Mode::Set:
         while (p < e && !a.table[*p]) ++p;
         return p < e ? p : nullptr;
+    case Matcher::Anchor::Mode::Pair: {
+        // Both bytes compared 16 positions at a time: a text where the
+        // rarest byte is common still costs one pass, not a call per
+        // occurrence of it. A position whose other byte lies outside
+        // [p, e) is taken on its own byte alone.
+        const Pos d = a.distance;
+        const unsigned char* start = p;
+        for (; p < e && p < start - std::min<Pos>(d, 0); ++p)
+            if (*p == a.a) return p;
+#if defined(__SSE2__)
+        const __m128i wantA = _mm_set1_epi8(static_cast<char>(a.a));
+        const __m128i wantB = _mm_set1_epi8(static_cast<char>(a.b));
+        while (e - p >= 16 + std::max<Pos>(d, 0)) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + d));
+            const int both = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, wantA), _mm_cmpeq_epi8(y, wantB)));
+            if (both != 0) return p + __builtin_ctz(static_cast<unsigned>(both));
+            p += 16;
+        }
+#endif
+        for (; p < e; ++p)
+            if (*p == a.a && (e - p <= d || p[d] == a.b)) return p;
+        return nullptr;
+    }
     }
     return nullptr;
 }
@@ -70,6 +98,9 @@ const unsigned char* prevHit(const Matcher::Anchor& a, const unsigned char* p, c
     case Matcher::Anchor::Mode::Set:
         while (e > p && !a.table[e[-1]]) --e;
         return e > p ? e - 1 : nullptr;
+    case Matcher::Anchor::Mode::Pair:
+        // Backward, the rarest byte alone: a superset of the candidates.
+        return static_cast<const unsigned char*>(memrchr(p, a.a, static_cast<std::size_t>(e - p)));
     }
     return nullptr;
 }
@@ -173,6 +204,19 @@ Matcher::Matcher(PreparedPattern pattern) : pattern_(std::move(pattern))
             if (commonness(static_cast<unsigned char>(t[i])) < commonness(static_cast<unsigned char>(t[best]))) best = i;
         anchorOn(anchor_, static_cast<unsigned char>(t[best]), fold);
         anchor_.offset = static_cast<Pos>(best);
+        if (!fold && t.size() >= 2) {
+            // With the rarest byte, the rarest of its near neighbours (a
+            // few bytes either side, so that few positions near the end of
+            // the bytes scanned lack it).
+            constexpr std::size_t kNear = 8;
+            std::size_t second = best == 0 ? 1 : best - 1;
+            for (std::size_t i = best > kNear ? best - kNear : 0; i < std::min(t.size(), best + kNear + 1); ++i)
+                if (i != best && commonness(static_cast<unsigned char>(t[i])) < commonness(static_cast<unsigned char>(t[second])))
+                    second = i;
+            anchor_.mode = Anchor::Mode::Pair;
+            anchor_.b = static_cast<unsigned char>(t[second]);
+            anchor_.distance = static_cast<Pos>(second) - static_cast<Pos>(best);
+        }
         border_ = borders(t.size(), [&t](std::size_t i) { return t[i]; });
         borderReversed_ = borders(t.size(), [&t](std::size_t i) { return t[t.size() - 1 - i]; });
         return;
@@ -300,6 +344,12 @@ bool Matcher::verifyPlain(const ChunkChain& text, ReadPoint& point, Pos s, const
     if (s >= base && s + m <= base + chunk.length) {
         const unsigned char* d = chunk.data + (s - base);
         if (pattern_.options.caseSensitive) {
+            // The first and last bytes first, in line: most candidates
+            // differ there, and a call to compare costs more than they do.
+            if (d[0] != want[0] || d[m - 1] != want[m - 1]) {
+                if constexpr (kCount) work += 2;
+                return false;
+            }
             if constexpr (kCount) {
                 // A short look first: most candidates differ early, and the
                 // work counted should be what was compared.

@@ -68,9 +68,13 @@ public:
     // How candidates are found: positions whose byte is in a set, the
     // candidate start lying `offset` bytes before them.
     struct Anchor {
-        enum class Mode { Every, One, Two, Set } mode = Mode::Every;
+        // Pair: byte a with byte b `distance` bytes after it (before it
+        // when negative); a candidate whose b lies outside the bytes
+        // scanned is taken on a alone.
+        enum class Mode { Every, One, Two, Set, Pair } mode = Mode::Every;
         unsigned char a = 0;
         unsigned char b = 0;
+        Pos distance = 0;
         std::array<bool, 256> table{};
         Pos offset = 0;
         bool lineStart = false;  // candidates follow each LF (and position 0)
