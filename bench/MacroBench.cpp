@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/Settings.h"
+#include "bench/BenchText.h"
 #include "core/BufferJobs.h"
 #include "core/CommandRuns.h"
 #include "core/Dispatcher.h"
@@ -34,18 +35,10 @@ std::shared_ptr<EditBuffer> tenMegabytes()
 {
     SetBuiltInDefaults();
     auto b = std::make_shared<EditBuffer>();
-    ResetBuffer(*b, 1);
-    BeginLoading(*b);
     const std::string line = "The quick brown fox jumps over the lazy dog 0123456789 abcdefghij\n";
     std::string text;
     while (static_cast<std::int64_t>(text.size()) < kDocumentBytes) text += line;
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
-        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
-        AppendLoadedChunk(*b, chunk, n, kChunkSize);
-    }
-    FinishLoading(*b);
+    LoadBenchText(*b, text);
     return b;
 }
 

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchText.h"
 #include "core/BufferJobs.h"
 #include "core/CommandArgs.h"
 #include "core/CommandRuns.h"
@@ -77,18 +78,10 @@ QueueShell& mainThread()
 std::shared_ptr<EditBuffer> document(std::int64_t bytes)
 {
     auto b = std::make_shared<EditBuffer>();
-    ResetBuffer(*b, 1);
-    BeginLoading(*b);
     const std::string line = "    for (int i = 0; i < n; ++i)        total += values[i] * 2;  // twice\n";
     std::string text;
     while (static_cast<std::int64_t>(text.size()) < bytes) text += line;
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(kChunkSize, text.size() - at));
-        auto* chunk = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(chunk, text.data() + at, static_cast<std::size_t>(n));
-        AppendLoadedChunk(*b, chunk, n, kChunkSize);
-    }
-    FinishLoading(*b);
+    LoadBenchText(*b, text);
     return b;
 }
 

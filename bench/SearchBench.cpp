@@ -29,14 +29,7 @@ using namespace tev;
 std::unique_ptr<EditBuffer> Load(const std::string& text)
 {
     auto b = std::make_unique<EditBuffer>();
-    BeginLoading(*b);
-    for (std::size_t at = 0; at < text.size(); at += kChunkSize) {
-        const std::size_t n = std::min<std::size_t>(kChunkSize, text.size() - at);
-        auto* p = static_cast<unsigned char*>(std::malloc(kChunkSize));
-        std::memcpy(p, text.data() + at, n);
-        AppendLoadedChunk(*b, p, static_cast<std::int32_t>(n), kChunkSize);
-    }
-    FinishLoading(*b);
+    LoadBenchText(*b, text);
     return b;
 }
 

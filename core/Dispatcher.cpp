@@ -336,14 +336,15 @@ Asked askBeforeRunning(EditBuffer& b, const CommandRequest& request)
 {
     Asked out;
     if (request.args.block || request.id >= cmd::FirstBindingMacro) return out;
+    // Most commands ask nothing: their row tells so without the lock.
+    const CommandRow* row = CommandRowOf(request.id);
+    if (!row || !row->handler) return out;
+    const unsigned traits = row->traits;
+    if (!(traits & kTakesArgument) || !(traits & kArgumentDialog)) return out;
     BufferHost* window = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(b.lock);
-        const CommandRow* row = CommandRowOf(request.id);
-        if (!row || !row->handler) return out;
-        const unsigned traits = row->traits;
-        if (!(traits & kTakesArgument) || !(traits & kArgumentDialog) || b.busy.macroPlayback > 0) return out;
-        if (gate(b, request.id, traits) != CommandStatus::Done) return out;
+        if (b.busy.macroPlayback > 0 || gate(b, request.id, traits) != CommandStatus::Done) return out;
         window = WindowOf(b);
     }
     out.asked = true;
