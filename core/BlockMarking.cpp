@@ -178,8 +178,8 @@ int DeleteBlock(EditBuffer& b)
         DeleteText(b, b.block.begin.pos, b.block.end.pos - b.block.begin.pos, firstLine);
         if (b.hexMode || firstLine < b.view.topLine || lastLine >= b.view.topLine + WindowRows(b)) {
             RequestRepaint(b);
-        } else if (BufferHost* h = PaintingHost(b)) {
-            h->repaintChange(TextLine(firstLine), TextPos(b.block.begin.pos), LineDelta(firstLine - lastLine));
+        } else if (WindowPaints(b)) {
+            b.repaint.addChange(TextLine(firstLine), TextPos(b.block.begin.pos), LineDelta(firstLine - lastLine));
         }
     }
     if (!b.hexMode) ColumnOfCursor(b);

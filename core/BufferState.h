@@ -85,14 +85,44 @@ struct LineRepaint {
     LineDelta rowDelta;
 };
 
-// What a command leaves for the window to paint again when it has
-// finished; whole wins over lineChange.
+// What the text and the view left for the window to paint again, gathered
+// while a command (or a worker's step) runs and handed to the window once,
+// by the dispatcher's follow-up or the main thread's catch-up. Recording
+// here is all the engine does: it never calls the window itself.
 struct RepaintRequest {
-    // The whole window: the dispatcher turns it into one repaint.
+    // The whole window; it covers everything below.
     bool whole = false;
-    // A change of lines left by the undo journal.
+    // One change of lines (a second one in the same command asks for the
+    // whole window instead: two row moves do not add up to one).
     bool lineChangePending = false;
     LineRepaint lineChange;
+    // Lines firstLine..lastLine are painted again (none while first > last).
+    LineNo firstLine = 1;
+    LineNo lastLine = 0;
+    // The view moved by whole rows (text lines, or hex rows of 16 bytes)
+    // or by columns sideways: the image can move with it.
+    std::int32_t rowsScrolled = 0;
+    std::int32_t columnsScrolled = 0;
+
+    void addChange(TextLine line, TextPos pos, LineDelta rowDelta)
+    {
+        if (lineChangePending) whole = true;
+        lineChangePending = true;
+        lineChange = LineRepaint{line, pos, rowDelta};
+    }
+    void addLines(LineNo first, LineNo last)
+    {
+        if (first > last) return;
+        if (firstLine > lastLine) {
+            firstLine = first;
+            lastLine = last;
+        } else {
+            firstLine = first < firstLine ? first : firstLine;
+            lastLine = last > lastLine ? last : lastLine;
+        }
+    }
+    bool hasLines() const { return firstLine <= lastLine; }
+    bool any() const { return whole || lineChangePending || hasLines() || rowsScrolled != 0 || columnsScrolled != 0; }
 };
 
 }  // namespace tev

@@ -74,13 +74,7 @@ bool defaultStops(CommandStatus s)
 void paintAfterRun(EditBuffer& b)
 {
     CatchUpWindow(b, CatchUp::Painted);
-    if (BufferHost* h = PaintingHost(b)) {
-        h->repaintAll();
-        h->refreshCaret();
-        h->refreshScrollBars();
-        h->refreshStatus();
-        h->refreshMenus();
-    }
+    UpdateWindow(b, WindowUpdate::everything());
 }
 
 class DepthLevel {

@@ -20,7 +20,7 @@ BufferHost* PaintingHost(EditBuffer& b)
 
 void RepaintLines(EditBuffer& b, LineNo first, LineNo last)
 {
-    if (BufferHost* h = PaintingHost(b)) h->repaintLines(TextLine(first), TextLine(last));
+    if (WindowPaints(b)) b.repaint.addLines(first, last);
 }
 
 WordSeparators::WordSeparators(const EditBuffer& b)

@@ -1,5 +1,5 @@
-// Small helpers shared by the editing commands: painting through the
-// buffer's host, the word separator set, and the line end test.
+// Small helpers shared by the editing commands: whether and what the
+// window is to paint, the word separator set, and the line end test.
 #pragma once
 
 #include <array>
@@ -12,8 +12,13 @@ namespace tev {
 // thread is not a worker (WindowCatchUp.h); null otherwise.
 BufferHost* WindowOf(EditBuffer& b);
 // The window when it may be painted now: WindowOf, and painting is not
-// switched off by ScreenOFF; null otherwise.
+// switched off by ScreenOFF; null otherwise. Only UpdateWindow paints
+// through it; commands ask WindowPaints whether what they record will show.
 BufferHost* PaintingHost(EditBuffer& b);
+inline bool WindowPaints(EditBuffer& b)
+{
+    return PaintingHost(b) != nullptr;
+}
 
 // The whole window is to be painted again once the command has finished.
 inline void RequestRepaint(EditBuffer& b)
@@ -21,7 +26,8 @@ inline void RequestRepaint(EditBuffer& b)
     b.repaint.whole = true;
 }
 
-// Repaints lines first..last of the text (nothing without a painting host).
+// Lines first..last of the text are to be painted again (recorded only
+// where the window paints).
 void RepaintLines(EditBuffer& b, LineNo first, LineNo last);
 
 // The word separator set of the settings as a lookup table, taken once per

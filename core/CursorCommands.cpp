@@ -23,7 +23,7 @@ void followCursorLine(EditBuffer& b)
 void scrollImageSince(EditBuffer& b, LineNo topBefore)
 {
     if (b.view.topLine == topBefore) return;
-    if (BufferHost* h = PaintingHost(b)) h->scrollRowImage(b.view.topLine - topBefore);
+    if (WindowPaints(b)) b.repaint.rowsScrolled += b.view.topLine - topBefore;
 }
 
 // Word motion moves by positions; the column is found once at its end
@@ -115,7 +115,7 @@ int LinesDown(EditBuffer& b, std::int32_t n)
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = NextLine(b))) break;
     const std::int32_t rows = WindowRows(b);
-    if (b.cursor.line - b.view.topLine >= rows) ScrollLines(b, b.cursor.line - b.view.topLine - rows + 1, PaintingHost(b) != nullptr);
+    if (b.cursor.line - b.view.topLine >= rows) ScrollLines(b, b.cursor.line - b.view.topLine - rows + 1, WindowPaints(b));
     CursorToColumn(b, 1);
     return moved;
 }
@@ -125,7 +125,7 @@ int LinesUp(EditBuffer& b, std::int32_t n)
     int moved = 0;
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = PrevLine(b))) break;
-    if (b.cursor.line < b.view.topLine) ScrollLines(b, b.cursor.line - b.view.topLine, PaintingHost(b) != nullptr);
+    if (b.cursor.line < b.view.topLine) ScrollLines(b, b.cursor.line - b.view.topLine, WindowPaints(b));
     CursorToColumn(b, 1);
     return moved;
 }
@@ -133,7 +133,7 @@ int LinesUp(EditBuffer& b, std::int32_t n)
 int PageForward(EditBuffer& b)
 {
     const std::int32_t rows = WindowRows(b);
-    const bool paint = PaintingHost(b) != nullptr;
+    const bool paint = WindowPaints(b);
     for (std::int32_t i = 0; i < rows; ++i)
         if (!NextLine(b)) break;
     ScrollLines(b, rows, paint);
@@ -147,7 +147,7 @@ int PageBackward(EditBuffer& b)
     const std::int32_t rows = WindowRows(b);
     for (std::int32_t i = 0; i < rows; ++i)
         if (!PrevLine(b)) break;
-    ScrollLines(b, -rows, PaintingHost(b) != nullptr);
+    ScrollLines(b, -rows, WindowPaints(b));
     CursorToColumn(b, 1);
     return 1;
 }

@@ -146,8 +146,7 @@ void keepColumnInView(EditBuffer& b)
     if (b.view.leftColumn + b.view.columns < b.cursor.column) delta = b.cursor.column - b.view.leftColumn - b.view.columns;
     if (b.view.leftColumn + delta >= b.cursor.column) delta = b.cursor.column - 1 - b.view.leftColumn;
     if (delta == 0) return;
-    if (PaintingHost(b)) ScrollColumns(b, delta);
-    else b.view.leftColumn = std::clamp<Column>(b.view.leftColumn + delta, 0, kMaxColumn);
+    ScrollColumns(b, delta, WindowPaints(b));
 }
 
 void showErrorText(EditBuffer& b)
@@ -157,40 +156,28 @@ void showErrorText(EditBuffer& b)
     if (BufferHost* h = WindowOf(b)) h->clearStatusMessage();
 }
 
-// The repaint decision, once per command: a command that asked for the
-// whole window gets it; a change of lines left by the journal is painted
-// as such; otherwise a moved view paints what it invalidated.
-void repaintOnce(EditBuffer& b, const Snapshot& before)
+// The one window update of a command: what it recorded for painting and
+// the refreshes it calls for, in one call. A moved view with nothing else
+// to paint paints what the move invalidated at once.
+void updateOnce(EditBuffer& b, const Snapshot& before, WindowUpdate u)
 {
-    const bool wanted = b.repaint.whole;
-    const bool lines = b.repaint.lineChangePending;
-    b.repaint.whole = false;
-    b.repaint.lineChangePending = false;
-    BufferHost* h = PaintingHost(b);
-    if (!h) return;
-    if (wanted) {
-        h->repaintAll();
-        h->refreshCaret();
-    } else if (lines) {
-        h->repaintChange(b.repaint.lineChange.line, b.repaint.lineChange.pos, b.repaint.lineChange.rowDelta);
-    } else if (b.view.topPos != before.topPos || b.hex.top != before.hexTop) {
-        h->processPendingRepaint();
-    }
+    u.paintPending = !b.repaint.whole && !b.repaint.lineChangePending &&
+                     (b.view.topPos != before.topPos || b.hex.top != before.hexTop);
+    u.caret = true;
+    u.status = true;
+    UpdateWindow(b, u);
 }
 
 void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
 {
-    // What the command painted itself or paints below is all it changed.
+    // What is left below is the command's own change: the window list and
+    // refusals are told first.
     CatchUpWindow(b, CatchUp::Painted);
     if (!b.hexMode) keepColumnInView(b);
     showErrorText(b);
 
     if (b.slot == kViewerSlot) {
-        repaintOnce(b, before);
-        if (BufferHost* h = PaintingHost(b)) {
-            h->refreshCaret();
-            h->refreshStatus();
-        }
+        updateOnce(b, before, WindowUpdate{});
         return;
     }
 
@@ -198,17 +185,13 @@ void followUp(EditBuffer& b, unsigned traits, const Snapshot& before)
     const bool moved = b.cursor.pos != before.cursorPos || b.cursor.column != before.cursorColumn;
     if (!(traits & (kMarkCommand | kBlockCommand)) && !CurrentSettings().PersistentBlocks && moved) CollapseBlock(b);
 
-    repaintOnce(b, before);
-    if (BufferHost* h = PaintingHost(b)) {
-        h->refreshCaret();
-        // The horizontal bar spans the lines in the window: it follows their
-        // changes and the left column as the vertical one follows the lines.
-        if (b.lineCount != before.lineCount || b.view.topLine != before.topLine || b.hexMode ||
-            b.view.leftColumn != before.leftColumn || b.generation != before.generation)
-            h->refreshScrollBars();
-        h->refreshStatus();
-        h->refreshMenus();
-    }
+    WindowUpdate u;
+    // The horizontal bar spans the lines in the window: it follows their
+    // changes and the left column as the vertical one follows the lines.
+    u.scrollBars = b.lineCount != before.lineCount || b.view.topLine != before.topLine || b.hexMode ||
+                   b.view.leftColumn != before.leftColumn || b.generation != before.generation;
+    u.menus = true;
+    updateOnce(b, before, u);
 }
 
 CommandStatus runCommand(EditBuffer& b, const CommandRequest& request, const RunContext& ctx)

@@ -4,11 +4,9 @@
 #include <cstdlib>
 
 #include "settings/Settings.h"
-#include "core/CommandSupport.h"
 #include "core/LineColumns.h"
 #include "core/TextStore.h"
 #include "core/Utf8.h"
-#include "core/BufferHost.h"
 
 namespace tev {
 
@@ -263,16 +261,16 @@ int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint)
         b.view.topPos = lineStartFrom(b, b.view.topPos, b.view.topLine, target);
         b.view.topLine = target;
     }
-    if (BufferHost* h = PaintingHost(b); repaint && h && b.view.topLine != before) h->scrollRowImage(b.view.topLine - before);
+    if (repaint) b.repaint.rowsScrolled += b.view.topLine - before;
     return b.view.topLine != before;
 }
 
-int ScrollColumns(EditBuffer& b, std::int32_t delta)
+int ScrollColumns(EditBuffer& b, std::int32_t delta, bool repaint)
 {
     const auto left = std::clamp<std::int64_t>(std::int64_t{b.view.leftColumn} + delta, 0, kMaxColumn);
     delta = static_cast<std::int32_t>(left - b.view.leftColumn);
     b.view.leftColumn = static_cast<Column>(left);
-    if (BufferHost* h = PaintingHost(b); delta != 0 && h) h->scrollColumnImage(delta);
+    if (repaint) b.repaint.columnsScrolled += delta;
     return delta != 0;
 }
 
@@ -283,7 +281,7 @@ int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint)
     if (top > b.length()) top = b.length() / 16 * 16;
     if (top < 0) top = 0;
     b.hex.top = static_cast<Pos>(top);
-    if (BufferHost* h = PaintingHost(b); repaint && h && b.hex.top != before) h->scrollRowImage((b.hex.top - before) / 16);
+    if (repaint) b.repaint.rowsScrolled += (b.hex.top - before) / 16;
     return b.hex.top != before;
 }
 
@@ -308,16 +306,12 @@ int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll)
     }
     const bool sideways = b.view.leftColumn != leftBefore;
     const bool moved = rowsMoved != 0 || sideways;
-    if (BufferHost* h = PaintingHost(b)) {
-        if (repaintAll) {
-            h->repaintAll();
-        } else if (repaint && moved) {
-            h->hideCaret();
-            if (rowsMoved != 0 && sideways) h->repaintAll();
-            else if (rowsMoved != 0) h->scrollRowImage(rowsMoved);
-            else h->scrollColumnImage(b.view.leftColumn - leftBefore);
-            h->showCaret();
-        }
+    if (repaintAll || (repaint && rowsMoved != 0 && sideways)) {
+        b.repaint.whole = true;
+    } else if (repaint && rowsMoved != 0) {
+        b.repaint.rowsScrolled += rowsMoved;
+    } else if (repaint && sideways) {
+        b.repaint.columnsScrolled += b.view.leftColumn - leftBefore;
     }
     return moved;
 }

@@ -25,8 +25,10 @@ int ColumnHome(EditBuffer& b);
 int LineEnd(EditBuffer& b);
 int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn);
 int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible);
+// The scroll functions move the view; with `repaint` they also record the
+// move in the buffer's RepaintRequest, for the window's next update.
 int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint);
-int ScrollColumns(EditBuffer& b, std::int32_t delta);
+int ScrollColumns(EditBuffer& b, std::int32_t delta, bool repaint);
 int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll);
 // Hex view: moves the top offset by delta rows of 16 bytes.
 int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint);

@@ -22,7 +22,7 @@ std::int32_t hexRows(const EditBuffer& b)
 
 bool painting(EditBuffer& b)
 {
-    return PaintingHost(b) != nullptr;
+    return WindowPaints(b);
 }
 
 int hexDigit(unsigned char c)

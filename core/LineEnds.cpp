@@ -247,7 +247,6 @@ CommandHandler ConvertLineEndsHandler()
         if (BufferHost* w = WindowOf(b)) {
             w->showStatusMessage("Line ends: " + std::string(LineEndName(from)) + " -> " + std::string(LineEndName(to)) +
                                  ", " + std::to_string(changed) + (changed == 1 ? " line end changed" : " line ends changed"));
-            w->refreshStatus();
         }
         return CommandStatus::Done;
     };

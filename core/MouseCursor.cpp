@@ -32,7 +32,7 @@ void textToCursor(EditBuffer& b, int row, int column)
     Column left = b.view.leftColumn;
     if (b.cursor.column > left + columns) left = b.cursor.column - columns;
     left = std::min(left, b.cursor.column - 1);
-    if (left != b.view.leftColumn) ScrollColumns(b, left - b.view.leftColumn);
+    if (left != b.view.leftColumn) ScrollColumns(b, left - b.view.leftColumn, true);
 }
 
 void hexToCursor(EditBuffer& b, int row, int column)

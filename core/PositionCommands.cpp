@@ -265,7 +265,6 @@ std::vector<std::pair<CommandId, CommandHandler>> PositionCommandHandlers()
         // Main thread only (runs hand the switch there).
         gSettings.WordWrap = gSettings.WordWrap ? 0 : 1;
         PublishSettings();
-        if (BufferHost* w = WindowOf(b)) w->refreshStatus();
         return done();
     });
     return h;

@@ -48,10 +48,9 @@ void advanceOverInserted(EditBuffer& b, std::int32_t count)
 // Repaint after an edit on `line` that added (removed) line breaks.
 void repaintEdit(EditBuffer& b, LineNo line, Pos lineStart, std::int32_t lineDelta)
 {
-    BufferHost* h = PaintingHost(b);
-    if (!h) return;
-    if (lineDelta != 0) h->repaintChange(TextLine(line), TextPos(lineStart), LineDelta(lineDelta));
-    h->repaintLines(TextLine(line), TextLine(std::max(line, b.cursor.line)));
+    if (!WindowPaints(b)) return;
+    if (lineDelta != 0) b.repaint.addChange(TextLine(line), TextPos(lineStart), LineDelta(lineDelta));
+    b.repaint.addLines(line, std::max(line, b.cursor.line));
 }
 
 // The byte at pos is the first of a line break: the position after it.
@@ -249,7 +248,7 @@ bool BreakLine(EditBuffer& b)
         if (indentation == 0 || IsLineEnd(b, b.cursor.pos)) b.cursor.column = indentation + 1;
         else FillToColumn(b, indentation + 1, CurrentSettings().OptimalFill != 0);
     }
-    const bool paint = PaintingHost(b) != nullptr;
+    const bool paint = WindowPaints(b);
     if (b.cursor.line - b.view.topLine >= WindowRows(b)) ScrollLines(b, 1, paint);
     repaintEdit(b, oldLine, oldLineStart, 1);
     return true;
@@ -293,7 +292,7 @@ void DeleteLeft(EditBuffer& b)
         // of a CR LF), however long that line is.
         const Pos lineStart = b.cursor.lineStart;
         PrevLine(b);
-        if (b.cursor.line < b.view.topLine) ScrollLines(b, -1, PaintingHost(b) != nullptr);
+        if (b.cursor.line < b.view.topLine) ScrollLines(b, -1, WindowPaints(b));
         const Pos lineFeed = lineStart - 1;
         const Pos breakStart =
             lineFeed > b.cursor.lineStart && CharAt(b, lineFeed - 1) == kCarriageReturn ? lineFeed - 1 : lineFeed;

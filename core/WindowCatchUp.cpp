@@ -59,12 +59,24 @@ void CatchUpWindow(EditBuffer& b, CatchUp how)
         }
     }
     if (modifiedChanged) h->windowListChanged();
-    if (how == CatchUp::Repaint && textChanged && b.view.screenOff == 0) {
-        h->repaintAll();
-        h->refreshCaret();
-        h->refreshScrollBars();
-        h->refreshStatus();
+    if (how == CatchUp::Repaint && textChanged) {
+        WindowUpdate u = WindowUpdate::everything();
+        u.menus = false;
+        UpdateWindow(b, u);
     }
+}
+
+void UpdateWindow(EditBuffer& b, WindowUpdate u)
+{
+    const RepaintRequest& r = b.repaint;
+    RepaintRequest& p = u.paint;
+    p.whole = p.whole || r.whole;
+    if (r.lineChangePending) p.addChange(r.lineChange.line, r.lineChange.pos, r.lineChange.rowDelta);
+    if (r.hasLines()) p.addLines(r.firstLine, r.lastLine);
+    p.rowsScrolled += r.rowsScrolled;
+    p.columnsScrolled += r.columnsScrolled;
+    b.repaint = RepaintRequest{};
+    if (BufferHost* h = PaintingHost(b); h && u.any()) h->applyUpdate(u);
 }
 
 void QueueWindowCatchUp(const std::shared_ptr<EditBuffer>& buffer)

@@ -7,12 +7,13 @@
 
 #include <memory>
 
+#include "core/BufferHost.h"
 #include "core/EditBuffer.h"
 
 namespace tev {
 
 // Marks the running thread as a worker for its lifetime: the window
-// accessors (CommandSupport.h: WindowOf, PaintingHost) give null on it, so
+// accessors (CommandSupport.h: WindowOf, WindowPaints) refuse it, so
 // a command a worker runs changes the text and paints nothing.
 class WorkerThreadScope {
 public:
@@ -38,6 +39,13 @@ enum class CatchUp {
 // heard yet (a refusal to show, a changed modified mark, a changed text)
 // and notes it as heard. Without a window the news is dropped.
 void CatchUpWindow(EditBuffer& b, CatchUp how);
+
+// The one road from the engine to a window's painting: takes what the
+// buffer's RepaintRequest gathered, adds it to `u` and hands the whole to
+// the window in one call. Main thread, under the buffer's lock. The request
+// is emptied either way; with no window, on a worker, or with painting
+// switched off (ScreenOFF) nothing is sent.
+void UpdateWindow(EditBuffer& b, WindowUpdate u = {});
 
 // From any thread (a worker after a step, holding no lock): queues one
 // catch-up on the main thread; calls while one is queued add nothing.

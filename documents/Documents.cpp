@@ -13,6 +13,7 @@
 #include "core/BufferJobs.h"
 #include "core/EditBuffer.h"
 #include "core/Geometry.h"
+#include "core/WindowCatchUp.h"
 #include "documents/Autosave.h"
 #include "documents/DocumentWindows.h"
 #include "documents/ErrorList.h"
@@ -177,11 +178,11 @@ void restoreView(DocumentRecord& r, LineNo line)
     b->view.topLine = wanted;
     b->view.topPos = wantedPos;
     if (b->cursor.column > left && b->cursor.column <= left + b->view.columns) b->view.leftColumn = left;
-    if (b->host) {
-        b->host->repaintAll();
-        b->host->refreshScrollBars();
-        b->host->refreshCaret();
-    }
+    WindowUpdate u;
+    u.paint.whole = true;
+    u.scrollBars = true;
+    u.caret = true;
+    UpdateWindow(*b, u);
 }
 
 }  // namespace

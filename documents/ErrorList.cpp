@@ -9,6 +9,7 @@
 #include "core/BufferHost.h"
 #include "core/BufferJobs.h"
 #include "core/CommandSupport.h"
+#include "core/WindowCatchUp.h"
 #include "core/Dispatcher.h"
 #include "documents/DocumentTable.h"
 #include "platform/InstanceChannel.h"
@@ -36,7 +37,8 @@ void RequestErrorList(int slot)
         std::lock_guard<std::recursive_mutex> g(b->lock);
         if (!b->errorMarks.empty()) {
             b->errorMarks.clear();
-            if (BufferHost* h = WindowOf(*b)) h->repaintAll();
+            RequestRepaint(*b);
+            UpdateWindow(*b);
         }
         return;
     }
@@ -47,10 +49,10 @@ void RequestErrorList(int slot)
         if (stopped) return;
         std::lock_guard<std::recursive_mutex> g(buffer.lock);
         ApplyErrorList(buffer, result->value_or(std::vector<ErrorEntry>{}));
-        if (BufferHost* h = WindowOf(buffer)) {
-            h->repaintAll();
-            h->refreshStatus();
-        }
+        WindowUpdate u;
+        u.paint.whole = true;
+        u.status = true;
+        UpdateWindow(buffer, u);
     };
     StartBufferJob(*b, std::move(job));
 }

@@ -417,7 +417,6 @@ void StartLoading(int slot, const std::string& name)
     if (!r) return;
     ReapLoaders();
     const std::shared_ptr<EditBuffer> buffer = gDocuments.buffers[static_cast<std::size_t>(slot)];
-    if (buffer->host) buffer->host->hideCaret();
     CancelLoad(*r);
     r->busy = 1;
     r->fileName = WithDefaultExtension(name);

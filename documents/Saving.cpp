@@ -132,7 +132,9 @@ int SaveDocument(DocumentRecord& record, EditBuffer& b, const std::string& name,
     if (window) {
         std::lock_guard<std::recursive_mutex> g(b.lock);
         CatchUpWindow(b, CatchUp::Painted);
-        if (b.host) b.host->refreshStatus();
+        WindowUpdate u;
+        u.status = true;
+        UpdateWindow(b, u);
         windows().clearStatusMessage(record.slot);
     }
     return !stopped && !error ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "core/BufferHost.h"
 #include "core/CommandSupport.h"
+#include "core/WindowCatchUp.h"
 #include "documents/DocumentTable.h"
 #include "syntax/SyntaxLibrary.h"
 #include "syntax/SyntaxWatcher.h"
@@ -17,9 +18,9 @@ void BindDocumentSyntax(int slot, const std::string& fileName)
     AttachSyntax(*b, SyntaxDefinitionFor(fileName));
     // The window shows the new colours at once (nothing on a worker).
     std::lock_guard lock(b->lock);
-    if (BufferHost* h = PaintingHost(*b)) {
-        b->repaint.whole = false;
-        h->repaintAll();
+    if (WindowPaints(*b)) {
+        RequestRepaint(*b);
+        UpdateWindow(*b);
     }
 }
 

@@ -120,13 +120,9 @@ CommandStatus startRun(EditBuffer& b, SearchRun prepared)
         job.done = [shared](EditBuffer& buffer, bool stopped) {
             std::lock_guard<std::recursive_mutex> guard(buffer.lock);
             shared->out.stopped = shared->out.stopped || stopped;
-            if (BufferHost* h = WindowOf(buffer)) {
+            if (WindowOf(buffer)) {
                 EnsureCursorVisible(buffer, false, false);
-                h->repaintAll();
-                h->refreshCaret();
-                h->refreshScrollBars();
-                h->refreshStatus();
-                h->refreshMenus();
+                UpdateWindow(buffer, WindowUpdate::everything());
             }
             report(buffer, shared->run, shared->out);
         };

@@ -134,10 +134,9 @@ void SyntaxWatcher::runSlice()
     slicePosted_ = false;
     if (!attached_ || !pending_) return;
     if (!continueScan(b)) scheduleSlice();
-    if (b.repaint.whole && b.host && shell().onMainThread() && !OnWorkerThread()) {
-        b.repaint.whole = false;
-        b.host->repaintAll();
-    }
+    // Painted now when it is this slice that asked; otherwise the request
+    // waits for the next command's follow-up or catch-up.
+    if (b.repaint.whole && shell().onMainThread() && !OnWorkerThread()) UpdateWindow(b);
 }
 
 void SyntaxWatcher::textChanged(EditBuffer& b, const BufferChange& change)

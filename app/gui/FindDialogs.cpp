@@ -21,6 +21,7 @@
 #include "core/BufferHost.h"
 #include "core/CommandCatalogue.h"
 #include "core/CommandSupport.h"
+#include "core/WindowCatchUp.h"
 #include "documents/Documents.h"
 #include "search/FindCommands.h"
 #include "search/MultiSearch.h"
@@ -224,12 +225,9 @@ void prompt(EditBuffer& b, TextMatch, std::function<void(int)> answer)
     QRect line;
     {
         std::lock_guard<std::recursive_mutex> guard(b.lock);
-        if (BufferHost* h = WindowOf(b)) {
-            h->repaintAll();
-            h->refreshCaret();
-            h->refreshScrollBars();
-            h->refreshStatus();
-        }
+        WindowUpdate u = WindowUpdate::everything();
+        u.menus = false;
+        UpdateWindow(b, u);
         EditWindow* edit = frame->view()->editWindow();
         const QRect caret = edit->caretRect();
         line = QRect(edit->mapToGlobal(QPoint(0, caret.top())), QSize(edit->width(), caret.height()));

@@ -18,6 +18,7 @@
 #include "core/BufferHost.h"
 #include "core/BufferJobs.h"
 #include "core/CommandSupport.h"
+#include "core/WindowCatchUp.h"
 #include "core/CommandTable.h"
 #include "core/Dispatcher.h"
 #include "core/Geometry.h"
@@ -102,13 +103,9 @@ CommandStatus startRun(const CommandCall& call, bool replace)
         for (const std::shared_ptr<EditBuffer>& b : docs->buffers) {
             std::lock_guard<std::recursive_mutex> g(b->lock);
             --b->busy.search;
-            if (BufferHost* h = WindowOf(*b)) {
+            if (WindowOf(*b)) {
                 EnsureCursorVisible(*b, false, false);
-                h->repaintAll();
-                h->refreshCaret();
-                h->refreshScrollBars();
-                h->refreshStatus();
-                h->refreshMenus();
+                UpdateWindow(*b, WindowUpdate::everything());
             }
         }
         gRunning = false;

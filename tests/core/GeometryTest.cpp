@@ -121,11 +121,11 @@ TEST_F(GeometryTest, ColumnAndLeftColumnStayWithinTheLimit)
     EXPECT_EQ(ColumnRight(b), 1);
     EXPECT_EQ(ColumnRight(b), 0);
     EXPECT_EQ(b.cursor.column, kMaxColumn);
-    ScrollColumns(b, kMaxColumn);
-    ScrollColumns(b, kMaxColumn);
+    ScrollColumns(b, kMaxColumn, false);
+    ScrollColumns(b, kMaxColumn, false);
     EXPECT_EQ(b.view.leftColumn, kMaxColumn);
-    ScrollColumns(b, -kMaxColumn);
-    ScrollColumns(b, -kMaxColumn);
+    ScrollColumns(b, -kMaxColumn, false);
+    ScrollColumns(b, -kMaxColumn, false);
     EXPECT_EQ(b.view.leftColumn, 0);
     EXPECT_EQ(ColumnLeft(b), 1);
     EXPECT_EQ(ColumnHome(b), 1);

@@ -11,7 +11,7 @@ namespace tev {
 namespace {
 
 template <class... Args>
-concept RepaintChangeTakes = requires(BufferHost& h, Args... args) { h.repaintChange(args...); };
+concept RepaintChangeTakes = requires(RepaintRequest& r, Args... args) { r.addChange(args...); };
 
 static_assert(RepaintChangeTakes<TextLine, TextPos, LineDelta>);
 static_assert(!RepaintChangeTakes<TextPos, TextLine, LineDelta>);

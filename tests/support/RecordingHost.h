@@ -21,29 +21,31 @@ public:
         return n;
     }
 
-    void repaintAll() override { calls.push_back("repaintAll"); }
-    void repaintChange(TextLine line, TextPos pos, LineDelta rowDelta) override
+    int updates = 0;  // applyUpdate calls: one per command that painted
+
+    // Each part of an update is recorded as a line of its own.
+    void applyUpdate(const WindowUpdate& u) override
     {
-        calls.push_back("repaintChange " + std::to_string(line.value) + " " + std::to_string(pos.value) + " " +
-                        std::to_string(rowDelta.value));
+        ++updates;
+        const RepaintRequest& p = u.paint;
+        if (p.whole) calls.push_back("repaintAll");
+        if (p.lineChangePending)
+            calls.push_back("repaintChange " + std::to_string(p.lineChange.line.value) + " " +
+                            std::to_string(p.lineChange.pos.value) + " " + std::to_string(p.lineChange.rowDelta.value));
+        if (p.hasLines())
+            calls.push_back("repaintLines " + std::to_string(p.firstLine) + " " + std::to_string(p.lastLine));
+        if (p.rowsScrolled != 0) calls.push_back("scrollRowImage " + std::to_string(p.rowsScrolled));
+        if (p.columnsScrolled != 0) calls.push_back("scrollColumnImage " + std::to_string(p.columnsScrolled));
+        if (u.paintPending) calls.push_back("processPendingRepaint");
+        if (u.caret) calls.push_back("refreshCaret");
+        if (u.scrollBars) calls.push_back("refreshScrollBars");
+        if (u.status) calls.push_back("refreshStatus");
+        if (u.menus) calls.push_back("refreshMenus");
     }
-    void repaintLines(TextLine first, TextLine last) override
-    {
-        calls.push_back("repaintLines " + std::to_string(first.value) + " " + std::to_string(last.value));
-    }
-    void scrollRowImage(std::int32_t d) override { calls.push_back("scrollRowImage " + std::to_string(d)); }
-    void scrollColumnImage(std::int32_t d) override { calls.push_back("scrollColumnImage " + std::to_string(d)); }
-    void hideCaret() override { calls.push_back("hideCaret"); }
-    void showCaret() override { calls.push_back("showCaret"); }
-    void refreshCaret() override { calls.push_back("refreshCaret"); }
-    void refreshScrollBars() override { calls.push_back("refreshScrollBars"); }
-    void refreshStatus() override { calls.push_back("refreshStatus"); }
-    void refreshMenus() override { calls.push_back("refreshMenus"); }
     void windowListChanged() override { calls.push_back("windowListChanged"); }
     void reportError(const std::string& text) override { calls.push_back("reportError " + text); }
     void showStatusMessage(const std::string& text) override { calls.push_back("showStatusMessage " + text); }
     void clearStatusMessage() override { calls.push_back("clearStatusMessage"); }
-    void processPendingRepaint() override { calls.push_back("processPendingRepaint"); }
 
     // Answers of the argument dialog, taken front first; none left: cancelled.
     std::vector<std::vector<unsigned char>> dialogAnswers;

@@ -160,7 +160,7 @@ void DocumentView::horizontalMoved(int value)
     if (updatingBars_ || edit_->isBusy()) return;
     {
         std::lock_guard lock(buffer_.lock);
-        ScrollColumns(buffer_, value - buffer_.view.leftColumn);
+        ScrollColumns(buffer_, value - buffer_.view.leftColumn, false);
     }
     edit_->update();
 }
@@ -170,39 +170,16 @@ void DocumentView::showStatusMessageText(const QString& text)
     status_->setMessage(text);
 }
 
-void DocumentView::repaintAll()
+// The text area is painted whole from its own copy of the rows: any change
+// is one update(), however the engine described it.
+void DocumentView::applyUpdate(const WindowUpdate& u)
 {
-    edit_->update();
-}
-
-void DocumentView::repaintChange(TextLine, TextPos, LineDelta)
-{
-    edit_->update();
-}
-
-void DocumentView::repaintLines(TextLine, TextLine)
-{
-    edit_->update();
-}
-
-void DocumentView::scrollRowImage(std::int32_t)
-{
-    edit_->update();
-}
-
-void DocumentView::scrollColumnImage(std::int32_t)
-{
-    edit_->update();
-}
-
-void DocumentView::refreshCaret()
-{
-    edit_->refreshCaret();
-}
-
-void DocumentView::refreshScrollBars()
-{
-    updateScrollBars();
+    if (u.paint.any()) edit_->update();
+    if (u.paintPending) edit_->paintPendingNow();
+    if (u.caret) edit_->refreshCaret();
+    if (u.scrollBars) updateScrollBars();
+    if (u.status) refreshStatus();
+    if (u.menus && frame_.refreshMenus) frame_.refreshMenus();
 }
 
 void DocumentView::refreshStatus()
@@ -210,11 +187,6 @@ void DocumentView::refreshStatus()
     if (hexBar_->isVisible() != (buffer_.hexMode != 0)) updateHexLayout();
     status_->update();
     if (hexBar_->isVisible()) hexBar_->update();
-}
-
-void DocumentView::refreshMenus()
-{
-    if (frame_.refreshMenus) frame_.refreshMenus();
 }
 
 void DocumentView::windowListChanged()
@@ -242,11 +214,6 @@ void DocumentView::clearStatusMessage()
 bool DocumentView::askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument)
 {
     return frame_.askArgument && frame_.askArgument(id, argument);
-}
-
-void DocumentView::processPendingRepaint()
-{
-    edit_->paintPendingNow();
 }
 
 }  // namespace tev

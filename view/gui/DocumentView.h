@@ -67,22 +67,12 @@ public:
 
 private:
     // The engine's view of this window.
-    void repaintAll() override;
-    void repaintChange(TextLine line, TextPos pos, LineDelta rowDelta) override;
-    void repaintLines(TextLine firstLine, TextLine lastLine) override;
-    void scrollRowImage(std::int32_t delta) override;
-    void scrollColumnImage(std::int32_t delta) override;
-    void hideCaret() override {}
-    void showCaret() override {}
-    void refreshCaret() override;
-    void refreshScrollBars() override;
-    void refreshStatus() override;
-    void refreshMenus() override;
+    void applyUpdate(const WindowUpdate& u) override;
+    void refreshStatus();
     void windowListChanged() override;
     void reportError(const std::string& text) override;
     void showStatusMessage(const std::string& text) override;
     void clearStatusMessage() override;
-    void processPendingRepaint() override;
     bool askCommandArgument(std::int32_t id, std::vector<unsigned char>& argument) override;
 
     void installEditHooks();

@@ -589,7 +589,7 @@ void EditWindow::wheelEvent(QWheelEvent* event)
         std::lock_guard lock(buffer_.lock);
         if (buffer_.hexMode) ScrollHexRows(buffer_, -3 * notches, false);
         else ScrollLines(buffer_, -3 * notches, false);
-        if (sideways) ScrollColumns(buffer_, -3 * sideways);
+        if (sideways) ScrollColumns(buffer_, -3 * sideways, false);
     }
     update();
     if (hooks_.viewMoved) hooks_.viewMoved();

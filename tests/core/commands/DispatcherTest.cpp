@@ -495,6 +495,37 @@ TEST_F(DispatcherTest, RefreshesThroughTheHost)
     EXPECT_FALSE(b.repaint.whole);
 }
 
+// Commands record what changed; the window hears of it in one update at the
+// end of the command, whatever the command did on its way.
+TEST_F(DispatcherTest, EachCommandReachesTheWindowOnce)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += std::string(static_cast<std::size_t>(i), 'x') + "\n";
+    EditBuffer b;
+    RecordingHost host;
+    LoadText(b, text);
+    b.view.rows = 5;
+    b.view.columns = 10;
+    b.host = &host;
+    const CommandRequest steps[] = {
+        CommandRequest{cmd::CursorDown, 8},   // scrolls by rows
+        CommandRequest{cmd::CursorEndOfLine},  // scrolls sideways
+        CommandRequest{cmd::NewLine},          // a change of lines
+        CommandRequest{cmd::Undo},
+        CommandRequest{cmd::CursorDocEnd},     // the whole window
+        TypedCharacterRequest('y', 'y'),
+        CommandRequest{cmd::DeleteLine},
+    };
+    for (const CommandRequest& step : steps) {
+        host.clear();
+        host.updates = 0;
+        ExecuteCommand(b, step);
+        EXPECT_EQ(host.updates, 1) << step.id;
+        EXPECT_FALSE(b.repaint.any()) << step.id;
+    }
+    b.host = nullptr;
+}
+
 TEST_F(DispatcherTest, HexEditEntersAndLeaves)
 {
     EditBuffer b;
@@ -612,7 +643,7 @@ TEST(ScreenUpdatesTest, ScreenOffHoldsPaintingUntilAsManyScreenOn)
     ExecuteCommand(b, cmd::ScreenOFF);
     host.clear();
     ExecuteCommand(b, TypedCharacterRequest('a', 'a'));
-    ScrollColumns(b, 5);
+    ScrollColumns(b, 5, true);
     ScrollLines(b, 1, true);
     Undo(b);
     ExecuteCommand(b, cmd::ScreenON);
