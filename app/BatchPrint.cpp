@@ -1,8 +1,8 @@
 #include "app/BatchPrint.h"
 
-#include "core/BlockMarking.h"
-#include "core/CommandTable.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/BlockMarking.h"
+#include "commands/CommandTable.h"
 #include "print/PrintJob.h"
 #include "print/PrintTarget.h"
 #include "settings/Settings.h"

@@ -10,7 +10,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
 #include "settings/SettingsSnapshot.h"
-#include "core/Types.h"
+#include "text/Types.h"
 #include "documents/Documents.h"
 #include "documents/DocumentWindows.h"
 #include "documents/FileErrors.h"

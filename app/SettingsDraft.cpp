@@ -4,7 +4,7 @@
 #include <cctype>
 #include <climits>
 
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 
 namespace tev {
 

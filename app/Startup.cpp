@@ -12,7 +12,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsSnapshot.h"
 #include "settings/SettingsStore.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "platform/Paths.h"

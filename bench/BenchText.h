@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/EditBuffer.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/TextStore.h"
 
 namespace tev {
 

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "settings/Settings.h"
-#include "core/BlockTransforms.h"
-#include "core/ClipboardCommands.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
-#include "core/Geometry.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/Geometry.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
+#include "commands/BlockTransforms.h"
+#include "commands/ClipboardCommands.h"
+#include "commands/Dispatcher.h"
 #include "platform/Shell.h"
 
 namespace tev {

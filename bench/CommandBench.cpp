@@ -12,10 +12,10 @@
 #include <string>
 
 #include "settings/Settings.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
-#include "core/Geometry.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/Geometry.h"
+#include "text/TextStore.h"
+#include "commands/Dispatcher.h"
 
 namespace tev {
 namespace {

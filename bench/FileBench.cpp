@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "settings/Settings.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "documents/DocumentTable.h"
 #include "documents/Loader.h"
 #include "documents/Saving.h"

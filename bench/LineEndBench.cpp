@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/BenchText.h"
-#include "core/LineEnds.h"
+#include "text/LineEnds.h"
 
 namespace tev {
 namespace {

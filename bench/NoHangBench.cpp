@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "bench/BenchText.h"
-#include "core/BufferJobs.h"
-#include "core/CommandArgs.h"
-#include "core/CommandRuns.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/TextStore.h"
+#include "commands/BufferJobs.h"
+#include "commands/CommandArgs.h"
+#include "commands/CommandRuns.h"
+#include "commands/Dispatcher.h"
 #include "keys/KeyBindings.h"
 #include "keys/Macros.h"
 #include "platform/MainThreadQueue.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/EditBuffer.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/TextStore.h"
 #include "documents/CodePageConversion.h"
 #include "print/PageFormatter.h"
 #include "settings/Settings.h"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "bench/BenchText.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "search/FindRun.h"
 #include "search/Matcher.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "settings/Settings.h"
-#include "core/Geometry.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Geometry.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
 
 namespace {
 

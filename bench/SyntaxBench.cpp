@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-#include "core/Geometry.h"
+#include "text/Geometry.h"
 #include "keys/KeyBindings.h"
 #include "settings/Settings.h"
 #include "view/gui/DocumentView.h"
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "platform/ProgramReset.h"
 #include "syntax/LineHighlighter.h"
 #include "syntax/SyntaxWatcher.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "settings/Settings.h"
-#include "core/Geometry.h"
-#include "core/TextStore.h"
+#include "text/Geometry.h"
+#include "text/TextStore.h"
 #include "keys/KeyBindings.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"

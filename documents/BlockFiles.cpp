@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <optional>
 
-#include "core/BlockCommands.h"
-#include "core/BlockMarking.h"
-#include "core/CommandArgs.h"
-#include "core/CommandTable.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/BlockCommands.h"
+#include "commands/BlockMarking.h"
+#include "commands/CommandArgs.h"
+#include "commands/CommandTable.h"
 #include "documents/Backup.h"
 #include "documents/FileErrors.h"
 #include "documents/Saving.h"

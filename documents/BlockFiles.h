@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 
 namespace tev {
 

@@ -7,13 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/CommandTable.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
+#include "commands/CommandTable.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
 #include "settings/CodePages.h"
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 
 namespace tev {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 
 namespace tev {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "documents/DiskStamp.h"
 #include "platform/EventSemaphore.h"
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <mutex>
 
-#include "core/BufferHost.h"
-#include "core/BufferJobs.h"
-#include "core/CommandSupport.h"
-#include "core/WindowCatchUp.h"
-#include "core/Dispatcher.h"
+#include "commands/BufferHost.h"
+#include "commands/BufferJobs.h"
+#include "commands/CommandSupport.h"
+#include "commands/Dispatcher.h"
+#include "commands/WindowCatchUp.h"
 #include "documents/DocumentTable.h"
 #include "platform/InstanceChannel.h"
 

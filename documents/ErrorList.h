@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "platform/ErrorChannel.h"
 
 namespace tev {

@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "documents/DocumentTable.h"
 
 namespace tev {

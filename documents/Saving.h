@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "documents/Backup.h"
 #include "documents/DocumentTable.h"
 #include "platform/SafeFile.h"

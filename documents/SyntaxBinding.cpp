@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "core/BufferHost.h"
-#include "core/CommandSupport.h"
-#include "core/WindowCatchUp.h"
+#include "commands/BufferHost.h"
+#include "commands/CommandSupport.h"
+#include "commands/WindowCatchUp.h"
 #include "documents/DocumentTable.h"
 #include "syntax/SyntaxLibrary.h"
 #include "syntax/SyntaxWatcher.h"

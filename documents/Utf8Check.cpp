@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

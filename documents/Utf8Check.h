@@ -1,5 +1,5 @@
 // The loader's check that a text is valid UTF-8, fed the pieces of a file
-// in order as they are read. The same rules as core/Utf8.h (a character is
+// in order as they are read. The same rules as text/Utf8.h (a character is
 // one valid sequence: no overlong forms, no surrogates, nothing above
 // U+10FFFF), but fast on text of any script: sixteen bytes at a time with
 // byte shuffles where the processor has them (a character at a time costs
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 
 namespace tev {
 

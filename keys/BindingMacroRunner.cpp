@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/CommandRuns.h"
-#include "core/Dispatcher.h"
-#include "core/WindowCatchUp.h"
+#include "commands/CommandRuns.h"
+#include "commands/Dispatcher.h"
+#include "commands/WindowCatchUp.h"
 #include "platform/Shell.h"
 
 namespace tev {

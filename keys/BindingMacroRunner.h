@@ -1,6 +1,6 @@
 // The runner of the command macros of the key binding file (ids of 500 and
 // above), one for the batch mode and the desktop program alike. A macro is
-// a run of core/CommandRuns.h: its steps go one after the other, each with
+// a run of commands/CommandRuns.h: its steps go one after the other, each with
 // its own argument, as one undo step, on a worker of the document or on
 // the calling thread; a step that is not carried out ends the macro with
 // that step's status.
@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "core/CommandTable.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/CommandTable.h"
 #include "keys/KeyBindings.h"
 
 namespace tev {

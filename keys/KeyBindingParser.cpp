@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/CommandTable.h"
+#include "commands/CommandTable.h"
 #include "keys/KeyBindings.h"
 
 namespace tev {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "keys/KeyCode.h"
 
 namespace tev {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/CommandTable.h"
+#include "commands/CommandTable.h"
 #include "keys/KeyBindings.h"
 #include "platform/SafeFile.h"
 

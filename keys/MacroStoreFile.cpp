@@ -8,7 +8,7 @@
 
 #include "settings/ProgramState.h"
 #include "settings/SettingsSnapshot.h"
-#include "core/CommandTable.h"
+#include "commands/CommandTable.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/ProgramReset.h"

@@ -1,9 +1,9 @@
 #include "keys/Macros.h"
 
-#include "core/MouseCursor.h"
+#include "commands/MouseCursor.h"
 
-#include "core/CommandRuns.h"
-#include "core/Dispatcher.h"
+#include "commands/CommandRuns.h"
+#include "commands/Dispatcher.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {

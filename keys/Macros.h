@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "core/CommandArgs.h"
-#include "core/CommandTable.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/CommandArgs.h"
+#include "commands/CommandTable.h"
 
 namespace tev {
 
@@ -93,7 +93,7 @@ void StopRecording(CommandId stopping);
 void RecordMacroStep(const EditBuffer& b, const CommandRequest& request);
 
 // Plays a copy of macro `index` on the document as a run of
-// core/CommandRuns.h. An index past the store plays nothing.
+// commands/CommandRuns.h. An index past the store plays nothing.
 CommandStatus PlayMacroAt(EditBuffer& b, std::size_t index);
 
 // Names the recording slot and appends a new, empty recording slot.

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/BufferState.h"
-#include "core/DateFormat.h"
-#include "core/Types.h"
+#include "text/BufferState.h"
+#include "text/Types.h"
+#include "commands/DateFormat.h"
 
 namespace tev {
 

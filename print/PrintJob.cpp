@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/BufferJobs.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/BufferJobs.h"
 #include "platform/ProgramReset.h"
 #include "print/ProgramRun.h"
 #include "settings/Settings.h"

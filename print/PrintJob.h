@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "print/PageFormatter.h"
 #include "print/PrintTarget.h"
 

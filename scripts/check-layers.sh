@@ -4,13 +4,13 @@
 # Folders stand in one order; a folder includes only itself and the folders
 # before it. Qt headers, and headers of a gui/ folder, appear only in a
 # gui/ folder or in app/. Tests follow the folder they mirror
-# (tests/core/... is held to the rule of core/). Prints every fault as
+# (tests/text/... is held to the rule of text/). Prints every fault as
 # FILE:LINE: reason, and exits 1 when there is one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
-layers=(platform settings core keys syntax documents search print view app)
+layers=(platform settings text commands keys syntax documents search print view app)
 rank_of() {
   local i
   for i in "${!layers[@]}"; do

@@ -12,7 +12,7 @@
 #include <set>
 #include <utility>
 
-#include "core/Types.h"
+#include "text/Types.h"
 #include "documents/FileErrors.h"
 #include "platform/FileIo.h"
 

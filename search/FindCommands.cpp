@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#include "core/BufferHost.h"
-#include "core/BufferJobs.h"
-#include "core/CommandSupport.h"
-#include "core/CommandTable.h"
-#include "core/Dispatcher.h"
-#include "core/Geometry.h"
-#include "core/WindowCatchUp.h"
+#include "text/Geometry.h"
+#include "commands/BufferHost.h"
+#include "commands/BufferJobs.h"
+#include "commands/CommandSupport.h"
+#include "commands/CommandTable.h"
+#include "commands/Dispatcher.h"
+#include "commands/WindowCatchUp.h"
 #include "documents/DocumentTable.h"
 #include "platform/Shell.h"
 #include "settings/ProgramState.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/BufferWatcher.h"
-#include "core/Dispatcher.h"
-#include "core/Geometry.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
-#include "core/Utf8.h"
+#include "text/BufferWatcher.h"
+#include "text/Geometry.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
+#include "text/Utf8.h"
+#include "commands/Dispatcher.h"
 #include "platform/ProgramReset.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"

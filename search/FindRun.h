@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "core/BufferJobs.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/BufferJobs.h"
 #include "search/FindState.h"
 #include "search/Matcher.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/CommandArgs.h"
+#include "commands/CommandArgs.h"
 #include "settings/Settings.h"
 
 namespace tev {

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/TextChunk.h"
+#include "text/TextChunk.h"
 #include "search/Pattern.h"
 
 namespace tev {

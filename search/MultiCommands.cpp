@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/CommandTable.h"
+#include "commands/CommandTable.h"
 #include "search/FindState.h"
 #include "settings/Settings.h"
 #include "settings/SettingsSnapshot.h"

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/CommandArgs.h"
+#include "commands/CommandArgs.h"
 #include "search/MultiSearch.h"
 
 namespace tev {

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/DocumentLock.h"
-#include "core/TextStore.h"
+#include "text/DocumentLock.h"
+#include "text/TextStore.h"
 #include "documents/Autosave.h"
 #include "documents/Backup.h"
 #include "documents/FileErrors.h"

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "search/FileWalker.h"
 #include "search/FindRun.h"
 #include "search/Matcher.h"

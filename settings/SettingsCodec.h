@@ -69,7 +69,7 @@ void DecodeExtensionBinds(const Bytes& stored, std::size_t count, std::vector<Ex
 
 // Whether an id names a command that may stand in the toolbar. The
 // catalogue of commands lies above the settings, so the reader of a
-// profile hands its test in (core/CommandCatalogue.h: IsToolbarCommand).
+// profile hands its test in (commands/CommandCatalogue.h: IsToolbarCommand).
 using ToolbarIdTest = bool (*)(std::int32_t id);
 
 // `count` records; ids that are neither a toolbar command nor a spacer are dropped.

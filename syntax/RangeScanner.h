@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/TextChunk.h"
-#include "core/Types.h"
+#include "text/TextChunk.h"
+#include "text/Types.h"
 #include "syntax/SyntaxDefinition.h"
 
 namespace tev {

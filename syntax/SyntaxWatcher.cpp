@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/BufferHost.h"
-#include "core/EditBuffer.h"
-#include "core/Geometry.h"
-#include "core/WindowCatchUp.h"
+#include "text/EditBuffer.h"
+#include "text/Geometry.h"
+#include "commands/BufferHost.h"
+#include "commands/WindowCatchUp.h"
 #include "platform/Shell.h"
 #include "syntax/LineHighlighter.h"
 

@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/BufferWatcher.h"
+#include "text/BufferWatcher.h"
 #include "syntax/RangeScanner.h"
 #include "syntax/SyntaxDefinition.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 #include "syntax/LineHighlighter.h"
 #include "syntax/SyntaxWatcher.h"
 

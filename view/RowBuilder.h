@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/BufferState.h"
-#include "core/LineColumns.h"
-#include "core/TextChunk.h"
-#include "core/Types.h"
+#include "text/BufferState.h"
+#include "text/LineColumns.h"
+#include "text/TextChunk.h"
+#include "text/Types.h"
 
 namespace tev {
 class SyntaxWatcher;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "settings/Settings.h"
-#include "core/LineColumns.h"
-#include "core/TextStore.h"
+#include "text/LineColumns.h"
+#include "text/TextStore.h"
 
 namespace tev {
 

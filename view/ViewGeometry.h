@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 
 namespace tev {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "app/CommandString.h"
-#include "core/Dispatcher.h"
+#include "commands/Dispatcher.h"
 #include "documents/Documents.h"
 #include "documents/FileErrors.h"
 #include "platform/Paths.h"

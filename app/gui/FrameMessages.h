@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/CommandTable.h"
+#include "commands/CommandTable.h"
 
 namespace tev {
 

@@ -26,7 +26,7 @@
 #include "app/gui/PrintDialogs.h"
 #include "app/gui/SettingsNotebook.h"
 #include "app/gui/SmallDialogs.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "keys/KeyBindings.h"
 #include "keys/KeyCode.h"
 #include "platform/Paths.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "settings/Settings.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
-#include "core/Journal.h"
+#include "text/EditBuffer.h"
+#include "text/Journal.h"
+#include "commands/Dispatcher.h"
 
 namespace tev {
 

@@ -16,8 +16,8 @@
 
 #include "app/gui/MainFrame.h"
 #include "app/gui/SearchDialogParts.h"
-#include "core/CommandArgs.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandArgs.h"
+#include "commands/CommandCatalogue.h"
 #include "documents/DocumentTable.h"
 #include "search/FindCommands.h"
 #include "search/FindState.h"

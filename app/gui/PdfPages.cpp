@@ -15,7 +15,7 @@
 
 #include "print/PrintJob.h"
 #include "settings/Settings.h"
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 #include "view/CodePage.h"
 #include "view/gui/EditorFont.h"
 

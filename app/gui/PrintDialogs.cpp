@@ -17,8 +17,8 @@
 
 #include "app/gui/HelpWindow.h"
 #include "app/gui/MainFrame.h"
-#include "core/BlockMarking.h"
-#include "core/CommandTable.h"
+#include "commands/BlockMarking.h"
+#include "commands/CommandTable.h"
 #include "documents/DocumentTable.h"
 #include "documents/Documents.h"
 #include "platform/Shell.h"

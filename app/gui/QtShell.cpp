@@ -12,7 +12,7 @@
 #include "app/gui/AppDialog.h"
 #include "app/gui/QtClipboard.h"
 #include "app/gui/QuestionBox.h"
-#include "core/BufferJobs.h"
+#include "commands/BufferJobs.h"
 #include "documents/DocumentTable.h"
 
 namespace tev {

@@ -11,8 +11,8 @@
 
 #include "app/gui/HelpWindow.h"
 
-#include "core/EditBuffer.h"
-#include "core/Utf8.h"
+#include "text/EditBuffer.h"
+#include "text/Utf8.h"
 #include "documents/DocumentTable.h"
 #include "documents/Documents.h"
 #include "settings/CodePages.h"

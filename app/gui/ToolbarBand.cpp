@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "core/CommandCatalogue.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
-#include "core/Journal.h"
+#include "text/EditBuffer.h"
+#include "text/Journal.h"
+#include "commands/CommandCatalogue.h"
+#include "commands/Dispatcher.h"
 #include "platform/Paths.h"
 #include "settings/Settings.h"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 
 namespace tev {
 

@@ -21,7 +21,7 @@
 #include "app/gui/FrameMessages.h"
 #include "app/gui/MacroDialogs.h"
 #include "app/gui/MainFrame.h"
-#include "core/CommandRuns.h"
+#include "commands/CommandRuns.h"
 #include "keys/MacroStoreFile.h"
 #include "app/gui/QtDocumentWindows.h"
 #include "settings/SettingsStore.h"

@@ -11,8 +11,8 @@
 
 #include "app/BatchMode.h"
 #include "tests/app/BatchFolderTest.h"
-#include "core/CommandTable.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/CommandTable.h"
 #include "platform/ProgramReset.h"
 
 namespace tev {

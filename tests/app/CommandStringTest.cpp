@@ -5,9 +5,9 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
-#include "core/CommandCatalogue.h"
-#include "core/Dispatcher.h"
-#include "core/Types.h"
+#include "text/Types.h"
+#include "commands/CommandCatalogue.h"
+#include "commands/Dispatcher.h"
 #include "documents/Saving.h"
 #include "documents/Documents.h"
 #include "tests/documents/DocumentsTestSupport.h"

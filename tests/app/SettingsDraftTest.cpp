@@ -9,7 +9,7 @@
 #include "settings/SettingsCodec.h"
 #include "app/SettingsDraft.h"
 #include "settings/SettingsStore.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"
 

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
 #include "documents/Autosave.h"
 #include "documents/Documents.h"
 #include "tests/documents/DocumentsTestSupport.h"

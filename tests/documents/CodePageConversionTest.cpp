@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
-#include "core/Dispatcher.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/Dispatcher.h"
 #include "documents/CodePageConversion.h"
 #include "platform/ProgramReset.h"
 #include "settings/ProgramState.h"

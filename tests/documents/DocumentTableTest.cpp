@@ -2,7 +2,7 @@
 // from opening to closing.
 #include <gtest/gtest.h>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "documents/Documents.h"
 #include "documents/Saving.h"
 #include "tests/documents/DocumentsTestSupport.h"

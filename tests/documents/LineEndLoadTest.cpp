@@ -3,7 +3,7 @@
 // Every way a document gets its text decides it alike.
 #include <gtest/gtest.h>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "platform/FileIo.h"

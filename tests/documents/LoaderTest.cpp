@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "documents/Documents.h"
 #include "documents/FileErrors.h"
 #include "documents/Loader.h"

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Geometry.h"
-#include "core/TextStore.h"
+#include "text/Geometry.h"
+#include "text/TextStore.h"
 #include "documents/Backup.h"
 #include "documents/Documents.h"
 #include "documents/FileErrors.h"

@@ -7,12 +7,12 @@
 #include <clocale>
 #include <string>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "documents/Documents.h"
 #include "documents/Loader.h"
 #include "documents/Saving.h"
 #include "documents/Utf8Check.h"
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 #include "settings/CodePages.h"
 #include "tests/documents/DocumentsTestSupport.h"
 #include "tests/support/BufferCheck.h"

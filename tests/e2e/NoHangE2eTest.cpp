@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/CommandArgs.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandArgs.h"
+#include "commands/CommandCatalogue.h"
 #include "keys/MacroStoreFile.h"
 #include "tests/documents/DocumentsTestSupport.h"
 #include "tests/e2e/RealProgram.h"

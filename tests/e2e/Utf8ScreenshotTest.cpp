@@ -11,8 +11,8 @@
 
 #include <cstdlib>
 
-#include "core/TextStore.h"
-#include "core/CommandSupport.h"
+#include "text/TextStore.h"
+#include "commands/CommandSupport.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/EditWindow.h"

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "settings/Settings.h"
-#include "core/BlockCommands.h"
-#include "core/BlockMarking.h"
-#include "core/EditBuffer.h"
-#include "core/Geometry.h"
-#include "core/HexCommands.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/Geometry.h"
+#include "text/TextStore.h"
+#include "commands/BlockCommands.h"
+#include "commands/BlockMarking.h"
+#include "commands/HexCommands.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace tev::fuzz {

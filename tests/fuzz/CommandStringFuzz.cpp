@@ -8,7 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandString.h"
-#include "core/Types.h"
+#include "text/Types.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace tev::fuzz {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/CommandArgs.h"
+#include "commands/CommandArgs.h"
 
 namespace tev::fuzz {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "keys/KeyBindings.h"
 #include "tests/fuzz/FuzzCheck.h"
 

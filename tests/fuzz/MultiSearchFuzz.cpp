@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/CommandArgs.h"
+#include "commands/CommandArgs.h"
 #include "search/FileWalker.h"
 #include "search/MultiCommands.h"
 #include "search/MultiSearch.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/TextChunk.h"
+#include "text/TextChunk.h"
 #include "search/Matcher.h"
 #include "search/Pattern.h"
 #include "tests/fuzz/FuzzCheck.h"

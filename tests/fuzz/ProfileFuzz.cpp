@@ -9,7 +9,7 @@
 
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "platform/ProfileFile.h"
 #include "tests/fuzz/FuzzCheck.h"
 

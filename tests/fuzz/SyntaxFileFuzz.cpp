@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/TextChunk.h"
+#include "text/TextChunk.h"
 #include "syntax/LineHighlighter.h"
 #include "syntax/RangeScanner.h"
 #include "syntax/SyntaxDefinition.h"

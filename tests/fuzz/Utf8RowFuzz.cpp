@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/EditBuffer.h"
-#include "core/TextStore.h"
-#include "core/Utf8.h"
+#include "text/EditBuffer.h"
+#include "text/TextStore.h"
+#include "text/Utf8.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "view/RowBuilder.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Dispatcher.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
+#include "commands/Dispatcher.h"
 #include "keys/BindingMacroRunner.h"
 #include "platform/ProgramReset.h"
 #include "tests/support/BufferCheck.h"

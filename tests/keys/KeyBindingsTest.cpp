@@ -3,7 +3,7 @@
 #include <fstream>
 #include <random>
 
-#include "core/CommandArgs.h"
+#include "commands/CommandArgs.h"
 #include "keys/KeyBindings.h"
 #include "tests/support/RecordingShell.h"
 

@@ -8,13 +8,13 @@
 #include <future>
 #include <thread>
 
-#include "core/BufferJobs.h"
-#include "core/CommandArgs.h"
-#include "core/CommandRuns.h"
-#include "core/Dispatcher.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
-#include "core/WindowCatchUp.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
+#include "commands/BufferJobs.h"
+#include "commands/CommandArgs.h"
+#include "commands/CommandRuns.h"
+#include "commands/Dispatcher.h"
+#include "commands/WindowCatchUp.h"
 #include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "keys/Macros.h"

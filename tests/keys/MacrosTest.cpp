@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "core/CommandArgs.h"
-#include "core/Dispatcher.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
+#include "commands/CommandArgs.h"
+#include "commands/Dispatcher.h"
 #include "keys/BindingMacroRunner.h"
 #include "keys/KeyBindings.h"
 #include "keys/MacroExport.h"
@@ -16,8 +16,8 @@
 #include "keys/Macros.h"
 #include "platform/ProgramReset.h"
 #include "tests/support/BufferCheck.h"
-#include "core/MouseCursor.h"
-#include "core/Geometry.h"
+#include "text/Geometry.h"
+#include "commands/MouseCursor.h"
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempFiles.h"
 

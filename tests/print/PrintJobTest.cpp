@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/BufferJobs.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/BufferJobs.h"
 #include "platform/ProgramReset.h"
 #include "print/PrintJob.h"
 #include "print/PrintTarget.h"

@@ -8,13 +8,13 @@
 #include <iterator>
 #include <random>
 
-#include "core/Geometry.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Geometry.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
 #include "search/FindCommands.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "tests/core/commands/CommandRunner.h"
+#include "tests/commands/CommandRunner.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingHost.h"
 #include "tests/support/QueueShell.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "core/TextChunk.h"
+#include "text/TextChunk.h"
 #include "platform/ProgramReset.h"
 #include "search/Matcher.h"
 #include "search/Pattern.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
 #include "documents/Backup.h"
 #include "platform/FileIo.h"
 #include "platform/ProgramReset.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Utf8.h"
+#include "text/Utf8.h"
 
 namespace tev::test {
 

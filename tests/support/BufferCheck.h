@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/EditBuffer.h"
-#include "core/TextStore.h"
+#include "text/EditBuffer.h"
+#include "text/TextStore.h"
 
 namespace tev::test {
 

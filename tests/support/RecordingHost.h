@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/BufferHost.h"
+#include "commands/BufferHost.h"
 
 namespace tev::test {
 

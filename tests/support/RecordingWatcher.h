@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/BufferWatcher.h"
-#include "core/EditBuffer.h"
+#include "text/BufferWatcher.h"
+#include "text/EditBuffer.h"
 
 namespace tev::test {
 

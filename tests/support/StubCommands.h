@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/CommandTable.h"
+#include "commands/CommandTable.h"
 
 namespace tev::test {
 

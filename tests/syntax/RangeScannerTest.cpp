@@ -4,7 +4,7 @@
 #include <functional>
 #include <random>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "platform/ProgramReset.h"
 #include "syntax/LineHighlighter.h"
 #include "syntax/SyntaxWatcher.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <functional>
 
-#include "core/TextStore.h"
-#include "core/WindowCatchUp.h"
+#include "text/TextStore.h"
+#include "commands/WindowCatchUp.h"
 #include "platform/ProgramReset.h"
 #include "syntax/SyntaxLibrary.h"
 #include "syntax/SyntaxWatcher.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/Settings.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "tests/support/BufferCheck.h"
 #include "syntax/SyntaxWatcher.h"
 #include "view/RowBuilder.h"

@@ -4,8 +4,8 @@
 // tables, tabs and blocks on the character grid.
 #include <gtest/gtest.h>
 
-#include "core/TextStore.h"
-#include "core/Utf8.h"
+#include "text/TextStore.h"
+#include "text/Utf8.h"
 #include "platform/ProgramReset.h"
 #include "tests/support/BufferCheck.h"
 #include "view/RowBuilder.h"

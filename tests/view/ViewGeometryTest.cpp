@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/Settings.h"
-#include "core/Geometry.h"
+#include "text/Geometry.h"
 #include "tests/support/BufferCheck.h"
 #include "view/CodePage.h"
 #include "view/ViewGeometry.h"

@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "core/EditBuffer.h"
-#include "core/Geometry.h"
+#include "text/EditBuffer.h"
+#include "text/Geometry.h"
 #include "platform/Shell.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/StatusBar.h"

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "core/BufferHost.h"
+#include "commands/BufferHost.h"
 
 class QScrollBar;
 

@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "core/CommandCatalogue.h"
-#include "core/Types.h"
-#include "core/RepeatMerger.h"
+#include "text/Types.h"
+#include "commands/CommandCatalogue.h"
+#include "commands/RepeatMerger.h"
 #include "view/ViewGeometry.h"
 
 namespace tev {

@@ -10,11 +10,11 @@
 #include <mutex>
 
 #include "settings/Settings.h"
-#include "core/BlockCommands.h"
-#include "core/BlockMarking.h"
-#include "core/ClipboardCommands.h"
-#include "core/EditBuffer.h"
-#include "core/MouseCursor.h"
+#include "text/EditBuffer.h"
+#include "commands/BlockCommands.h"
+#include "commands/BlockMarking.h"
+#include "commands/ClipboardCommands.h"
+#include "commands/MouseCursor.h"
 #include "platform/Shell.h"
 #include "view/gui/EditWindow.h"
 #include "view/gui/LocalMenu.h"

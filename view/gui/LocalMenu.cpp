@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-#include "core/Dispatcher.h"
+#include "commands/Dispatcher.h"
 
 namespace tev {
 

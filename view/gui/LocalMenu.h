@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 
 class QMenu;
 class QWidget;

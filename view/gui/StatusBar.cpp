@@ -10,9 +10,9 @@
 #include "settings/CodePages.h"
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "core/DocumentLock.h"
-#include "core/EditBuffer.h"
-#include "core/LineEnds.h"
+#include "text/DocumentLock.h"
+#include "text/EditBuffer.h"
+#include "text/LineEnds.h"
 #include "view/ViewGeometry.h"
 
 namespace tev {

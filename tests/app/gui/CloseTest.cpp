@@ -11,8 +11,8 @@
 
 #include "app/gui/FrameMessages.h"
 #include "app/gui/MenuTree.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/Dispatcher.h"
 #include "documents/Autosave.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "view/gui/DocumentView.h"

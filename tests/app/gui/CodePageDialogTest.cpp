@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "app/gui/CodePageDialog.h"
-#include "core/Dispatcher.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/Dispatcher.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/app/gui/WhenShown.h"
 

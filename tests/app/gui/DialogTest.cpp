@@ -14,8 +14,8 @@
 #include "app/gui/FileDialog.h"
 #include "app/gui/MenuTree.h"
 #include "app/gui/QuestionBox.h"
-#include "core/CommandTable.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/CommandTable.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/support/BufferCheck.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/Dispatcher.h"
+#include "commands/Dispatcher.h"
 #include "platform/ErrorChannel.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Paths.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "app/gui/FindDialogs.h"
-#include "core/Geometry.h"
+#include "text/Geometry.h"
 #include "view/gui/StatusBar.h"
 #include "search/FindState.h"
 #include "tests/app/gui/GuiTestSupport.h"

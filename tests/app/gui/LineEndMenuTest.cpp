@@ -2,8 +2,8 @@
 // the status line's line end field and message, and the saved bytes.
 #include <QAction>
 
-#include "core/Dispatcher.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/Dispatcher.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "view/gui/DocumentView.h"
 #include "view/gui/StatusBar.h"

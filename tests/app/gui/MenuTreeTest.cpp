@@ -7,7 +7,7 @@
 
 #include "settings/Settings.h"
 #include "app/gui/MenuTree.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/StubCommands.h"
 

@@ -18,8 +18,8 @@
 #include "app/gui/FindDialogs.h"
 #include "app/gui/FoundTextWindow.h"
 #include "app/gui/MultiSearchDialogs.h"
-#include "core/BufferJobs.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/BufferJobs.h"
 #include "tests/app/gui/GuiTestSupport.h"
 
 namespace tev::test {

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "app/gui/PrintDialogs.h"
-#include "core/Dispatcher.h"
-#include "core/TextStore.h"
+#include "text/TextStore.h"
+#include "commands/Dispatcher.h"
 #include "print/PageFormatter.h"
 #include "print/PrintJob.h"
 #include "tests/app/gui/GuiTestSupport.h"

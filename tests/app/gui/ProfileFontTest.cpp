@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 
 #include "settings/SettingsStore.h"
-#include "core/CommandCatalogue.h"
+#include "commands/CommandCatalogue.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "view/gui/EditorFont.h"
 

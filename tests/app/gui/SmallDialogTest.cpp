@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "app/gui/SmallDialogs.h"
-#include "core/DateFormat.h"
-#include "core/Dispatcher.h"
-#include "core/Geometry.h"
-#include "core/TextStore.h"
+#include "text/Geometry.h"
+#include "text/TextStore.h"
+#include "commands/DateFormat.h"
+#include "commands/Dispatcher.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/app/gui/WhenShown.h"
 

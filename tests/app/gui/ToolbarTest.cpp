@@ -3,9 +3,9 @@
 #include <QImage>
 
 #include "app/gui/ToolbarBand.h"
-#include "core/CommandTable.h"
-#include "core/Dispatcher.h"
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
+#include "commands/CommandTable.h"
+#include "commands/Dispatcher.h"
 #include "platform/Paths.h"
 #include "tests/app/gui/GuiTestSupport.h"
 #include "tests/support/StubCommands.h"

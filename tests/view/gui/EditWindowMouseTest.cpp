@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "settings/Settings.h"
-#include "core/Geometry.h"
-#include "core/MouseCursor.h"
-#include "core/TextStore.h"
+#include "text/Geometry.h"
+#include "text/TextStore.h"
+#include "commands/MouseCursor.h"
 #include "platform/ProgramReset.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingShell.h"

@@ -12,8 +12,8 @@
 
 #include "settings/ProgramState.h"
 #include "settings/Settings.h"
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
 #include "keys/KeyBindings.h"
 #include "tests/support/BufferCheck.h"
 #include "tests/support/RecordingShell.h"

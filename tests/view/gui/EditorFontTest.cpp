@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/EditBuffer.h"
+#include "text/EditBuffer.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"
 #include "tests/support/BufferCheck.h"

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-#include "core/CommandCatalogue.h"
-#include "core/Dispatcher.h"
+#include "commands/CommandCatalogue.h"
+#include "commands/Dispatcher.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"
 #include "tests/support/BufferCheck.h"

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "core/TextStore.h"
+#include "text/TextStore.h"
 #include "platform/ProgramReset.h"
 #include "syntax/SyntaxWatcher.h"
 #include "tests/support/BufferCheck.h"

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "core/Journal.h"
-#include "core/TextStore.h"
+#include "text/Journal.h"
+#include "text/TextStore.h"
 #include "platform/ProgramReset.h"
 #include "settings/Settings.h"
 #include "tests/support/BufferCheck.h"
