@@ -124,30 +124,36 @@ constexpr ArgItem kMultiFind[] = {Text, Text, Text, Text, Number};
 constexpr ArgItem kMultiReplace[] = {Text, Text, Text, Text, Text, Number};
 constexpr ArgItem kCodePages[] = {CodePage, CodePage};    // from, to
 
+using SchemaTable = std::array<ArgumentSchema, kLastCatalogueId + 2>;  // index id + 1, as the traits
+
+constexpr void give(SchemaTable& t, std::initializer_list<CommandId> ids, ArgumentSchema schema)
+{
+    for (const CommandId id : ids) t[static_cast<std::size_t>(id + 1)] = schema;
+}
+
+constexpr SchemaTable buildSchemas()
+{
+    using namespace cmd;
+    SchemaTable t{};
+    give(t, {FindText}, {kFind});
+    give(t, {ReplaceText}, {kReplace});
+    give(t, {MultiFindText}, {kMultiFind});
+    give(t, {MultiReplaceText}, {kMultiReplace});
+    give(t, {ReadBlock, WriteBlock, LoadFile, LoadFileInSameBuffer, SaveAs, ConvertLineEnds, InsertDate}, {kOneText});
+    give(t, {JumpToLine, JumpToPos, RepeatNextCommand}, {kOneNumber});
+    // A key binding cannot give the code pages; a macro step can.
+    give(t, {ConvertCodepage}, {kCodePages, true});
+    return t;
+}
+
+constexpr SchemaTable kSchemas = buildSchemas();
+
 }  // namespace
 
 ArgumentSchema CatalogueArguments(CommandId id)
 {
-    using namespace cmd;
-    switch (id) {
-    case FindText: return {kFind};
-    case ReplaceText: return {kReplace};
-    case MultiFindText: return {kMultiFind};
-    case MultiReplaceText: return {kMultiReplace};
-    case ReadBlock:
-    case WriteBlock:
-    case LoadFile:
-    case LoadFileInSameBuffer:
-    case SaveAs:
-    case ConvertLineEnds:
-    case InsertDate: return {kOneText};
-    case JumpToLine:
-    case JumpToPos:
-    case RepeatNextCommand: return {kOneNumber};
-    // A key binding cannot give the code pages; a macro step can.
-    case ConvertCodepage: return {kCodePages, true};
-    default: return {};
-    }
+    if (id < cmd::TypedCharacter || id > kLastCatalogueId) return {};
+    return kSchemas[static_cast<std::size_t>(id + 1)];
 }
 
 unsigned CatalogueTraits(CommandId id)

@@ -143,7 +143,9 @@ LookupResult lookupIn(const KeyBindingSet& set, KeyLookupState& st, unsigned fla
             }
         }
     }
-    if (!found) r.command = (flags & kEventVirtualKey) && !(flags & kEventChar) ? kNoCommandVirtual : cmd::TypedCharacter;
+    if (found) return r;
+    if (st.keysMatched > 0) r.command = kKeySequencePending;
+    else r.command = (flags & kEventVirtualKey) && !(flags & kEventChar) ? kNoCommandVirtual : cmd::TypedCharacter;
     return r;
 }
 

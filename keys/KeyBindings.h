@@ -103,11 +103,13 @@ void ResetKeyLookup();
 
 // An unbound key that types nothing (a function key, a cursor key).
 constexpr CommandId kNoCommandVirtual = -2;
+// A key that begins or goes on with a sequence not complete yet: nothing
+// runs and nothing is typed.
+constexpr CommandId kKeySequencePending = -3;
 
 struct LookupResult {
-    // A command; cmd::TypedCharacter for a key that types its character or
-    // that begins or goes on with a sequence (KeyLookup().keysMatched > 0);
-    // kNoCommandVirtual.
+    // A command; cmd::TypedCharacter for a key that types its character;
+    // kNoCommandVirtual; kKeySequencePending.
     CommandId command = cmd::TypedCharacter;
     KeyCode code = 0;
     char16_t character = 0;

@@ -550,6 +550,8 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
         const KeyEventInput in = TranslateQtKey(*static_cast<QKeyEvent*>(event));
         if (in.valid) {
             const LookupResult r = PeekKey(in.flags, in.character, in.virtualKey);
+            // A key that begins, goes on with or breaks a sequence is the
+            // edit window's too.
             if (r.command != cmd::TypedCharacter || KeyLookup().keysMatched > 0) event->accept();
         }
     }

@@ -318,7 +318,7 @@ TEST_F(KeyBindingsTest, MacroNamedLikeACommandReplacesItForLaterLines)
 
 TEST_F(KeyBindingsTest, SequencesIgnoreCtrlAfterTheFirstKey)
 {
-    EXPECT_EQ(ctrl('K').command, cmd::TypedCharacter);
+    EXPECT_EQ(ctrl('K').command, kKeySequencePending);
     EXPECT_EQ(KeyLookup().keysMatched, 1);
     EXPECT_EQ(plain('b').command, cmd::BeginBlock);
     EXPECT_EQ(KeyLookup().pendingBinding, -1);
@@ -351,7 +351,7 @@ TEST_F(KeyBindingsTest, ResultsForUnboundKeys)
 TEST_F(KeyBindingsTest, PeekLeavesTheStateAlone)
 {
     const LookupResult peeked = PeekKey(kEventChar | kEventCtrl, u'K', 0);
-    EXPECT_EQ(peeked.command, cmd::TypedCharacter);
+    EXPECT_EQ(peeked.command, kKeySequencePending);
     EXPECT_EQ(KeyLookup().pendingBinding, -1);
     ctrl('K');
     const KeyLookupState before = KeyLookup();

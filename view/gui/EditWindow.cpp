@@ -471,7 +471,7 @@ void EditWindow::keyPressEvent(QKeyEvent* event)
         EnsureCursorVisible(buffer_, false, false);
     }
     const LookupResult r = LookupKey(in.flags, in.character, in.virtualKey);
-    if (r.command == kNoCommandVirtual || (r.command == cmd::TypedCharacter && KeyLookup().keysMatched > 0)) return;
+    if (r.command == kNoCommandVirtual || r.command == kKeySequencePending) return;
     std::int32_t byte = 0;
     if (r.command == cmd::TypedCharacter) {
         // An unbound Ctrl or Alt key types nothing.

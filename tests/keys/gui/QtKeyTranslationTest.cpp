@@ -57,7 +57,7 @@ TEST(QtKeyTranslationTest, CtrlKThenBRunsBeginBlock)
         const KeyEventInput in = TranslateQtKey(e);
         return LookupKey(in.flags, in.character, in.virtualKey).command;
     };
-    EXPECT_EQ(look(Qt::Key_K, Qt::ControlModifier, "\x0b"), cmd::TypedCharacter);
+    EXPECT_EQ(look(Qt::Key_K, Qt::ControlModifier, "\x0b"), kKeySequencePending);
     EXPECT_EQ(look(Qt::Key_B, Qt::ControlModifier, "\x02"), cmd::BeginBlock);
 }
 
