@@ -68,6 +68,11 @@ void CatchUpWindow(EditBuffer& b, CatchUp how)
 
 void UpdateWindow(EditBuffer& b, WindowUpdate u)
 {
+    BufferHost* h = PaintingHost(b);
+    if (!h) {
+        b.repaint = RepaintRequest{};
+        return;
+    }
     const RepaintRequest& r = b.repaint;
     RepaintRequest& p = u.paint;
     p.whole = p.whole || r.whole;
@@ -76,7 +81,7 @@ void UpdateWindow(EditBuffer& b, WindowUpdate u)
     p.rowsScrolled += r.rowsScrolled;
     p.columnsScrolled += r.columnsScrolled;
     b.repaint = RepaintRequest{};
-    if (BufferHost* h = PaintingHost(b); h && u.any()) h->applyUpdate(u);
+    if (u.any()) h->applyUpdate(u);
 }
 
 void QueueWindowCatchUp(const std::shared_ptr<EditBuffer>& buffer)
