@@ -1,6 +1,7 @@
 #include "commands/CommandArgs.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tev {
 
@@ -32,6 +33,16 @@ CommandArgs& CommandArgs::addText(std::string_view text)
     std::vector<unsigned char> item(text.begin(), text.end());
     item.push_back(0);
     return addItem(item);
+}
+
+CommandArgs& CommandArgs::addNumber(std::int64_t value)
+{
+    if (value >= INT32_MIN && value <= INT32_MAX) return addInt32(static_cast<std::int32_t>(value));
+    putLittleEndian(bytes_, 8, 4);
+    const auto v = static_cast<std::uint64_t>(value);
+    putLittleEndian(bytes_, static_cast<std::uint32_t>(v), 4);
+    putLittleEndian(bytes_, static_cast<std::uint32_t>(v >> 32), 4);
+    return *this;
 }
 
 CommandArgs& CommandArgs::addInt32(std::int32_t value)
@@ -89,6 +100,20 @@ std::optional<std::int32_t> ArgReader::int32()
         return std::nullopt;
     }
     return static_cast<std::int32_t>(getLittleEndian(*bytes));
+}
+
+std::optional<std::int64_t> ArgReader::number()
+{
+    const auto bytes = item();
+    if (!bytes) return std::nullopt;
+    if (bytes->size() == 4) return static_cast<std::int32_t>(getLittleEndian(*bytes));
+    if (bytes->size() != 8) {
+        failed_ = true;
+        return std::nullopt;
+    }
+    const std::uint64_t low = getLittleEndian(bytes->first(4));
+    const std::uint64_t high = getLittleEndian(bytes->subspan(4));
+    return static_cast<std::int64_t>(low | high << 32);
 }
 
 std::optional<std::int16_t> ArgReader::int16()

@@ -1,7 +1,7 @@
 // A command's stored argument block: a sequence of items, each a 32-bit
 // little-endian length followed by that many bytes. Texts are stored with
-// their terminating NUL, numbers as 32-bit values, code page numbers as
-// 16-bit values.
+// their terminating NUL, numbers as 32-bit values (a position or line
+// beyond 32 bits as a 64-bit one), code page numbers as 16-bit values.
 //
 // Blocks come from key binding files, macro files and recordings, so they
 // are untrusted: the reader checks every item's length against the block
@@ -30,6 +30,9 @@ public:
     CommandArgs& addItem(std::span<const unsigned char> item);
     CommandArgs& addText(std::string_view text);  // appends the NUL
     CommandArgs& addInt32(std::int32_t value);
+    // 4 bytes while the value fits 32 bits, as every block stored before
+    // positions grew; 8 bytes beyond.
+    CommandArgs& addNumber(std::int64_t value);
     CommandArgs& addInt16(std::int16_t value);
 
 private:
@@ -51,6 +54,8 @@ public:
     // Fixed-size numbers: the item must be exactly 4 (2) bytes long.
     std::optional<std::int32_t> int32();
     std::optional<std::int16_t> int16();
+    // A number item of 4 or 8 bytes (addNumber).
+    std::optional<std::int64_t> number();
 
     bool atEnd() const { return !failed_ && offset_ == block_.size(); }
     bool failed() const { return failed_; }

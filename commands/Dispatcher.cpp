@@ -52,7 +52,7 @@ private:
 
 // The document as it was before the command, for the follow-up.
 struct Snapshot {
-    std::int32_t lineCount;
+    LineNo lineCount;
     LineNo topLine;
     Pos topPos;
     Pos hexTop;

@@ -186,9 +186,9 @@ void addSwitches(Handlers& h)
     h.emplace_back(cmd::RepeatNextCommand, [](EditBuffer& b, const CommandCall& c) {
         if (!c.argument) return CommandStatus::RefusedNoArgument;
         ArgReader reader(*c.argument);
-        const std::optional<std::int32_t> count = reader.int32();
+        const std::optional<std::int64_t> count = reader.number();
         if (!count) return CommandStatus::RefusedBadArgument;
-        b.repeatCount = *count;
+        b.repeatCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(*count, INT32_MIN, INT32_MAX));
         return CommandStatus::Done;
     });
 }

@@ -38,7 +38,7 @@ int hexDigit(unsigned char c)
 int RowDown(EditBuffer& b)
 {
     if (static_cast<std::int64_t>(b.cursor.pos) + kRowBytes > b.length()) return 0;
-    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos, b.cursor.pos + kRowBytes);
+    const LineNo lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos, b.cursor.pos + kRowBytes);
     b.cursor.pos += kRowBytes;
     if (lineFeeds > 0) {
         b.cursor.line += lineFeeds;
@@ -50,7 +50,7 @@ int RowDown(EditBuffer& b)
 int RowUp(EditBuffer& b)
 {
     if (b.cursor.pos < kRowBytes) return 0;
-    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos - kRowBytes, b.cursor.pos);
+    const LineNo lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos - kRowBytes, b.cursor.pos);
     b.cursor.pos -= kRowBytes;
     if (lineFeeds > 0) {
         b.cursor.line -= lineFeeds;
@@ -64,7 +64,7 @@ int RowsDown(EditBuffer& b, std::int32_t n)
     int moved = 0;
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = RowDown(b))) break;
-    const std::int32_t row = b.cursor.pos / kRowBytes - b.hex.top / kRowBytes;
+    const Pos row = b.cursor.pos / kRowBytes - b.hex.top / kRowBytes;
     if (row >= hexRows(b)) ScrollHexRows(b, row - hexRows(b) + 1, painting(b));
     return moved;
 }
@@ -74,7 +74,7 @@ int RowsUp(EditBuffer& b, std::int32_t n)
     int moved = 0;
     for (std::int32_t i = 0; i < n; ++i)
         if (!(moved = RowUp(b))) break;
-    const std::int32_t row = b.cursor.pos / kRowBytes - b.hex.top / kRowBytes;
+    const Pos row = b.cursor.pos / kRowBytes - b.hex.top / kRowBytes;
     if (row < 0) ScrollHexRows(b, row, painting(b));
     return moved;
 }

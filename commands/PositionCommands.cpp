@@ -227,7 +227,7 @@ std::vector<std::pair<CommandId, CommandHandler>> PositionCommandHandlers()
         });
     h.emplace_back(cmd::JumpToLine, [](EditBuffer& b, const CommandCall& c) {
         ArgReader reader(*c.argument);
-        const std::optional<std::int32_t> line = reader.int32();
+        const std::optional<std::int64_t> line = reader.number();
         if (!line || *line < -1) return CommandStatus::RefusedBadArgument;
         if (*line == -1) return CommandStatus::RefusedNoArgument;
         GotoLine(b, *line, true);
@@ -236,7 +236,7 @@ std::vector<std::pair<CommandId, CommandHandler>> PositionCommandHandlers()
     });
     h.emplace_back(cmd::JumpToPos, [](EditBuffer& b, const CommandCall& c) {
         ArgReader reader(*c.argument);
-        const std::optional<std::int32_t> pos = reader.int32();
+        const std::optional<std::int64_t> pos = reader.number();
         if (!pos || *pos < -1) return CommandStatus::RefusedBadArgument;
         if (*pos == -1) return CommandStatus::RefusedNoArgument;
         GotoPosition(b, *pos, true, !b.hexMode);

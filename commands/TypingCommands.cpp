@@ -37,7 +37,7 @@ void advanceOverInserted(EditBuffer& b, std::int32_t count)
         return;
     }
     // Hexadecimal mode may leave the cursor between a CR and its LF.
-    const std::int32_t lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos, b.cursor.pos + count);
+    const LineNo lineFeeds = b.chunks.countLineFeeds(b.point, b.cursor.pos, b.cursor.pos + count);
     b.cursor.pos += count;
     if (lineFeeds > 0) {
         b.cursor.line += lineFeeds;
@@ -46,7 +46,7 @@ void advanceOverInserted(EditBuffer& b, std::int32_t count)
 }
 
 // Repaint after an edit on `line` that added (removed) line breaks.
-void repaintEdit(EditBuffer& b, LineNo line, Pos lineStart, std::int32_t lineDelta)
+void repaintEdit(EditBuffer& b, LineNo line, Pos lineStart, LineNo lineDelta)
 {
     if (!WindowPaints(b)) return;
     if (lineDelta != 0) b.repaint.addChange(TextLine(line), TextPos(lineStart), LineDelta(lineDelta));
@@ -271,7 +271,7 @@ int DeleteAtCursor(EditBuffer& b)
     const Pos pos = b.cursor.pos;
     if (pos >= b.length()) return 0;
     const bool lineBreak = IsLineEnd(b, pos);
-    const std::int32_t count = lineBreak ? afterLineBreak(b, pos) - pos : characterLength(b, pos);
+    const Pos count = lineBreak ? afterLineBreak(b, pos) - pos : characterLength(b, pos);
     DeleteText(b, pos, count, b.cursor.line);
     repaintEdit(b, b.cursor.line, b.cursor.lineStart, lineBreak ? -1 : 0);
     return 1;

@@ -46,7 +46,7 @@ struct DocumentRecord {
     std::string fileError;
     // The first line and column shown before a reload, shown again once
     // the reload ends; 0 when no reload is pending.
-    std::int32_t reloadTopLine = 0;
+    LineNo reloadTopLine = 0;
     std::int32_t reloadLeftColumn = 0;
     // An autosave file whose text replaces the loaded one when the load
     // ends (a recovery at start-up); "" otherwise.

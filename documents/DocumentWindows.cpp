@@ -10,8 +10,8 @@ public:
     void destroyWindow(int) override {}
     void setTitle(int, const std::string&) override {}
     void chooseFile(int, const std::string&) override {}
-    void loaded(int, int, int) override {}
-    void showDuplicate(int, int, int) override {}
+    void loaded(int, std::int64_t, int) override {}
+    void showDuplicate(int, std::int64_t, int) override {}
     void showStatusMessage(int, const std::string&) override {}
     void clearStatusMessage(int) override {}
     void windowListChanged() override {}

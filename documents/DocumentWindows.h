@@ -29,10 +29,10 @@ public:
     virtual void chooseFile(int slot, const std::string& pattern) = 0;
     // The load has been reported: move the cursor to line and column, show
     // the hexadecimal view when HexOnOpen is set, repaint.
-    virtual void loaded(int slot, int line, int column) = 0;
+    virtual void loaded(int slot, std::int64_t line, int column) = 0;
     // A document named again in a command string: give its window the
     // focus and move its cursor to line and column.
-    virtual void showDuplicate(int slot, int line, int column) = 0;
+    virtual void showDuplicate(int slot, std::int64_t line, int column) = 0;
     virtual void showStatusMessage(int slot, const std::string& text) = 0;
     virtual void clearStatusMessage(int slot) = 0;
     // The window list or a document's modified mark changed: every window

@@ -192,7 +192,7 @@ void ReportLoaded(int slot)
     DocumentRecord* r = DocumentAt(slot);
     if (!r) return;
     r->busy = 0;
-    const int line = gProgram.PendingLine;
+    const LineNo line = gProgram.PendingLine;
     const int column = gProgram.PendingColumn;
     gProgram.PendingLine = 1;
     gProgram.PendingColumn = 1;

@@ -33,7 +33,7 @@ std::string FileErrorText(int code)
     case EEXIST: return "File exists";
     case ENOMEM: return "Not enough memory";
     case kErrNotRegularFile: return "Not a regular file";
-    case kErrFileTooLarge: return "File too large: files of 2 GiB or more cannot be edited";
+    case kErrFileTooLarge: return "File too large: there is not enough memory to hold it";
     default: break;
     }
     // Any other errno has the system's own text; a code that is none

@@ -26,6 +26,7 @@
 #include "documents/Saving.h"
 #include "commands/BufferHost.h"
 #include "platform/FileIo.h"
+#include "platform/Memory.h"
 #include "platform/Shell.h"
 
 namespace tev {
@@ -114,7 +115,25 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
     int refusal = 0;
     if (S_ISDIR(st.st_mode)) refusal = EISDIR;
     else if (!S_ISREG(st.st_mode)) refusal = kErrNotRegularFile;
-    else if (st.st_size > kMaxTextLength) refusal = kErrFileTooLarge;
+    if (!refusal) {
+        // Refused only when it cannot be held: before a byte is read, and
+        // saying how much it would take.
+        const std::int64_t needed = MemoryToHold(st.st_size);
+        const std::int64_t available = AvailableMemoryBytes();
+        if (needed > available) {
+            ::close(fd);
+            char need[32];
+            char have[32];
+            r.fileError = std::string("File too large: holding it takes ") + FormatByteSize(needed, need) +
+                          " of memory, and " + FormatByteSize(available, have) + " are available";
+            if (r.hasWindow) {
+                shell().beep(1000, 100);
+                shell().showMessage(r.slot, "File load error:", r.fileError, MessageIcon::Error);
+            }
+            makeUnnamed(r);
+            return {};
+        }
+    }
     if (refusal) {
         ::close(fd);
         reportLoadError(r, "File load error:", refusal);
@@ -151,14 +170,13 @@ unsigned char* newChunkBuffer()
 // Reads from the start of the file until its end (never trusting the size:
 // a short read only means that more is to come) into chunk buffers, each
 // full but the last, and hands every filled one to `sink`, which takes it
-// over. Stops at an error, on cancel, or before the text would reach 2 GiB.
+// over. Stops at an error or on cancel.
 template <class Sink>
 ReadOutcome readFile(int fd, const std::atomic<bool>* cancel, Sink&& sink)
 {
     ReadOutcome out;
     std::vector<unsigned char*> bufs;
     std::int32_t fill = 0;  // bytes already in bufs[0]
-    std::int64_t loaded = 0;
     iovec iov[kReadBatch];
     try {
         while (fd >= 0) {
@@ -176,11 +194,6 @@ ReadOutcome readFile(int fd, const std::atomic<bool>* cancel, Sink&& sink)
                 break;
             }
             if (r == 0) break;
-            if (loaded + r > kMaxTextLength) {  // the file grew past what positions hold
-                out.error = kErrFileTooLarge;
-                break;
-            }
-            loaded += r;
             const std::int64_t total = fill + r;
             const auto full = static_cast<std::size_t>(total / kChunkSize);
             for (std::size_t i = 0; i < full; ++i) sink(Piece{bufs[i], kChunkSize, kChunkSize});

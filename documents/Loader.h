@@ -11,8 +11,8 @@
 // document during its load can stop it and wait the moment it takes.
 //
 // Only regular files are read (a FIFO or device would block the loader,
-// a directory has no text); files of 2 GiB or more are refused, since
-// positions are 32-bit. A text that did not load completely is marked
+// a directory has no text); a file is refused before it is read when
+// holding it would take more memory than there is. A text that did not load completely is marked
 // loadIncomplete, and an ordinary save then asks for a name first.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "text/Types.h"
 #include "commands/CommandTable.h"
 #include "keys/KeyBindings.h"
 
@@ -131,7 +132,8 @@ private:
 };
 
 // Leading blanks, one sign, digits to the first non-digit; no digits: 0.
-// Values beyond 32 bits are clamped.
+// Values beyond kMaxTextLength (far past any position or line) are clamped
+// to it.
 std::int64_t parseNumber(std::string_view w)
 {
     std::size_t i = 0;
@@ -141,11 +143,10 @@ std::int64_t parseNumber(std::string_view w)
     std::int64_t v = 0;
     for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) {
         v = v * 10 + (w[i] - '0');
-        if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max() + std::int64_t{1};
+        if (v > kMaxTextLength) v = kMaxTextLength;
     }
-    v = negative ? -v : v;
-    if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
-    return v;
+    // Below zero, as before: clamped to the 32-bit range.
+    return negative ? std::max<std::int64_t>(-v, INT32_MIN) : v;
 }
 
 void appendItem(std::vector<unsigned char>& block, const void* bytes, std::int32_t n)
@@ -181,13 +182,18 @@ std::optional<KeyBindingError> parseArguments(Lexer& lx, CommandId id, std::stri
             appendText(args, text);
         } else {
             const std::int64_t v = parseNumber(lx.word());
-            if (kind == ArgItem::Number) {
+            if (kind == ArgItem::Number && (v > INT32_MAX || v < INT32_MIN)) {
+                // A position or line beyond 32 bits (an exported recording).
+                unsigned char b[8];
+                for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>((static_cast<std::uint64_t>(v) >> (8 * k)) & 0xFF);
+                appendItem(args, b, 8);
+            } else if (kind == ArgItem::Number) {
                 const auto n = static_cast<std::int32_t>(v);
                 unsigned char b[4];
                 for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF);
                 appendItem(args, b, 4);
             } else {
-                const auto cp = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+                const auto cp = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)));
                 const unsigned char b[2] = {static_cast<unsigned char>(cp & 0xFF), static_cast<unsigned char>(cp >> 8)};
                 appendItem(args, b, 2);
             }

@@ -68,7 +68,7 @@ std::optional<std::string> argumentList(CommandId id, const CommandArgs& argumen
             }
             out += '"' + *text + '"';
         } else if (k == ArgItem::Number) {
-            const auto n = r.int32();
+            const auto n = r.number();
             if (!n) break;
             out += std::to_string(*n);
         } else {

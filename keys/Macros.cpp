@@ -144,7 +144,7 @@ void InstallMacroCommands()
     SetCommandRecorder(&gRecorder);
     // A mouse move goes into a recording as one jump to where it ended.
     SetMouseJumpRecorder([](EditBuffer& b, Pos pos) {
-        const CommandArgs where = CommandArgs().addInt32(pos);
+        const CommandArgs where = CommandArgs().addNumber(pos);
         RecordMacroStep(b, ArgumentRequest(cmd::JumpToPos, where));
     });
     SetCommandHandler(cmd::RecordMacro, [](EditBuffer&, const CommandCall&) {

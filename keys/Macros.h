@@ -88,7 +88,7 @@ void StopRecording(CommandId stopping);
 
 // Records a step that does not come through the dispatcher: a mouse click
 // or drag is recorded once, as a JumpToPos to where it left the cursor
-// (argument: the 32-bit position). Nothing while no recording runs or while
+// (argument: the position). Nothing while no recording runs or while
 // a run goes on in `b` (what a run does is not recorded). Main thread.
 void RecordMacroStep(const EditBuffer& b, const CommandRequest& request);
 

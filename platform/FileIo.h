@@ -11,7 +11,7 @@ namespace tev {
 
 // Error codes beyond errno for conditions the system has no code for.
 constexpr int kErrNotRegularFile = 10001;  // a directory, FIFO, device or socket
-constexpr int kErrFileTooLarge = 10002;    // a text of 2 GiB or more
+constexpr int kErrFileTooLarge = 10002;    // a text larger than memory can hold
 
 struct FileIo {
     ssize_t (*writev)(int fd, const struct iovec* iov, int count);

@@ -95,7 +95,7 @@ bool sameCharacterWidths(const unsigned char* a, const unsigned char* b, std::in
 template <class LineOf>
 bool replaceAt(EditBuffer& b, ReadPoint& rp, const TextMatch& m, const std::string& repl, LineOf&& lineOf, bool journal)
 {
-    const std::int32_t oldLen = m.end - m.start;
+    const Pos oldLen = m.end - m.start;
     const auto newLen = static_cast<std::int32_t>(repl.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(repl.data());
     if (oldLen == newLen && oldLen > 0) {

@@ -119,7 +119,7 @@ bool scanForward(const ChunkChain& ch, ReadPoint& rp, Pos qLo, Pos qHi, const Ma
     while (c >= 0 && base < qHi) {
         const TextChunk& k = ch[c];
         const unsigned char* d = k.data;
-        const std::int32_t from = std::max<Pos>(qLo - base, 0);
+        const auto from = static_cast<std::int32_t>(std::max<Pos>(qLo - base, 0));  // within this chunk
         const std::int32_t to = static_cast<std::int32_t>(std::min<std::int64_t>(k.length, std::int64_t{qHi} - base));
         for (const unsigned char* hit = nextHit(a, d + from, d + to); hit; hit = nextHit(a, hit + 1, d + to))
             if (visit(base + static_cast<Pos>(hit - d), k, base)) return true;
@@ -145,7 +145,7 @@ bool scanBackward(const ChunkChain& ch, ReadPoint& rp, Pos qLo, Pos qHi, const M
     while (c >= 0) {
         const TextChunk& k = ch[c];
         const unsigned char* d = k.data;
-        const std::int32_t from = std::max<Pos>(qLo - base, 0);
+        const auto from = static_cast<std::int32_t>(std::max<Pos>(qLo - base, 0));  // within this chunk
         const std::int32_t to = static_cast<std::int32_t>(std::min<std::int64_t>(k.length, std::int64_t{qHi} - base));
         for (const unsigned char* hit = prevHit(a, d + from, d + to); hit; hit = prevHit(a, d + from, hit))
             if (visit(base + static_cast<Pos>(hit - d), k, base)) return true;
@@ -519,7 +519,7 @@ std::optional<TextMatch> Matcher::kmpBackward(const ChunkChain& text, ReadPoint&
     std::int32_t j = 0;  // bytes of the pattern's end matched, read backward
     while (c >= 0) {
         const TextChunk& k = text[c];
-        const std::int32_t low = std::max<Pos>(sLo - base, 0);
+        const auto low = static_cast<std::int32_t>(std::clamp<Pos>(sLo - base, 0, k.length));
         for (; i >= low; --i) {
             const unsigned char x = fold_[k.data[i]];
             while (j > 0 && want[m - 1 - j] != x) j = borderReversed_[static_cast<std::size_t>(j - 1)];

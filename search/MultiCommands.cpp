@@ -129,7 +129,7 @@ std::optional<MultiRun> ApplyMultiArgument(const CommandArgs& argument, bool rep
     std::int32_t subfolders = 0;
     if (!r.atEnd()) {
         ArgReader copy = r;
-        if (const std::optional<std::int32_t> n = r.int32()) subfolders = *n;
+        if (const std::optional<std::int64_t> n = r.number()) subfolders = *n != 0;
         else if (const std::optional<std::string> t = copy.text()) subfolders = *t == "1", r = copy;
         else return std::nullopt;
     }

@@ -70,7 +70,7 @@ private:
 struct FlatBytes {
     const unsigned char* data;
     Pos size;
-    std::int32_t countLineFeeds(Pos from, Pos to) const
+    LineNo countLineFeeds(Pos from, Pos to) const
     {
         return CountLineFeeds(data + from, static_cast<std::size_t>(to - from));
     }
@@ -90,7 +90,7 @@ struct ChainBytes {
     const ChunkChain& chain;
     ReadPoint point{};
     Pos size;
-    std::int32_t countLineFeeds(Pos from, Pos to) { return chain.countLineFeeds(point, from, to); }
+    LineNo countLineFeeds(Pos from, Pos to) { return chain.countLineFeeds(point, from, to); }
     Pos lastLineFeed(Pos from, Pos to) { return chain.findLineFeedBackward(point, from, to); }
     void copy(Pos from, std::int32_t count, unsigned char* out) { chain.copyOut(point, from, count, out); }
 };
@@ -543,7 +543,7 @@ void MultiSearch::skipTo(Bytes& bytes, LineTrack& t, Pos at) const
     if (at <= t.scanned) return;
     // Line feeds between the last place and this one: counted, and the
     // last of them starts the line.
-    if (const std::int32_t k = bytes.countLineFeeds(t.scanned, at); k > 0) {
+    if (const LineNo k = bytes.countLineFeeds(t.scanned, at); k > 0) {
         t.line += k;
         t.lineStart = bytes.lastLineFeed(t.scanned, at) + 1;
     }

@@ -14,7 +14,7 @@ struct ProgramState {
     int NewShellLayout = 1;
     int ReadOnlyMode = 0;
     int HexOnOpen = 0;
-    int PendingLine = 1;
+    std::int64_t PendingLine = 1;
     int PendingColumn = 1;
     int LastActiveSlot = -1;
     int QuitCancelled = 0;

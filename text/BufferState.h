@@ -101,7 +101,7 @@ struct RepaintRequest {
     LineNo lastLine = 0;
     // The view moved by whole rows (text lines, or hex rows of 16 bytes)
     // or by columns sideways: the image can move with it.
-    std::int32_t rowsScrolled = 0;
+    std::int64_t rowsScrolled = 0;
     std::int32_t columnsScrolled = 0;
 
     void addChange(TextLine line, TextPos pos, LineDelta rowDelta)

@@ -84,7 +84,7 @@ struct EditBuffer : std::enable_shared_from_this<EditBuffer> {
     std::int32_t savedPositionCount = 0;
     std::int32_t savedPositionBrowse = 0;
     std::int32_t modified = 0;
-    std::int32_t lineCount = 1;  // 1 + the number of line feeds
+    LineNo lineCount = 1;  // 1 + the number of line feeds
     Cursor cursor;
     Block block;
     ViewState view;

@@ -248,7 +248,7 @@ int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible)
     return 1;
 }
 
-int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint)
+int ScrollLines(EditBuffer& b, LineNo delta, bool repaint)
 {
     const LineNo before = b.view.topLine;
     const auto target =
@@ -274,7 +274,7 @@ int ScrollColumns(EditBuffer& b, std::int32_t delta, bool repaint)
     return delta != 0;
 }
 
-int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint)
+int ScrollHexRows(EditBuffer& b, Pos delta, bool repaint)
 {
     const Pos before = b.hex.top;
     std::int64_t top = static_cast<std::int64_t>(b.hex.top) + 16LL * delta;
@@ -290,16 +290,16 @@ int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll)
     const Column leftBefore = b.view.leftColumn;
     const LineNo topBefore = b.view.topLine;
     const Pos hexTopBefore = b.hex.top;
-    std::int32_t rowsMoved = 0;
+    std::int64_t rowsMoved = 0;
     if (!b.hexMode) {
-        std::int32_t d = b.cursor.line - b.view.topLine;
+        LineNo d = b.cursor.line - b.view.topLine;
         if (d >= 0) d = b.cursor.line > b.view.topLine + b.view.rows - 1 ? d + 1 - b.view.rows : 0;
         ScrollLines(b, d, false);
         if (b.view.leftColumn + b.view.columns < b.cursor.column) b.view.leftColumn = b.cursor.column - b.view.columns;
         if (b.view.leftColumn >= b.cursor.column) b.view.leftColumn = b.cursor.column - 1;
         rowsMoved = b.view.topLine - topBefore;
     } else {
-        std::int32_t d = b.cursor.pos / 16 - b.hex.top / 16;
+        Pos d = b.cursor.pos / 16 - b.hex.top / 16;
         if (d >= 0) d = d < b.hex.rows ? 0 : d + 1 - b.hex.rows;
         ScrollHexRows(b, d, false);
         rowsMoved = (b.hex.top - hexTopBefore) / 16;

@@ -27,11 +27,11 @@ int GotoPosition(EditBuffer& b, Pos pos, bool ensureVisible, bool setColumn);
 int GotoLine(EditBuffer& b, LineNo line, bool ensureVisible);
 // The scroll functions move the view; with `repaint` they also record the
 // move in the buffer's RepaintRequest, for the window's next update.
-int ScrollLines(EditBuffer& b, std::int32_t delta, bool repaint);
+int ScrollLines(EditBuffer& b, LineNo delta, bool repaint);
 int ScrollColumns(EditBuffer& b, std::int32_t delta, bool repaint);
 int EnsureCursorVisible(EditBuffer& b, bool repaint, bool repaintAll);
 // Hex view: moves the top offset by delta rows of 16 bytes.
-int ScrollHexRows(EditBuffer& b, std::int32_t delta, bool repaint);
+int ScrollHexRows(EditBuffer& b, Pos delta, bool repaint);
 int SaveSlot(EditBuffer& b, int n);
 int RestoreSlot(EditBuffer& b, int n, bool restoreView);
 

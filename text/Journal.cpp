@@ -11,16 +11,18 @@ namespace tev {
 
 namespace {
 
-// Header of a journal record, 28 bytes, never split by the ring's end.
-// Byte 25 tells group marks apart: groups are matched by begin and end
+// Header of a journal record, 36 bytes, never split by the ring's end.
+// Byte 33 tells group marks apart: groups are matched by begin and end
 // marks, not by depth alone, so a group is one step however groups nest.
+// Position and line are 64-bit; a payload is smaller than the journal, so
+// its length, its line feeds and the ring offsets fit 32 bits.
 enum MarkType : std::uint8_t { kChange = 0, kBegin = 1, kEnd = 2 };
 
 struct Record {
-    std::int32_t position = 0;
+    Pos position = 0;
+    LineNo line = 0;
     std::int32_t payloadLength = 0;
     std::int32_t lineFeeds = 0;
-    std::int32_t line = 0;
     std::int32_t next = 0;
     std::int32_t prev = 0;
     std::uint8_t kind = 0;
@@ -28,37 +30,37 @@ struct Record {
     std::int16_t groupDepth = -1;
 };
 
-constexpr int kOffNext = 16;
-constexpr int kOffPrev = 20;
+constexpr int kOffNext = 24;
+constexpr int kOffPrev = 28;
 
 Record readRecord(const JournalState& j, std::int32_t off)
 {
     const unsigned char* p = j.ring.data() + off;
     Record r;
-    std::memcpy(&r.position, p + 0, 4);
-    std::memcpy(&r.payloadLength, p + 4, 4);
-    std::memcpy(&r.lineFeeds, p + 8, 4);
-    std::memcpy(&r.line, p + 12, 4);
-    std::memcpy(&r.next, p + 16, 4);
-    std::memcpy(&r.prev, p + 20, 4);
-    r.kind = p[24];
-    r.mark = p[25];
-    std::memcpy(&r.groupDepth, p + 26, 2);
+    std::memcpy(&r.position, p + 0, 8);
+    std::memcpy(&r.line, p + 8, 8);
+    std::memcpy(&r.payloadLength, p + 16, 4);
+    std::memcpy(&r.lineFeeds, p + 20, 4);
+    std::memcpy(&r.next, p + kOffNext, 4);
+    std::memcpy(&r.prev, p + kOffPrev, 4);
+    r.kind = p[32];
+    r.mark = p[33];
+    std::memcpy(&r.groupDepth, p + 34, 2);
     return r;
 }
 
 void writeRecord(JournalState& j, std::int32_t off, const Record& r)
 {
     unsigned char* p = j.ring.data() + off;
-    std::memcpy(p + 0, &r.position, 4);
-    std::memcpy(p + 4, &r.payloadLength, 4);
-    std::memcpy(p + 8, &r.lineFeeds, 4);
-    std::memcpy(p + 12, &r.line, 4);
-    std::memcpy(p + 16, &r.next, 4);
-    std::memcpy(p + 20, &r.prev, 4);
-    p[24] = r.kind;
-    p[25] = r.mark;
-    std::memcpy(p + 26, &r.groupDepth, 2);
+    std::memcpy(p + 0, &r.position, 8);
+    std::memcpy(p + 8, &r.line, 8);
+    std::memcpy(p + 16, &r.payloadLength, 4);
+    std::memcpy(p + 20, &r.lineFeeds, 4);
+    std::memcpy(p + kOffNext, &r.next, 4);
+    std::memcpy(p + kOffPrev, &r.prev, 4);
+    p[32] = r.kind;
+    p[33] = r.mark;
+    std::memcpy(p + 34, &r.groupDepth, 2);
 }
 
 void setField(JournalState& j, std::int32_t off, int field, std::int32_t v)
@@ -99,7 +101,7 @@ void loseOpenGroup(EditBuffer& b)
     b.pendingError = "This change is larger than the undo buffer: it cannot be undone.";
 }
 
-int append(EditBuffer& b, Pos position, LineNo line, std::int32_t n, std::int32_t lineFeeds,
+int append(EditBuffer& b, Pos position, LineNo line, Pos length, LineNo lineFeeds,
            const unsigned char* payload, int kind, MarkType mark)
 {
     JournalState& j = b.journal;
@@ -114,11 +116,13 @@ int append(EditBuffer& b, Pos position, LineNo line, std::int32_t n, std::int32_
     if (j.head == j.tail) emptyJournal(j);
     else if (nextOf(j, j.last) != j.head) j.last = prevOf(j, j.head);  // undone records are lost
 
-    if (static_cast<std::int64_t>(n) + H >= S) {
+    if (length + H >= S) {
         if (j.groupDepth > 0) loseOpenGroup(b);
         else emptyJournal(j);
         return 0;
     }
+    // Smaller than the journal from here on.
+    const auto n = static_cast<std::int32_t>(length);
 
     for (;;) {
         const std::int64_t freeSpace = j.head < j.tail ? j.tail - j.head : S - j.head + j.tail;
@@ -168,7 +172,7 @@ int append(EditBuffer& b, Pos position, LineNo line, std::int32_t n, std::int32_
     } else {
         r.position = position;
         r.payloadLength = n;
-        r.lineFeeds = lineFeeds;
+        r.lineFeeds = static_cast<std::int32_t>(lineFeeds);
         r.line = line;
         r.kind = static_cast<std::uint8_t>(kind);
     }
@@ -219,7 +223,7 @@ void setTextSetting(EditBuffer& b, TextSetting s, std::int32_t value)
 void applyRecord(EditBuffer& b, std::int32_t off, const Record& r, bool undo, std::vector<unsigned char>& tmp)
 {
     if (r.kind == kJournalSetting) {
-        setTextSetting(b, static_cast<TextSetting>(r.position), undo ? r.line : r.lineFeeds);
+        setTextSetting(b, static_cast<TextSetting>(r.position), static_cast<std::int32_t>(undo ? r.line : r.lineFeeds));
         return;
     }
     const LineNo oldTop = b.view.topLine;
@@ -315,7 +319,7 @@ void ResetJournal(EditBuffer& b)
     emptyJournal(j);
 }
 
-int JournalAppend(EditBuffer& b, Pos position, LineNo line, std::int32_t payloadLength, std::int32_t lineFeeds,
+int JournalAppend(EditBuffer& b, Pos position, LineNo line, Pos payloadLength, LineNo lineFeeds,
                   const unsigned char* payload, int kind)
 {
     return append(b, position, line, payloadLength, lineFeeds, payload, kind, kChange);

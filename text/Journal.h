@@ -13,11 +13,11 @@ enum JournalKind : int { kJournalDeletion = 0, kJournalInsertion = 1, kJournalGr
 // forth with the bytes, wherever the step lies in the journal.
 enum class TextSetting : std::int32_t { LineEnd = 1, Utf8 = 2 };
 
-constexpr std::int32_t kJournalHeaderSize = 28;
+constexpr std::int32_t kJournalHeaderSize = 36;
 
 // Appends a record. Returns 0 when it cannot be stored at all; the journal
 // is then empty.
-int JournalAppend(EditBuffer& b, Pos position, LineNo line, std::int32_t payloadLength, std::int32_t lineFeeds,
+int JournalAppend(EditBuffer& b, Pos position, LineNo line, Pos payloadLength, LineNo lineFeeds,
                   const unsigned char* payload, int kind);
 void ResetJournal(EditBuffer& b);
 

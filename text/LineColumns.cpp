@@ -378,7 +378,7 @@ WideColumn LineWidthBound(const ChunkChain& ch, ReadPoint& p, Pos lineStart, Pos
     return width;
 }
 
-void ShiftAnchorForInsert(ColumnAnchor& a, Pos pos, std::int32_t count)
+void ShiftAnchorForInsert(ColumnAnchor& a, Pos pos, Pos count)
 {
     if (a.lineStart < 0 || pos >= a.pos) return;
     if (pos < a.lineStart) {
@@ -390,7 +390,7 @@ void ShiftAnchorForInsert(ColumnAnchor& a, Pos pos, std::int32_t count)
     }
 }
 
-void ShiftAnchorForDelete(ColumnAnchor& a, Pos pos, std::int32_t count)
+void ShiftAnchorForDelete(ColumnAnchor& a, Pos pos, Pos count)
 {
     if (a.lineStart < 0 || pos >= a.pos) return;
     if (pos >= a.lineStart) {

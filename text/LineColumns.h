@@ -8,8 +8,8 @@
 // that the cost is one step per such chunk plus the bytes of the others;
 // no walk reads a byte twice.
 //
-// Columns are counted in 64 bits here: a line of a text under 2 GiB can
-// pass any 32-bit column once its tabs are expanded. Callers clamp to
+// Columns are counted in 64 bits here: a long line can pass any 32-bit
+// column once its tabs are expanded. Callers clamp to
 // kMaxColumn where a Column is stored.
 #pragma once
 
@@ -103,7 +103,7 @@ WideColumn LineWidthBound(const ChunkChain& ch, ReadPoint& p, Pos lineStart, Pos
 // before pos, or removed from pos on. A change before the anchor on its own
 // line leaves the line start as its anchor; one that joins its line to the
 // line before leaves none.
-void ShiftAnchorForInsert(ColumnAnchor& a, Pos pos, std::int32_t count);
-void ShiftAnchorForDelete(ColumnAnchor& a, Pos pos, std::int32_t count);
+void ShiftAnchorForInsert(ColumnAnchor& a, Pos pos, Pos count);
+void ShiftAnchorForDelete(ColumnAnchor& a, Pos pos, Pos count);
 
 }  // namespace tev

@@ -29,7 +29,8 @@ std::optional<std::int32_t> LineEndFromName(std::string_view name);
 // as one undo step, and makes `to` the document's line end. The cursor,
 // the block, the window's top, the position slots and the error marks stay
 // on their characters. Returns the number of line ends changed; -1 when the
-// text would grow past 2 GiB (refused like any insertion, nothing changed).
+// text would grow past what it can hold (refused like any insertion,
+// nothing changed).
 std::int64_t ConvertLineEnds(EditBuffer& b, std::int32_t to);
 
 }  // namespace tev

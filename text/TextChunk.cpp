@@ -17,12 +17,21 @@ unsigned char* allocBytes(std::int32_t n)
 
 }  // namespace
 
-std::int32_t CountLineFeeds(const unsigned char* bytes, std::size_t count)
+LineNo CountLineFeeds(const unsigned char* bytes, std::size_t count)
 {
-    // A plain counting loop; the compiler vectorises it.
-    std::int32_t n = 0;
-    for (std::size_t i = 0; i < count; ++i) n += bytes[i] == kLineFeed;
-    return n;
+    // A plain counting loop, which the compiler vectorises, over parts
+    // whose count fits 32-bit lanes.
+    constexpr std::size_t kPart = std::size_t{1} << 30;
+    LineNo total = 0;
+    while (count > 0) {
+        const std::size_t part = count < kPart ? count : kPart;
+        std::int32_t n = 0;
+        for (std::size_t i = 0; i < part; ++i) n += bytes[i] == kLineFeed;
+        total += n;
+        bytes += part;
+        count -= part;
+    }
+    return total;
 }
 
 std::int32_t CountTabs(const unsigned char* bytes, std::size_t count)
@@ -234,7 +243,7 @@ Pos ChunkChain::findLineFeed(ReadPoint& p, Pos from, Pos to) const
     std::int32_t off = p.offset;
     while (c >= 0 && pos < to) {
         const TextChunk& ch = (*this)[c];
-        const std::int32_t avail = std::min<std::int64_t>(ch.length - off, to - pos);
+        const auto avail = static_cast<std::int32_t>(std::min<Pos>(ch.length - off, to - pos));
         if (ch.lineFeeds > 0) {
             const void* hit = std::memchr(ch.data + off, kLineFeed, static_cast<std::size_t>(avail));
             if (hit) {
@@ -288,7 +297,7 @@ Pos ChunkChain::nthLineFeedForward(ReadPoint& p, Pos from, std::int64_t k) const
     while (c >= 0) {
         const TextChunk& ch = (*this)[c];
         const std::int32_t avail = ch.length - off;
-        const std::int32_t here = off == 0 ? ch.lineFeeds : CountLineFeeds(ch.data + off, static_cast<std::size_t>(avail));
+        const LineNo here = off == 0 ? ch.lineFeeds : CountLineFeeds(ch.data + off, static_cast<std::size_t>(avail));
         if (here >= k) {
             const unsigned char* q = ch.data + off;
             const unsigned char* e = ch.data + ch.length;
@@ -319,7 +328,7 @@ Pos ChunkChain::nthLineFeedBackward(ReadPoint& p, Pos before, std::int64_t k) co
     Pos endPos = before;
     while (c >= 0) {
         const TextChunk& ch = (*this)[c];
-        const std::int32_t here = end == ch.length ? ch.lineFeeds : CountLineFeeds(ch.data, static_cast<std::size_t>(end));
+        const LineNo here = end == ch.length ? ch.lineFeeds : CountLineFeeds(ch.data, static_cast<std::size_t>(end));
         if (here >= k) {
             std::int32_t q = end;
             for (;;) {
@@ -338,7 +347,7 @@ Pos ChunkChain::nthLineFeedBackward(ReadPoint& p, Pos before, std::int64_t k) co
     return -1;
 }
 
-std::int32_t ChunkChain::countLineFeeds(ReadPoint& p, Pos from, Pos to) const
+LineNo ChunkChain::countLineFeeds(ReadPoint& p, Pos from, Pos to) const
 {
     from = std::max<Pos>(from, 0);
     to = std::min(to, length_);
@@ -411,7 +420,7 @@ Pos ChunkChain::skipBackward(ReadPoint& p, Pos limit, Pos from, const ByteSet& s
     return limit - 1;
 }
 
-void ChunkChain::copyOut(ReadPoint& p, Pos from, std::int32_t count, unsigned char* out) const
+void ChunkChain::copyOut(ReadPoint& p, Pos from, Pos count, unsigned char* out) const
 {
     if (count <= 0) return;
     seek(p, from);
@@ -419,7 +428,7 @@ void ChunkChain::copyOut(ReadPoint& p, Pos from, std::int32_t count, unsigned ch
     std::int32_t off = p.offset;
     while (count > 0 && c >= 0) {
         const TextChunk& ch = (*this)[c];
-        const std::int32_t n = std::min(ch.length - off, count);
+        const auto n = static_cast<std::int32_t>(std::min<Pos>(ch.length - off, count));
         std::memcpy(out, ch.data + off, static_cast<std::size_t>(n));
         out += n;
         count -= n;

@@ -111,9 +111,9 @@ public:
     // The k-th (k >= 1) LF at or after `from`, or the k-th strictly before `before`.
     Pos nthLineFeedForward(ReadPoint& p, Pos from, std::int64_t k) const;
     Pos nthLineFeedBackward(ReadPoint& p, Pos before, std::int64_t k) const;
-    std::int32_t countLineFeeds(ReadPoint& p, Pos from, Pos to) const;
+    LineNo countLineFeeds(ReadPoint& p, Pos from, Pos to) const;
     // Copies [from, from + count) into out.
-    void copyOut(ReadPoint& p, Pos from, std::int32_t count, unsigned char* out) const;
+    void copyOut(ReadPoint& p, Pos from, Pos count, unsigned char* out) const;
 
     // Runs of bytes of a set (a flag per byte value), scanned in the chunks:
     // the first position at or after `from` whose byte is not in the set
@@ -132,7 +132,7 @@ private:
     std::uint64_t generation_ = 0;
 };
 
-std::int32_t CountLineFeeds(const unsigned char* bytes, std::size_t count);
+LineNo CountLineFeeds(const unsigned char* bytes, std::size_t count);
 std::int32_t CountTabs(const unsigned char* bytes, std::size_t count);
 
 // The line feeds, tabs and high bytes of some bytes, counted in one pass.

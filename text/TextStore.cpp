@@ -46,7 +46,7 @@ void putBytes(ChunkChain& ch, ReadPoint& p, const unsigned char* bytes, std::int
     ch.touch();
 }
 
-void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_t count)
+void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, Pos count)
 {
     ChunkChain& ch = b.chunks;
     ReadPoint& p = b.point;
@@ -62,9 +62,9 @@ void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_
         }
     }
     if (count <= kChunkSize - ch[p.chunk].length) {
-        putBytes(ch, p, bytes, count);
+        putBytes(ch, p, bytes, static_cast<std::int32_t>(count));
     } else {
-        std::int32_t remaining = count;
+        Pos remaining = count;
         while (remaining > 0) {
             if (p.offset == 0) {
                 const std::int32_t prev = ch[p.chunk].prev;
@@ -103,7 +103,7 @@ void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_
                 p.offset = 0;
                 continue;
             }
-            const std::int32_t k = std::min(kChunkSize - ch[p.chunk].length, remaining);
+            const auto k = static_cast<std::int32_t>(std::min<Pos>(kChunkSize - ch[p.chunk].length, remaining));
             putBytes(ch, p, bytes, k);
             bytes += k;
             remaining -= k;
@@ -112,12 +112,12 @@ void insertBytes(EditBuffer& b, Pos pos, const unsigned char* bytes, std::int32_
     ch.setLength(ch.length() + count);
 }
 
-void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
+void deleteBytes(EditBuffer& b, Pos pos, Pos count)
 {
     ChunkChain& ch = b.chunks;
     ReadPoint& p = b.point;
     ch.seek(p, pos);
-    std::int32_t remaining = count;
+    Pos remaining = count;
     Pos total = ch.length();
     while (remaining > 0) {
         TextChunk& cur = ch[p.chunk];
@@ -128,12 +128,13 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
             continue;
         }
         if (p.offset + remaining < cur.length) {
+            const auto r = static_cast<std::int32_t>(remaining);  // within this chunk
             unsigned char* at = cur.data + p.offset;
-            countOut(cur, at, remaining);
-            std::memmove(at, at + remaining, static_cast<std::size_t>(cur.length - p.offset - remaining));
-            cur.length -= remaining;
+            countOut(cur, at, r);
+            std::memmove(at, at + r, static_cast<std::size_t>(cur.length - p.offset - r));
+            cur.length -= r;
             ch.ensureCapacity(p.chunk, cur.length);
-            total -= remaining;
+            total -= r;
             remaining = 0;
         } else if (p.offset > 0) {
             const std::int32_t cut = cur.length - p.offset;
@@ -172,13 +173,13 @@ void deleteBytes(EditBuffer& b, Pos pos, std::int32_t count)
     ch.normalise(p);
 }
 
-Pos lastLineFeedIn(const unsigned char* bytes, std::int32_t count)
+Pos lastLineFeedIn(const unsigned char* bytes, Pos count)
 {
     const void* hit = memrchr(bytes, kLineFeed, static_cast<std::size_t>(count));
     return hit ? static_cast<Pos>(static_cast<const unsigned char*>(hit) - bytes) : -1;
 }
 
-void shiftForInsert(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, LineNo line,
+void shiftForInsert(EditBuffer& b, Pos pos, Pos count, LineNo n, LineNo line,
                     const unsigned char* bytes, bool bytesKnown)
 {
     b.lineCount += n;
@@ -222,7 +223,7 @@ void shiftForInsert(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, 
     if (b.hexMode && pos < b.hex.top) b.hex.top = (b.hex.top + count) / 16 * 16;
 }
 
-void shiftForDelete(EditBuffer& b, Pos pos, std::int32_t count, std::int32_t n, LineNo line)
+void shiftForDelete(EditBuffer& b, Pos pos, Pos count, LineNo n, LineNo line)
 {
     const Pos end = pos + count;
     if (!b.errorMarks.empty()) {
@@ -311,7 +312,7 @@ void followUp(EditBuffer& b, const BufferChange& change, bool topTouched)
 // fails with it.
 void refuseTooLong(EditBuffer& b)
 {
-    b.pendingError = "The text would reach 2 GB, more than the editor can hold. The change was not made.";
+    b.pendingError = "The text would grow beyond what the editor can hold. The change was not made.";
     b.refusal = b.pendingError;
 }
 
@@ -322,7 +323,7 @@ unsigned char CharAt(EditBuffer& b, Pos pos)
     return b.chunks.byteAt(b.point, pos);
 }
 
-int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, LineNo line, unsigned flags)
+int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, Pos count, LineNo line, unsigned flags)
 {
     const auto* bytes = static_cast<const unsigned char*>(bytesIn);
     if (count < 0) count = 0;
@@ -330,7 +331,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     if (!RoomToGrow(b, count)) return 0;
     MarkModified(b);
     const bool beforeTop = pos < b.view.topPos;
-    const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(count));
+    const LineNo n = CountLineFeeds(bytes, static_cast<std::size_t>(count));
     if (!(flags & kSkipJournal)) JournalAppend(b, pos, line, count, n, bytes, kJournalInsertion);
     if (!(flags & kSkipAdjust)) shiftForInsert(b, pos, count, n, line, bytes, true);
     if (!(flags & kSkipText) && count > 0) insertBytes(b, pos, bytes, count);
@@ -339,7 +340,7 @@ int InsertText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t count, 
     return 1;
 }
 
-int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned flags)
+int DeleteText(EditBuffer& b, Pos pos, Pos count, LineNo line, unsigned flags)
 {
     if (pos < 0 || pos > b.length()) return 0;
     count = std::min(count, b.length() - pos);
@@ -347,7 +348,7 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
     const bool topTouched = b.view.topPos >= pos;
     MarkModified(b);
 
-    std::int32_t n;
+    LineNo n;
     if (!(flags & kSkipJournal)) {
         const std::int32_t undoSize = EffectiveUndoBufferSize();
         if (count + kJournalHeaderSize >= undoSize) {
@@ -359,8 +360,9 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
                 b.scratch.assign(5010, 0);
                 b.scratchCapacity = 5000;
             } else if (b.scratchCapacity < count) {
+                // Smaller than the journal here, so within 32 bits.
                 b.scratch.assign(static_cast<std::size_t>(count) + 10, 0);
-                b.scratchCapacity = count;
+                b.scratchCapacity = static_cast<std::int32_t>(count);
             }
             b.chunks.copyOut(b.point, pos, count, b.scratch.data());
             n = CountLineFeeds(b.scratch.data(), static_cast<std::size_t>(count));
@@ -376,21 +378,21 @@ int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned
     return 1;
 }
 
-int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldCount, std::int32_t newCount, LineNo line)
+int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, Pos oldCount, Pos newCount, LineNo line)
 {
     const auto* bytes = static_cast<const unsigned char*>(bytesIn);
     pos = std::clamp<Pos>(pos, 0, b.length());
-    oldCount = std::clamp<std::int32_t>(oldCount, 0, b.length() - pos);
-    newCount = std::max<std::int32_t>(newCount, 0);
-    if (static_cast<std::int64_t>(b.length()) - oldCount + newCount > kMaxTextLength) {
+    oldCount = std::clamp<Pos>(oldCount, 0, b.length() - pos);
+    newCount = std::max<Pos>(newCount, 0);
+    if (b.length() - oldCount + newCount > kMaxTextLength) {
         refuseTooLong(b);
         return 0;
     }
     MarkModified(b);
     const bool topTouched = b.view.topPos >= pos;
-    const std::int32_t linesBefore = b.lineCount;
+    const LineNo linesBefore = b.lineCount;
     if (oldCount > 0) DeleteText(b, pos, oldCount, line, kSkipText);
-    const std::int32_t n = CountLineFeeds(bytes, static_cast<std::size_t>(newCount));
+    const LineNo n = CountLineFeeds(bytes, static_cast<std::size_t>(newCount));
     shiftForInsert(b, pos, newCount, n, line, bytes, true);
     if (newCount <= oldCount) {
         if (oldCount > newCount) DeleteText(b, pos, oldCount - newCount, line, kSkipJournal | kSkipAdjust);
@@ -403,12 +405,12 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
     ChunkChain& ch = b.chunks;
     ReadPoint& p = b.point;
     ch.seek(p, pos);
-    std::int32_t done = 0;
+    Pos done = 0;
     std::int32_t c = p.chunk;
     std::int32_t off = p.offset;
     while (done < newCount && c >= 0) {
         TextChunk& cur = ch[c];
-        const std::int32_t k = std::min(cur.length - off, newCount - done);
+        const auto k = static_cast<std::int32_t>(std::min<Pos>(cur.length - off, newCount - done));
         countOut(cur, cur.data + off, k);
         std::memcpy(cur.data + off, bytes + done, static_cast<std::size_t>(k));
         countIn(cur, cur.data + off, k);
@@ -425,9 +427,16 @@ int OverwriteText(EditBuffer& b, Pos pos, const void* bytesIn, std::int32_t oldC
 
 bool RoomToGrow(EditBuffer& b, std::int64_t count)
 {
-    if (static_cast<std::int64_t>(b.length()) + count <= kMaxTextLength) return true;
+    if (b.length() + count <= kMaxTextLength) return true;
     refuseTooLong(b);
     return false;
+}
+
+std::int64_t MemoryToHold(std::int64_t bytes)
+{
+    constexpr std::int64_t kPerChunk = sizeof(TextChunk) + 32;
+    constexpr std::int64_t kMargin = 64 << 20;
+    return bytes + (bytes / kChunkSize + 1) * kPerChunk + kMargin;
 }
 
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line)

@@ -12,13 +12,13 @@ namespace tev {
 unsigned char CharAt(EditBuffer& b, Pos pos);
 
 // Inserts count bytes before pos (on line `line`). Returns 1; 0 when the
-// text would reach 2 GiB, which is refused with a message (for the window,
-// and for the dispatcher, which reports the command as failed).
-int InsertText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
+// text would grow past kMaxTextLength, which is refused with a message (for
+// the window, and for the dispatcher, which reports the command as failed).
+int InsertText(EditBuffer& b, Pos pos, const void* bytes, Pos count, LineNo line, unsigned flags = kEditNormal);
 // Deletes count bytes from pos, cut at the end of the text; 0 when nothing goes.
-int DeleteText(EditBuffer& b, Pos pos, std::int32_t count, LineNo line, unsigned flags = kEditNormal);
+int DeleteText(EditBuffer& b, Pos pos, Pos count, LineNo line, unsigned flags = kEditNormal);
 // Replaces oldCount bytes at pos by newCount bytes, moving only the difference.
-int OverwriteText(EditBuffer& b, Pos pos, const void* bytes, std::int32_t oldCount, std::int32_t newCount, LineNo line);
+int OverwriteText(EditBuffer& b, Pos pos, const void* bytes, Pos oldCount, Pos newCount, LineNo line);
 // Inserts the document's line end (EditBuffer::lineEnd).
 int InsertLineBreak(EditBuffer& b, Pos pos, LineNo line);
 // Writes `count` bytes over as many of chunk c from `offset` on (all within
@@ -30,6 +30,10 @@ void WriteOverInChunk(ChunkChain& ch, std::int32_t c, std::int32_t offset, const
 // is refused as by InsertText. For callers that would build a large
 // insertion before making it.
 bool RoomToGrow(EditBuffer& b, std::int64_t count);
+// The memory a text of `bytes` bytes takes in the store once loaded: the
+// bytes, a record and the allocator's overhead per full chunk, and a margin
+// for the program around it.
+std::int64_t MemoryToHold(std::int64_t bytes);
 
 // Builds the chain of a freshly loaded text: drops the current chain and
 // takes the given chunks (each at most kChunkSize bytes) in order. The

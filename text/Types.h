@@ -1,5 +1,6 @@
-// Basic units of the text engine. Positions are 0-based byte offsets held
-// in 32 bits, so a text stays below 2 GiB; lines and columns are 1-based.
+// Basic units of the text engine. Positions are 0-based byte offsets and
+// lines 1-based line numbers, both 64-bit: a text is limited by memory, not
+// by its positions. Columns are 1-based and 32-bit (see kMaxColumn).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,8 @@
 
 namespace tev {
 
-using Pos = std::int32_t;
-using LineNo = std::int32_t;
+using Pos = std::int64_t;
+using LineNo = std::int64_t;
 using Column = std::int32_t;
 
 // A number of one kind: made explicitly, compared and added only with its
@@ -17,10 +18,10 @@ using Column = std::int32_t;
 // side (the window's repaint calls, the watchers' change records).
 template <class Kind>
 struct Strong {
-    std::int32_t value = 0;
+    std::int64_t value = 0;
 
     constexpr Strong() = default;
-    constexpr explicit Strong(std::int32_t v) : value(v) {}
+    constexpr explicit Strong(std::int64_t v) : value(v) {}
     friend constexpr auto operator<=>(Strong, Strong) = default;
     constexpr Strong operator+(Strong o) const { return Strong(value + o.value); }
     constexpr Strong operator-(Strong o) const { return Strong(value - o.value); }
@@ -33,13 +34,16 @@ using LineDelta = Strong<struct LineDeltaKind>;  // lines inserted (> 0) or remo
 
 constexpr std::int32_t kChunkSize = 10000;     // most bytes one chunk holds
 // The last display column. Lines are of any length, but a column is 32-bit
-// and a line of a text under 2 GiB reaches column 2^31 without tabs and far
-// beyond with them. So columns past this limit are stored as the limit:
+// and a long line reaches column 2^31 without tabs and far beyond with
+// them. So columns past this limit are stored as the limit:
 // positions stay exact, and the limit leaves room for the sums of column
 // arithmetic (a tab's stop, the left column plus the window's width) within
 // 32 bits. Column walks count in 64 bits (text/LineColumns.h).
 constexpr Column kMaxColumn = 2'000'000'000;
-constexpr Pos kMaxTextLength = std::numeric_limits<std::int32_t>::max();
+// A bound no text reaches (memory runs out long before); it leaves room for
+// the sums of position arithmetic within 64 bits, and serves as "no limit"
+// where a scan takes an end.
+constexpr Pos kMaxTextLength = std::numeric_limits<std::int64_t>::max() / 4;
 constexpr int kSlotCount = 22;
 constexpr int kGeneralSaveSlot = 15;
 

@@ -50,12 +50,12 @@ CaretRect CaretGeometry(const EditBuffer& b, const CellMetrics& m, bool insertMo
     if (b.hexMode) {
         const int byte = b.cursor.pos % 16;
         column = (b.hex.caretPart ? byte * 3 + b.hex.nibble + 8 : byte + 59) - b.view.leftColumn;
-        row = (b.cursor.pos - b.hex.top) / 16;
+        row = static_cast<int>(std::clamp<Pos>((b.cursor.pos - b.hex.top) / 16, -1, Pos{b.hex.rows} + 1));
     } else {
         // A cursor far out of the window stays just outside it.
         column = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{b.cursor.column} - b.view.leftColumn - 1, -1,
                                                            std::int64_t{b.view.columns} + 1));
-        row = b.cursor.line - b.view.topLine;
+        row = static_cast<int>(std::clamp<LineNo>(b.cursor.line - b.view.topLine, -1, LineNo{b.view.rows} + 1));
     }
     r.x = CellLeft(column, m);
     // The caret stands at the bottom of its cell.
@@ -104,23 +104,23 @@ int VerticalThumb(const EditBuffer& b)
     return static_cast<int>(std::clamp<std::int64_t>(thumb, 1, 10000));
 }
 
-std::int32_t SliderTrackDelta(const EditBuffer& b, int position)
+std::int64_t SliderTrackDelta(const EditBuffer& b, int position)
 {
     const std::int64_t percent = std::clamp(position, 0, 10000) * 100LL / 10000;
     if (b.hexMode) {
         const std::int64_t target = b.length() > 19999999 ? percent * (b.length() / 100) : b.length() * percent / 100;
-        return static_cast<std::int32_t>(target / 16 - b.hex.top / 16);
+        return target / 16 - b.hex.top / 16;
     }
     const std::int64_t lines = b.lineCount - 1;
     const std::int64_t target = lines > 19999999 ? percent * (lines / 100) : lines * percent / 100;
-    return static_cast<std::int32_t>(target - b.view.topLine + 1);
+    return target - b.view.topLine + 1;
 }
 
 std::string PositionText(const EditBuffer& b)
 {
     char text[32];
     if (b.hexMode) std::snprintf(text, sizeof text, "%10ld", static_cast<long>(b.cursor.pos));
-    else std::snprintf(text, sizeof text, "%5u:%6u", static_cast<unsigned>(b.cursor.column), static_cast<unsigned>(b.cursor.line));
+    else std::snprintf(text, sizeof text, "%5u:%6lld", static_cast<unsigned>(b.cursor.column), static_cast<long long>(b.cursor.line));
     return text;
 }
 

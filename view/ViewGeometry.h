@@ -59,7 +59,7 @@ int VerticalScrollPosition(const EditBuffer& b);
 int VerticalThumb(const EditBuffer& b);
 // Line (text mode) or row (hex mode) delta that slider tracking to
 // `position` (0 to 10000) asks for.
-std::int32_t SliderTrackDelta(const EditBuffer& b, int position);
+std::int64_t SliderTrackDelta(const EditBuffer& b, int position);
 
 // The position field: "%5u:%6u" of column and line, or "%10ld" of the
 // cursor position in hex mode.

@@ -48,7 +48,7 @@ std::int32_t CodePageNumberOf(const QString& text)
         const int close = t.lastIndexOf(QLatin1Char(')'));
         t = close > open ? t.mid(open + 1, close - open - 1) : t.mid(open + 1);
     }
-    return EntryNumber(t);
+    return static_cast<int>(EntryNumber(t));
 }
 
 CodePageDialog::CodePageDialog(int slot, QWidget* owner) : AppDialog(slot, owner)

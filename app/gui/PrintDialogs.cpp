@@ -220,7 +220,9 @@ CommandStatus guiPrint(EditBuffer& b, bool block)
     const DocumentRecord* record = DocumentAt(slot);
     const std::string fileName = record ? record->fileName : std::string();
     const PrintQueues queues = ListPrintQueues();
-    const int length = b.hexMode ? std::max(0, static_cast<int>(b.length()) - 1) : b.lineCount;
+    // The range's lines are kept in the profile's 32-bit fields: a range
+    // reaches that far; the whole text and a block print from any length.
+    const auto length = static_cast<int>(std::clamp<std::int64_t>(b.hexMode ? b.length() - 1 : b.lineCount, 0, INT32_MAX));
     auto* dialog = new PrintDialog(slot, FrameAt(slot), b.hexMode != 0, length, queues.names, fileName);
     if (AppDialog::RunModal(dialog, QDialog::Rejected) != QDialog::Accepted) return CommandStatus::Done;
     if (BufferAt(slot) != &b) return CommandStatus::Done;

@@ -109,7 +109,7 @@ void QtDocumentWindows::chooseNext()
     }
 }
 
-void QtDocumentWindows::loaded(int slot, int line, int column)
+void QtDocumentWindows::loaded(int slot, std::int64_t line, int column)
 {
     MainFrame* f = FrameAt(slot);
     if (!f) return;
@@ -118,7 +118,7 @@ void QtDocumentWindows::loaded(int slot, int line, int column)
     f->updateMenuStates();
 }
 
-void QtDocumentWindows::showDuplicate(int slot, int line, int column)
+void QtDocumentWindows::showDuplicate(int slot, std::int64_t line, int column)
 {
     MainFrame* f = FrameAt(slot);
     if (!f) return;

@@ -20,8 +20,8 @@ public:
     void destroyWindow(int slot) override;
     void setTitle(int slot, const std::string& title) override;
     void chooseFile(int slot, const std::string& pattern) override;
-    void loaded(int slot, int line, int column) override;
-    void showDuplicate(int slot, int line, int column) override;
+    void loaded(int slot, std::int64_t line, int column) override;
+    void showDuplicate(int slot, std::int64_t line, int column) override;
     void showStatusMessage(int slot, const std::string& text) override;
     void clearStatusMessage(int slot) override;
     void windowListChanged() override;

@@ -76,26 +76,26 @@ const char* labelOf(NumberDialog::Kind k)
 
 }  // namespace
 
-std::int32_t EntryNumber(const QString& text)
+std::int64_t EntryNumber(const QString& text)
 {
-    const std::string s = text.left(9).toStdString();
+    const std::string s = text.left(18).toStdString();
     std::size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     std::int64_t value = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = value * 10 + (s[i++] - '0');
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return negative ? -value : value;
 }
 
-NumberDialog::NumberDialog(int slot, QWidget* owner, Kind kind, std::int32_t current)
+NumberDialog::NumberDialog(int slot, QWidget* owner, Kind kind, std::int64_t current)
     : AppDialog(slot, owner), kind_(kind)
 {
     setWindowTitle(QString::fromLatin1(titleOf(kind)));
     auto* label = new QLabel(QString::fromLatin1(labelOf(kind)), this);
     entry_ = new QLineEdit(QString::number(current), this);
     entry_->setObjectName(QStringLiteral("entry"));
-    entry_->setMaxLength(10);
+    entry_->setMaxLength(kind == Kind::Repeat ? 10 : 19);
     entry_->setAlignment(Qt::AlignRight);
     entry_->selectAll();
     label->setBuddy(entry_);
@@ -109,7 +109,9 @@ NumberDialog::NumberDialog(int slot, QWidget* owner, Kind kind, std::int32_t cur
 
 void NumberDialog::accept()
 {
-    const std::int32_t n = EntryNumber(entry_->text());
+    // A count is read as before, from its first nine digits; a line or a
+    // position may go past 32 bits.
+    const std::int64_t n = EntryNumber(kind_ == Kind::Repeat ? entry_->text().left(9) : entry_->text());
     if (kind_ != Kind::Repeat && n < -1) {
         shell().showMessage(slot(), windowTitle().toStdString(), "Enter a number from 0 up, or -1 to cancel.",
                             MessageIcon::Warning);
@@ -291,7 +293,7 @@ bool AskSmallDialogArgument(int slot, QWidget* owner, std::int32_t id, std::vect
         const NumberDialog::Kind kind = id == cmd::JumpToLine  ? NumberDialog::Kind::Line
                                         : id == cmd::JumpToPos ? NumberDialog::Kind::Position
                                                                : NumberDialog::Kind::Repeat;
-        const std::int32_t current = kind == NumberDialog::Kind::Line       ? b->cursor.line
+        const std::int64_t current = kind == NumberDialog::Kind::Line       ? b->cursor.line
                                      : kind == NumberDialog::Kind::Position ? b->cursor.pos
                                                                             : b->repeatCount;
         auto* d = new NumberDialog(slot, owner, kind, current);
@@ -299,10 +301,10 @@ bool AskSmallDialogArgument(int slot, QWidget* owner, std::int32_t id, std::vect
         d->setAttribute(Qt::WA_DeleteOnClose, false);
         const int r = d->exec();
         if (!alive) return false;
-        const std::optional<std::int32_t> n = d->result();
+        const std::optional<std::int64_t> n = d->result();
         delete d;
         if (r != QDialog::Accepted || !n) return false;
-        argument = CommandArgs().addInt32(*n).bytes();
+        argument = CommandArgs().addNumber(*n).bytes();
         return true;
     }
     if (id == cmd::InsertDate) {

@@ -22,7 +22,7 @@ namespace tev {
 // Reads a number as the entry fields do: leading blanks and a sign, then
 // digits up to the first other character (at most 9 characters are read);
 // no digits give 0.
-std::int32_t EntryNumber(const QString& text);
+std::int64_t EntryNumber(const QString& text);
 
 // A number entry ("Jump to line", "Jump to position", "Repeat next
 // command"): OK gives the number, Cancel nothing. In the jump dialogs -1
@@ -32,16 +32,16 @@ class NumberDialog : public AppDialog {
 
 public:
     enum class Kind { Line, Position, Repeat };
-    NumberDialog(int slot, QWidget* owner, Kind kind, std::int32_t current);
+    NumberDialog(int slot, QWidget* owner, Kind kind, std::int64_t current);
 
-    std::optional<std::int32_t> result() const { return result_; }
+    std::optional<std::int64_t> result() const { return result_; }
     QLineEdit* entry() const { return entry_; }
     void accept() override;
 
 private:
     Kind kind_;
     QLineEdit* entry_;
-    std::optional<std::int32_t> result_;
+    std::optional<std::int64_t> result_;
 };
 
 // "Insert date": the format, at most 48 characters.

@@ -129,6 +129,7 @@ struct Case {
     std::function<std::vector<std::string>(World&)> messages;  // each said exactly once on stderr
     std::function<void(World&)> check;
     const char* tevHome = nullptr;  // instead of the world's home folder
+    const char* availableMemory = nullptr;  // bytes the program is told it can take
 };
 
 class BadInputTest : public ::testing::Test {
@@ -392,14 +393,17 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
          },
          editF, 1, [](World&) { return Args{"tev: f: cannot be loaded: Not a regular file\n"}; },
          [](World& w) { EXPECT_EQ(FileNames(w.work), Args{"f"}); }},
-        {"file of 2 GiB", false,
+        {"file larger than the memory there is", false,
          [](World& w) {
              w.file(w.work + "/f", "");
              ASSERT_EQ(::truncate((w.work + "/f").c_str(), off_t{1} << 31), 0);
          },
          editF, 1,
-         [](World&) { return Args{"tev: f: cannot be loaded: File too large: files of 2 GiB or more cannot be edited\n"}; },
-         [](World& w) { EXPECT_EQ(std::filesystem::file_size(w.work + "/f"), std::uintmax_t{1} << 31); }},
+         [](World&) {
+             return Args{"tev: f: cannot be loaded: File too large: holding it takes 2.2 GB of memory, and 1.0 GB are available\n"};
+         },
+         [](World& w) { EXPECT_EQ(std::filesystem::file_size(w.work + "/f"), std::uintmax_t{1} << 31); }, nullptr,
+         "1000000000"},
 
         // The command line and the environment.
         {"-D with a folder that is not there", false, [](World& w) { w.file(w.work + "/f", "text"); },
@@ -440,6 +444,7 @@ TEST_F(BadInputTest, EachCaseSaysWhyAndLeavesTheFilesIntact)
         const std::string tevHome = c.tevHome ? c.tevHome : w.home;
         const ChildResult r = RunInChild(true, [&](std::string& text) {
             ::setenv("TEV_HOME", tevHome.c_str(), 1);
+            if (c.availableMemory) ::setenv("TEV_AVAILABLE_MEMORY", c.availableMemory, 1);
             ::unsetenv("DISPLAY");
             if (::chdir(w.work.c_str()) != 0) return 99;
             std::ostringstream out, err;

@@ -45,7 +45,7 @@ TEST_F(BatchRunTest, RefusedChangeEndsTheRunWithItsReason)
     std::ostringstream err;
     const int status = RunBatchMode(BatchRequest{{"\"typed \" CenterLine SaveText"}, {file.string()}}, out, err);
     EXPECT_EQ(status, kBatchFailed);
-    EXPECT_NE(err.str().find("f.txt: CenterLine: The text would reach 2 GB"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("f.txt: CenterLine: The text would grow beyond"), std::string::npos) << err.str();
     EXPECT_EQ(read(file), "original\n");
 }
 

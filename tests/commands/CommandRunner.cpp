@@ -218,8 +218,11 @@ CommandStatus RunNamed(EditBuffer& b, const std::string& command)
     for (const std::string& c : f.commands) last = RunNamed(b, c);
 
     const MarkedText want = ParseMarked(f.after);
+    // The true length again, after "full": the sum of the chunks.
+    Pos trueLength = 0;
+    for (std::int32_t c = b.chunks.head(); c >= 0; c = b.chunks[c].next) trueLength += b.chunks[c].length;
+    b.chunks.setLength(trueLength);
     const std::string text = TextOf(b);
-    b.chunks.setLength(static_cast<Pos>(text.size()));  // the true length again, after "full"
     auto fail = [&]() {
         return ::testing::AssertionFailure() << "\n  got  \"" << visible(Marked(b)) << "\" column " << b.cursor.column
                                              << "\n  want \"" << visible(f.after) << "\"\n  ";

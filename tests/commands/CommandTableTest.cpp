@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(kGatingCommandTableCases),
     fixtureName);
 
-// A change that would take the text to 2 GiB is refused by the store: the
+// A change that would take the text past what it can hold is refused by the store: the
 // command fails, and nothing of it is left half done.
 const CommandFixture kFullTextCommandTableCases[] = {
         CommandFixture{"TypingFails", "full", "ab|c", V{"Type:x"}, "ab|c", 0, kFailed},

@@ -353,8 +353,8 @@ TEST_F(DispatcherTest, RefusedChangeFailsTheCommand)
     });
     EXPECT_EQ(ExecuteCommand(b, cmd::CenterLine), CommandStatus::Failed);
     EXPECT_STREQ(StatusText(CommandStatus::Failed), "failed");
-    EXPECT_NE(b.refusal.find("2 GB"), std::string::npos) << b.refusal;
-    EXPECT_EQ(host.count("reportError The text would reach 2 GB"), 1);
+    EXPECT_NE(b.refusal.find("beyond what the editor can hold"), std::string::npos) << b.refusal;
+    EXPECT_EQ(host.count("reportError The text would grow beyond"), 1);
     EXPECT_EQ(TextOf(b), "abc");
 
     // The next command starts without it.

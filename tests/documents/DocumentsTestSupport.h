@@ -71,11 +71,11 @@ public:
     void destroyWindow(int slot) override { calls.push_back("destroyWindow " + std::to_string(slot)); }
     void setTitle(int slot, const std::string& t) override { calls.push_back("setTitle " + std::to_string(slot) + " " + t); }
     void chooseFile(int slot, const std::string& p) override { calls.push_back("chooseFile " + std::to_string(slot) + " " + p); }
-    void loaded(int slot, int line, int column) override
+    void loaded(int slot, std::int64_t line, int column) override
     {
         calls.push_back("loaded " + std::to_string(slot) + " " + std::to_string(line) + " " + std::to_string(column));
     }
-    void showDuplicate(int slot, int line, int column) override
+    void showDuplicate(int slot, std::int64_t line, int column) override
     {
         calls.push_back("showDuplicate " + std::to_string(slot) + " " + std::to_string(line) + " " + std::to_string(column));
     }

@@ -13,6 +13,7 @@
 #include "documents/Loader.h"
 #include "documents/RecentFiles.h"
 #include "platform/FileIo.h"
+#include "platform/Memory.h"
 #include "tests/documents/DocumentsTestSupport.h"
 #include "tests/support/BufferCheck.h"
 
@@ -102,12 +103,19 @@ TEST_F(LoaderTest, RefusedFilesGiveAnEmptyUnnamedDocumentAndAMessage)
     WriteFile(home / "plain", "a file, not a folder");
     const std::string huge = home / "huge";
     {
-        // Sparse: 2 GiB without using the disk.
+        // Sparse: 3 GiB without using the disk, more than the 1 GB of
+        // memory the test says there is.
         const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0600);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t{1} << 31), 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{3} << 30), 0);
         ::close(fd);
     }
+    ::setenv("TEV_AVAILABLE_MEMORY", "1000000000", 1);
+    char need[32];
+    char have[32];
+    const std::string tooLarge = std::string("File too large: holding it takes ") +
+                                 FormatByteSize(MemoryToHold(std::int64_t{3} << 30), need) + " of memory, and " +
+                                 FormatByteSize(1'000'000'000, have) + " are available";
     struct Case {
         std::string name;
         std::string text;
@@ -116,7 +124,7 @@ TEST_F(LoaderTest, RefusedFilesGiveAnEmptyUnnamedDocumentAndAMessage)
     const Case cases[] = {
         {home / "folder", FileErrorText(EISDIR)},
         {home / "fifo", FileErrorText(kErrNotRegularFile)},  // and never blocks
-        {huge, FileErrorText(kErrFileTooLarge)},
+        {huge, tooLarge},
         {home / "plain/x", "Path not found", "File path error:"},  // found out by the full path
     };
     for (const Case& c : cases) {
@@ -132,6 +140,7 @@ TEST_F(LoaderTest, RefusedFilesGiveAnEmptyUnnamedDocumentAndAMessage)
         EXPECT_EQ(BufferAt(slot)->length(), 0);
         DestroyDocument(slot);
     }
+    ::unsetenv("TEV_AVAILABLE_MEMORY");
 }
 
 TEST_F(LoaderTest, MissingFileIsANewFileThatKeepsItsName)

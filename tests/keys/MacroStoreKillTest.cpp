@@ -59,8 +59,17 @@ TEST(MacroStoreKillTest, AKilledSaveLeavesTheOldOrTheNewStoreWhole)
         const std::optional<MacroStore> read = DecodeMacroStore(bytes, why);
         ASSERT_TRUE(read) << "round " << round << ": " << why;
         EXPECT_TRUE(*read == a || *read == b) << round;
-        EXPECT_EQ(test::FileNames(dir.path()), std::vector<std::string>{"Macros.Tev"}) << round;
+        // A kill between naming the finished temporary file and renaming
+        // it over the store leaves that file, bearing the killed writer's
+        // number; the next save removes it (checked below). Anything else
+        // is a fault.
+        const std::string leftover = ".Macros.Tev.tev-" + std::to_string(child) + "-";
+        for (const std::string& name : test::FileNames(dir.path()))
+            EXPECT_TRUE(name == "Macros.Tev" || (name.rfind(leftover, 0) == 0 && name.size() == leftover.size() + 6))
+                << round << ": " << name;
     }
+    ASSERT_EQ(SaveMacroStore(path), 0);
+    EXPECT_EQ(test::FileNames(dir.path()), std::vector<std::string>{"Macros.Tev"});
     ResetProgramState();
 }
 

@@ -303,7 +303,7 @@ void LineColumnsTest::checkAnchorAcrossEdits(bool utf8)
         }
         if (pick(0, 1) && len > 0) {
             const Pos at = std::min(pos, len - 1);
-            const std::int32_t count = std::min(len - at, pick(1, 3) == 1 ? pick(1, 12000) : pick(1, 5));
+            const Pos count = std::min<Pos>(len - at, pick(1, 3) == 1 ? pick(1, 12000) : pick(1, 5));
             DeleteText(b, at, count, LineOfPosition(b, at));
             model.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
         } else {

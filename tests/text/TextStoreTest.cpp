@@ -295,12 +295,12 @@ TEST_F(TextStoreTest, RandomEditsMatchModel)
             model.insert(static_cast<std::size_t>(at), t);
         } else if (op < 8) {
             const Pos at = pick(0, len - 1);
-            const int n = std::min(size, len - at);
+            const Pos n = std::min<Pos>(size, len - at);
             DeleteText(b, at, n, lineOf(at));
             model.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(n));
         } else {
             const Pos at = pick(0, len);
-            const int o = std::min(pick(0, 30), len - at);
+            const Pos o = std::min<Pos>(pick(0, 30), len - at);
             const std::string t = randomText(pick(0, 30));
             OverwriteText(b, at, t.data(), o, static_cast<std::int32_t>(t.size()), lineOf(at));
             model.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(o), t);

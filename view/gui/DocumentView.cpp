@@ -126,7 +126,7 @@ void DocumentView::verticalAction(int action)
         std::lock_guard lock(buffer_.lock);
         EditBuffer& b = buffer_;
         const std::int32_t rows = b.hexMode ? b.hex.rows : b.view.rows;
-        std::int32_t delta = 0;
+        std::int64_t delta = 0;
         switch (action) {
         case QAbstractSlider::SliderSingleStepSub: delta = -1; break;
         case QAbstractSlider::SliderSingleStepAdd: delta = 1; break;

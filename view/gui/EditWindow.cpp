@@ -130,19 +130,19 @@ void EditWindow::setScreenUpdates(bool on)
 
 void EditWindow::documentLoaded(bool active)
 {
-    const int line = gProgram.PendingLine;
+    const LineNo line = gProgram.PendingLine;
     const int column = gProgram.PendingColumn;
     gProgram.PendingLine = 1;
     gProgram.PendingColumn = 1;
     documentLoaded(active, line, column);
 }
 
-void EditWindow::documentLoaded(bool active, int line, int column)
+void EditWindow::documentLoaded(bool active, LineNo line, int column)
 {
     {
         std::lock_guard lock(buffer_.lock);
         buffer_.cursor.column = std::clamp(column, 1, static_cast<int>(kMaxColumn));
-        GotoLine(buffer_, std::max(line, 1), true);
+        GotoLine(buffer_, std::max<LineNo>(line, 1), true);
         if (gProgram.HexOnOpen && !buffer_.hexMode) {
             buffer_.hexMode = 1;
             buffer_.hex = HexView{};

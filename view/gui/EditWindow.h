@@ -68,7 +68,7 @@ public:
     // Messages of the workers, run on the main thread.
     void documentLoaded(bool active);
     // The same with the line and column to go to given by the caller.
-    void documentLoaded(bool active, int line, int column);
+    void documentLoaded(bool active, LineNo line, int column);
     void showCursor(bool repaintAll);
     void refreshView();
     void paintPendingNow();
