@@ -243,8 +243,10 @@ Pos ChunkChain::findLineFeed(ReadPoint& p, Pos from, Pos to) const
     std::int32_t off = p.offset;
     while (c >= 0 && pos < to) {
         const TextChunk& ch = (*this)[c];
-        const auto avail = static_cast<std::int32_t>(std::min<Pos>(ch.length - off, to - pos));
+        // A chunk without a line feed is passed on its count alone (pos may
+        // then pass `to`, which ends the walk).
         if (ch.lineFeeds > 0) {
+            const auto avail = static_cast<std::int32_t>(std::min<Pos>(ch.length - off, to - pos));
             const void* hit = std::memchr(ch.data + off, kLineFeed, static_cast<std::size_t>(avail));
             if (hit) {
                 const auto k = static_cast<std::int32_t>(static_cast<const unsigned char*>(hit) - ch.data);
@@ -252,7 +254,7 @@ Pos ChunkChain::findLineFeed(ReadPoint& p, Pos from, Pos to) const
                 return p.pos;
             }
         }
-        pos += avail;
+        pos += ch.length - off;
         c = ch.next;
         off = 0;
     }
