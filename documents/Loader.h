@@ -12,8 +12,9 @@
 //
 // Only regular files are read (a FIFO or device would block the loader,
 // a directory has no text); a file is refused before it is read when
-// holding it would take more memory than there is. A text that did not load completely is marked
-// loadIncomplete, and an ordinary save then asks for a name first.
+// holding it would take more memory than there is. A text that did not
+// load completely is marked loadIncomplete, and an ordinary save then asks
+// for a name first.
 #pragma once
 
 #include <atomic>

@@ -142,8 +142,8 @@ std::int64_t parseNumber(std::string_view w)
     if (i < w.size() && (w[i] == '+' || w[i] == '-')) negative = w[i++] == '-';
     std::int64_t v = 0;
     for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) {
-        v = v * 10 + (w[i] - '0');
-        if (v > kMaxTextLength) v = kMaxTextLength;
+        // Saturated before the multiplication could overflow.
+        v = v >= kMaxTextLength / 10 ? kMaxTextLength : std::min<std::int64_t>(v * 10 + (w[i] - '0'), kMaxTextLength);
     }
     // Below zero, as before: clamped to the 32-bit range.
     return negative ? std::max<std::int64_t>(-v, INT32_MIN) : v;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "text/Types.h"
 #include "commands/CommandArgs.h"
 #include "keys/KeyBindings.h"
 #include "tests/support/RecordingShell.h"
@@ -275,6 +276,34 @@ TEST_F(KeyBindingsTest, ArgumentsAreStoredAsItems)
     EXPECT_EQ(s.bindings[0].args, (std::vector<unsigned char>{4, 0, 0, 0, 12, 0, 0, 0}));
     EXPECT_EQ(s.bindings[1].args, (std::vector<unsigned char>{4, 0, 0, 0, 'a', ' ', 'b', 0, 2, 0, 0, 0, 'i', 0}));
     EXPECT_EQ(s.bindings[2].args, (std::vector<unsigned char>{5, 0, 0, 0, 'b', 'a', 'r', 'e', 0}));
+}
+
+// A number that fits 32 bits keeps its 4-byte item; a line or position
+// beyond takes 8 bytes; a run of digits of any length saturates instead of
+// overflowing; below zero stays within 32 bits, as before.
+TEST_F(KeyBindingsTest, NumbersBeyondThirtyTwoBitsTakeEightBytes)
+{
+    struct Case {
+        const char* text;
+        std::int64_t value;
+        std::size_t itemBytes;
+    };
+    const Case cases[] = {
+        {"JumpToLine(2147483647) Ctrl-J\n", 2147483647, 4},
+        {"JumpToLine(3000000000) Ctrl-J\n", 3000000000, 8},
+        {"JumpToPos(999999999999999999999999999999999999) Ctrl-J\n", kMaxTextLength, 8},
+        {"JumpToPos(-99999999999999999999) Ctrl-J\n", INT32_MIN, 4},
+    };
+    for (const Case& c : cases) {
+        std::optional<KeyBindingError> err;
+        const KeyBindingSet s = parse(c.text, &err);
+        ASSERT_FALSE(err) << c.text << err->message;
+        ASSERT_EQ(s.bindings.size(), 1u) << c.text;
+        EXPECT_EQ(s.bindings[0].args.size(), 4 + c.itemBytes) << c.text;
+        ArgReader r(s.bindings[0].args);
+        EXPECT_EQ(r.number(), c.value) << c.text;
+        EXPECT_TRUE(r.atEnd()) << c.text;
+    }
 }
 
 TEST_F(KeyBindingsTest, MacrosGetIdsFromTheirFirstStepAndEndAtEof)
