@@ -241,24 +241,30 @@ Pos ChunkChain::findLineFeed(ReadPoint& p, Pos from, Pos to) const
     Pos pos = from;
     std::int32_t c = p.chunk;
     std::int32_t off = p.offset;
-    while (c >= 0 && pos < to) {
-        const TextChunk& ch = (*this)[c];
-        // A chunk without a line feed is passed on its count alone (pos may
-        // then pass `to`, which ends the walk).
-        if (ch.lineFeeds > 0) {
-            const auto avail = static_cast<std::int32_t>(std::min<Pos>(ch.length - off, to - pos));
-            const void* hit = std::memchr(ch.data + off, kLineFeed, static_cast<std::size_t>(avail));
-            if (hit) {
-                const auto k = static_cast<std::int32_t>(static_cast<const unsigned char*>(hit) - ch.data);
-                p = ReadPoint{c, k, pos + (k - off)};
-                return p.pos;
-            }
+    const TextChunk* const records = chunks_.data();
+    for (;;) {
+        // Chunks without a line feed are passed on their counts alone, in
+        // a loop of their own: with no call in it, the walk keeps every
+        // variable in a register and costs one link a chunk (pos may pass
+        // `to`, which ends the walk).
+        while (c >= 0 && pos < to && records[c].lineFeeds == 0) {
+            pos += records[c].length - off;
+            c = records[c].next;
+            off = 0;
+        }
+        if (c < 0 || pos >= to) return -1;
+        const TextChunk& ch = records[c];
+        const auto avail = static_cast<std::int32_t>(std::min<Pos>(ch.length - off, to - pos));
+        const void* hit = std::memchr(ch.data + off, kLineFeed, static_cast<std::size_t>(avail));
+        if (hit) {
+            const auto k = static_cast<std::int32_t>(static_cast<const unsigned char*>(hit) - ch.data);
+            p = ReadPoint{c, k, pos + (k - off)};
+            return p.pos;
         }
         pos += ch.length - off;
         c = ch.next;
         off = 0;
     }
-    return -1;
 }
 
 Pos ChunkChain::findLineFeedBackward(ReadPoint& p, Pos from, Pos to) const
