@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "text/Types.h"
 #include "app/BatchMode.h"
 #include "platform/Paths.h"
 
@@ -59,7 +60,7 @@ bool splitPlus(const std::string& arg, std::string& line, std::string& column)
 {
     const std::string rest = arg.substr(1);
     if (rest.empty()) {
-        line = "2147483647";  // as vi: the last line
+        line = std::to_string(kMaxTextLength);  // as vi: the last line, whatever its number
         column.clear();
         return true;
     }

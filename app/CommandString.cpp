@@ -35,7 +35,7 @@ void readOption(std::string_view item, CommandStringRequest& request)
         break;
     case 'H': request.hexOnOpen = true; break;
     // Line 0 is no line either: the first line.
-    case 'L': request.line = std::max(ReadOptionNumber(value), 1); break;
+    case 'L': request.line = std::max<std::int64_t>(ReadOptionLine(value), 1); break;
     case 'R': request.readOnly = true; break;
     default: break;
     }
@@ -74,6 +74,18 @@ std::int32_t ReadOptionNumber(std::string_view text)
     }
     if (negative) return static_cast<std::int32_t>(std::max(-v, std::int64_t{std::numeric_limits<std::int32_t>::min()}));
     return static_cast<std::int32_t>(std::min(v, std::int64_t{std::numeric_limits<std::int32_t>::max()}));
+}
+
+std::int64_t ReadOptionLine(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        v = v >= kMaxTextLength / 10 ? kMaxTextLength : std::min<std::int64_t>(v * 10 + (text[i] - '0'), kMaxTextLength);
+    return negative ? -v : v;
 }
 
 CommandStringRequest ParseCommandString(std::string_view commands)

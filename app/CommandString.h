@@ -35,7 +35,7 @@ struct CommandStringRequest {
     std::vector<std::string> directories;
     // The last -L and -C, already brought into range (line 1 and up,
     // column 1 to 10000).
-    std::optional<std::int32_t> line;
+    std::optional<std::int64_t> line;
     std::optional<std::int32_t> column;
     bool olderLayout = false;  // -3
     bool hexOnOpen = false;    // -H
@@ -56,5 +56,8 @@ int ProcessCommandRequest(const CommandStringRequest& request, int requestingSlo
 // A number as options carry it: leading blanks, one sign, then digits up to
 // the first non-digit; no digits give 0; values beyond 32 bits saturate.
 std::int32_t ReadOptionNumber(std::string_view text);
+// A line as -L carries it, read the same way; lines go past 32 bits, and
+// values beyond kMaxTextLength saturate at it.
+std::int64_t ReadOptionLine(std::string_view text);
 
 }  // namespace tev

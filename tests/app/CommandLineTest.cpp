@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/CommandLine.h"
+#include "text/Types.h"
 #include "platform/Paths.h"
 #include "tests/support/TempFiles.h"
 
@@ -41,7 +42,7 @@ TEST(CommandLine, ArgumentsBecomeCommandStrings)
         {{"+42", "a.c"}, "-D/w|-L42|a.c", 1},
         {{"+42:7", "a.c"}, "-D/w|-L42|-C7|a.c", 1},
         {{"+42,7", "a.c"}, "-D/w|-L42|-C7|a.c", 1},
-        {{"+", "a.c"}, "-D/w|-L2147483647|a.c", 1},
+        {{"+", "a.c"}, "-D/w|-L" + std::to_string(kMaxTextLength) + "|a.c", 1},
         {{"main.c:10"}, "-D/w|-L10|main.c", 1},
         {{"main.c:10:4"}, "-D/w|-L10|-C4|main.c", 1},
         {{"+1:123456789", "min.js"}, "-D/w|-L1|-C123456789|min.js", 1},

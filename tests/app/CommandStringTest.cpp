@@ -61,7 +61,7 @@ TEST(CommandStringParse, ReadsOptionsAndFilesWithoutActing)
     struct Case {
         std::string commands;
         std::vector<std::string> directories;
-        std::optional<std::int32_t> line;
+        std::optional<std::int64_t> line;
         std::optional<std::int32_t> column;
         std::vector<std::string> files;
     };
@@ -99,7 +99,7 @@ TEST_F(CommandStringTest, OptionsAreClampedAndActOnTheWholeString)
 {
     struct Case {
         std::vector<std::string> items;
-        int line;
+        std::int64_t line;
         int column;
     };
     const std::vector<Case> cases = {
@@ -110,7 +110,8 @@ TEST_F(CommandStringTest, OptionsAreClampedAndActOnTheWholeString)
         {{"-C99999999999999"}, 1, kMaxColumn},
         {{"-L-5"}, 1, 1},
         {{"-L0"}, 1, 1},
-        {{"-L99999999999999"}, 2147483647, 1},
+        {{"-L99999999999999"}, 99999999999999, 1},
+        {{"-L999999999999999999999999"}, kMaxTextLength, 1},
         {{"-c-99999999999999"}, 1, 1},
         {{"-l12", "-c34"}, 12, 34},
     };
