@@ -63,17 +63,8 @@ std::vector<std::string> SplitCommandString(std::string_view commands)
 
 std::int32_t ReadOptionNumber(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::int64_t v = 0;
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        v = std::min(v * 10 + (text[i] - '0'), kLimit);
-    }
-    if (negative) return static_cast<std::int32_t>(std::max(-v, std::int64_t{std::numeric_limits<std::int32_t>::min()}));
-    return static_cast<std::int32_t>(std::min(v, std::int64_t{std::numeric_limits<std::int32_t>::max()}));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ReadOptionLine(text), std::numeric_limits<std::int32_t>::min(),
+                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int64_t ReadOptionLine(std::string_view text)

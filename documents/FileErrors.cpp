@@ -48,8 +48,13 @@ std::string FileErrorText(int code)
 
 void ShowFileError(int ownerSlot, const std::string& title, int code)
 {
+    ShowFileError(ownerSlot, title, FileErrorText(code));
+}
+
+void ShowFileError(int ownerSlot, const std::string& title, const std::string& text)
+{
     shell().beep(1000, 100);
-    shell().showMessage(ownerSlot, title, FileErrorText(code), MessageIcon::Error);
+    shell().showMessage(ownerSlot, title, text, MessageIcon::Error);
 }
 
 }  // namespace tev

@@ -13,5 +13,7 @@ std::string FileErrorText(int code);
 // Beeps (1000 Hz, 100 ms) and shows the code's text under `title`, owned
 // by the frame of ownerSlot (-1: no owner).
 void ShowFileError(int ownerSlot, const std::string& title, int code);
+// The same for a text of its own (a refusal that says more than a code).
+void ShowFileError(int ownerSlot, const std::string& title, const std::string& text);
 
 }  // namespace tev

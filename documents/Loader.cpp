@@ -126,10 +126,7 @@ OpenedFile beginLoad(DocumentRecord& r, const std::string& name)
             char have[32];
             r.fileError = std::string("File too large: holding it takes ") + FormatByteSize(needed, need) +
                           " of memory, and " + FormatByteSize(available, have) + " are available";
-            if (r.hasWindow) {
-                shell().beep(1000, 100);
-                shell().showMessage(r.slot, "File load error:", r.fileError, MessageIcon::Error);
-            }
+            if (r.hasWindow) ShowFileError(r.slot, "File load error:", r.fileError);
             makeUnnamed(r);
             return {};
         }

@@ -182,16 +182,13 @@ std::optional<KeyBindingError> parseArguments(Lexer& lx, CommandId id, std::stri
             appendText(args, text);
         } else {
             const std::int64_t v = parseNumber(lx.word());
-            if (kind == ArgItem::Number && (v > INT32_MAX || v < INT32_MIN)) {
-                // A position or line beyond 32 bits (an exported recording).
+            if (kind == ArgItem::Number) {
+                // Little-endian in 4 bytes; a position or line beyond 32
+                // bits (an exported recording) in 8.
+                const std::int32_t n = v > INT32_MAX || v < INT32_MIN ? 8 : 4;
                 unsigned char b[8];
-                for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>((static_cast<std::uint64_t>(v) >> (8 * k)) & 0xFF);
-                appendItem(args, b, 8);
-            } else if (kind == ArgItem::Number) {
-                const auto n = static_cast<std::int32_t>(v);
-                unsigned char b[4];
-                for (int k = 0; k < 4; ++k) b[k] = static_cast<unsigned char>((static_cast<std::uint32_t>(n) >> (8 * k)) & 0xFF);
-                appendItem(args, b, 4);
+                for (int k = 0; k < n; ++k) b[k] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * k));
+                appendItem(args, b, n);
             } else {
                 const auto cp = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)));
                 const unsigned char b[2] = {static_cast<unsigned char>(cp & 0xFF), static_cast<unsigned char>(cp >> 8)};
